@@ -1,6 +1,6 @@
 #pragma once
-// Values of the two request words shared by the emulation thread and the
-// windows (the debugger's and the tape browser's Tag).
+// Values of the debugger's request word, shared by the emulation thread and
+// the debugger window (its Tag).
 
 namespace DebuggerRequest {
 enum : int {
@@ -12,19 +12,3 @@ enum : int {
     RunRequest = 9,   // run requested (run, run to next)
 };
 }  // namespace DebuggerRequest
-
-namespace TapeRequest {
-enum : int {
-    Idle = 0,
-    Busy = 1,            // the browser is busy with a long operation
-    ResumeRequest = 3,
-    PauseAck = 4,
-    PauseRequest = 5,
-    NewTapeFile = 6,     // a header was saved and the tape has no file
-    NewTapeFileAck = 7,
-    AppendBlock = 8,     // a recorded block is complete
-    AppendBlockAck = 9,
-    StopTape = 10,
-    StopTapeAck = 11,
-};
-}  // namespace TapeRequest

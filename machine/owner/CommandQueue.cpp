@@ -33,6 +33,18 @@ void CommandQueue::Drop() {
     waiting.store(false, std::memory_order_release);
 }
 
+void CommandQueue::Answer(Work answer) {
+    AnswerPoster post;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        post = poster;
+    }
+    if (post)
+        post(std::move(answer));
+    else
+        answer();
+}
+
 void CommandQueue::SetAnswerPoster(AnswerPoster p) {
     std::lock_guard<std::mutex> lock(mutex);
     poster = std::move(p);

@@ -24,6 +24,9 @@ public:
     bool Waiting() const { return waiting.load(std::memory_order_acquire); }
     // Forgets queued commands without running them (closing).
     void Drop();
+    // Hands an answer to the poster at once, without a command (any thread);
+    // without a poster it runs here.
+    void Answer(Work answer);
 
     void SetAnswerPoster(AnswerPoster poster);
 

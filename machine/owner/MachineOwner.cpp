@@ -65,6 +65,7 @@ void MachineOwner::Shutdown() {
 }
 
 void MachineOwner::SetTapeBrowser(TapeBrowserLink* link) {
+    Reconfiguration hold(*this);
     if (parts.tapeBrowser) parts.tapeBrowser->SetTapeDevice(nullptr);
     parts.tapeBrowser = link;
     if (link) link->SetTapeDevice(parts.tape.get());
@@ -99,8 +100,8 @@ void MachineOwner::PauseHold::Release() {
 void MachineOwner::PreciseTimerCpuTimer() {
     const int64_t start = SliceRunner::NowNs();
     if (Closing.load() == 1 || DebuggerTag.load() == DebuggerRequest::StopRequest || rebuilding.load()) return;
-    // The CPU holds while a tape request waits for the controls tick.
-    if (tags.TapeRequestWaiting()) return;
+    // The CPU holds while a window's request waits to be served.
+    if (windowHolds.load(std::memory_order_relaxed) != 0) return;
     std::unique_lock<std::recursive_mutex> lock(CpuMutex);
     if (rebuilding.load() || Closing.load() == 1) return;
     // Commands first: the slice runs on what they left.
@@ -131,6 +132,25 @@ void MachineOwner::RunCommands() {
     commands.RunPending();
 }
 
+void MachineOwner::PostToTape(std::function<void(IifTape&)> work, CommandQueue::Work answer) {
+    Post(
+        [this, work = std::move(work)] {
+            if (parts.tape) work(*parts.tape);
+        },
+        std::move(answer));
+}
+
+void MachineOwner::HoldForWindow(CommandQueue::Work answer) {
+    windowHolds.fetch_add(1);
+    commands.Answer(std::move(answer));
+}
+
+void MachineOwner::ReleaseWindowHold() {
+    unsigned held = windowHolds.load();
+    while (held != 0 && !windowHolds.compare_exchange_weak(held, held - 1)) {
+    }
+}
+
 void MachineOwner::TimerRefreshScreenTimer() {
     if (Closing.load() == 1) return;
     std::unique_lock<std::recursive_mutex> lock(tickMutex, std::try_to_lock);
@@ -140,8 +160,8 @@ void MachineOwner::TimerRefreshScreenTimer() {
 
 void MachineOwner::TimerRefreshControlsTimer() {
     if (Closing.load() == 1) return;
-    tags.Serve(MakeClosure<&MachineOwner::SetPause>(this), parts.debugger, parts.tapeBrowser);
-    slice.ControlsTick(TapeBrowserTag.load() == TapeRequest::Idle);
+    tags.Serve(MakeClosure<&MachineOwner::SetPause>(this), parts.debugger);
+    slice.ControlsTick(!(parts.tapeBrowser && parts.tapeBrowser->Busy()));
 }
 
 void MachineOwner::SetPause(int state, int alsoRefreshTimers) {

@@ -38,7 +38,8 @@ public:
     MachineOwner(const MachineOwner&) = delete;
     MachineOwner& operator=(const MachineOwner&) = delete;
 
-    // Links; each may be null.
+    // Links; each may be null. The tape browser is handed the tape interface
+    // while the machine is held.
     void SetDebugger(DebuggerLink* link) { parts.debugger = link; }
     void SetTapeBrowser(TapeBrowserLink* link);
     void SetView(OwnerView* link) { parts.view = link; }
@@ -80,8 +81,8 @@ public:
     void PreciseTimerCpuTimer();
     void TimerRefreshScreenTimer();
     // The machine's part of the 20 ms controls tick (user-interface thread):
-    // the two request words, whether the keyboard is free, LEDs, disk and
-    // tape icons. The key matrix itself is written by the slices alone.
+    // the debugger's request word, whether the keyboard is free, LEDs, disk
+    // and tape icons. The key matrix itself is written by the slices alone.
     void TimerRefreshControlsTimer();
 
     // A window's command: work runs on the emulation thread under the CPU
@@ -96,6 +97,23 @@ public:
     void SetAnswerPoster(CommandQueue::AnswerPoster poster) { commands.SetAnswerPoster(std::move(poster)); }
     // The command wake-up while the CPU does not run (timer thread; tests call it).
     void RunCommands();
+    // Work on the tape interface as a posted command (skipped when the
+    // machine has none at that point): the tape browser's play and stop.
+    void PostToTape(std::function<void(IifTape&)> work, CommandQueue::Work answer = {});
+
+    // A request from the emulation thread that a window must serve before
+    // the machine goes on (the tape browser's stop the tape, new tape file,
+    // append the recorded block; raised inside a slice or a reset): the CPU
+    // holds after the current instruction, and no slice runs, until
+    // ReleaseWindowHold has been called once for each raised one. The answer
+    // goes to the answer poster at once (without one it runs here), so
+    // nothing waits on the emulation thread; it may keep the request for
+    // later (a busy window) as long as it releases it once served.
+    void HoldForWindow(CommandQueue::Work answer);
+    // One held request was served (window thread).
+    void ReleaseWindowHold();
+    // A raised request holds the CPU.
+    bool CpuHeldForWindow() const { return windowHolds.load() != 0; }
 
     // state 0 runs (unless the monitor ROM is missing), 1 pauses.
     void SetPause(int state, int alsoRefreshTimers);
@@ -198,6 +216,8 @@ private:
     // Declared before the public references into them below.
     MachineParts parts;
     TagRequests tags;
+    // Requests raised by HoldForWindow and not yet served; the CPU holds while not 0.
+    std::atomic<unsigned> windowHolds{0};
 
 public:
     // Compatibility mode of Model-3.
@@ -206,15 +226,6 @@ public:
     // Shared with the windows.
     std::atomic<int> Closing{0};
     std::atomic<int>& DebuggerTag = tags.debugger;        // FormDebugger.Tag
-    std::atomic<int>& TapeBrowserTag = tags.tapeBrowser;  // FormTapeBrowser.Tag
-    // The emulation thread's side of a tape request, called by the tape
-    // browser's event handler inside the slice: 10 stop the tape (event 1),
-    // 6 ask for a new tape file (event 5), 8 append the recorded block
-    // (event 6). Queues the request and returns 1, the answer to the tape
-    // interface, at once; the CPU holds after the instruction and runs again
-    // once the controls tick has served every queued request.
-    uint8_t RaiseTapeRequest(int request) { return tags.RaiseTapeRequest(request); }
-    bool TapeRequestWaiting() const { return tags.TapeRequestWaiting(); }
 
     // Held for a whole CPU slice, by SetPause and by a reconfiguration.
     std::recursive_mutex CpuMutex;
@@ -233,7 +244,7 @@ private:
     TPreciseTimer commandTimer;
     CommandQueue commands;
     SettingsApplier applier{parts, cpuTimer};
-    SliceRunner slice{parts, tags.debugger, tags.TapeHold()};
+    SliceRunner slice{parts, tags.debugger, windowHolds};
 
     std::atomic<int> runState{-1};
     std::atomic<bool> romHold{false};  // paused or refused for a missing monitor ROM since the last run
