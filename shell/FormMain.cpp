@@ -308,10 +308,12 @@ int TFormMain::ApplySettings(std::vector<int>& codes) {
     RefreshKeyMap();  // the keyboard options may have changed
     return reset;
 }
-void TFormMain::SetPause(int state, int alsoRefreshTimers) { owner->SetPause(state, alsoRefreshTimers); }
+// The machine pauses, runs and resets as a command on the emulation thread;
+// the call returns once it has, and the view is told here.
+void TFormMain::SetPause(int state, int alsoRefreshTimers) { owner->PauseAsCommand(state, alsoRefreshTimers); }
 void TFormMain::ResetMachine(int stopRecordings) {
     if (stopRecordings == 1) StopRecordings();
-    owner->ResetMachine(stopRecordings);
+    owner->ResetAsCommand(stopRecordings);
 }
 void TFormMain::TimerRefreshScreenTimer() { owner->TimerRefreshScreenTimer(); }
 

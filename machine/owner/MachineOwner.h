@@ -115,9 +115,22 @@ public:
     // A raised request holds the CPU.
     bool CpuHeldForWindow() const { return windowHolds.load() != 0; }
 
-    // state 0 runs (unless the monitor ROM is missing), 1 pauses.
+    // state 0 runs (unless the monitor ROM is missing), 1 pauses; the view
+    // is told before it returns. For the holds and the owner's own steps.
     void SetPause(int state, int alsoRefreshTimers);
     void ResetMachine(int stopRecordings);
+    // The same as posted commands, from any thread: the run state changes
+    // (or the CPU resets) on the emulation thread at the next slice boundary,
+    // also while paused; the view and the joysticks follow in the answer.
+    void PostPause(int state, int alsoRefreshTimers);
+    void PostReset(int stopRecordings);
+    // The window's pause, run and reset: the change runs as a command and the
+    // call returns once it has (at most the rest of a slice), then the view
+    // is told here; the window goes on from the new state. Where no command
+    // would run (closing, a reconfiguration, the timer thread itself) the
+    // change is made here under the CPU mutex. Never while holding the CPU mutex.
+    void PauseAsCommand(int state, int alsoRefreshTimers);
+    void ResetAsCommand(int stopRecordings);
     // Closing: stops both timers and joins the timer thread. Nothing is freed
     // here; the destructor frees the parts afterwards.
     void Shutdown();
@@ -231,6 +244,21 @@ public:
     std::recursive_mutex CpuMutex;
 
 private:
+    // What a change of the run state leaves to tell: the view (also when a
+    // run was refused), the joysticks when the state changed.
+    struct RunChange {
+        bool tell = false;
+        bool changed = false;
+        int state = 0;
+        int timers = 0;
+    };
+    // The run state's change without the view: timers, sound, key queue
+    // (any thread; takes the CPU mutex).
+    RunChange ChangeRunState(int state, int alsoRefreshTimers);
+    // The window thread's part: the joysticks, then the view.
+    void TellRunState(const RunChange& change);
+    // Runs work as a command and waits for it (see PauseAsCommand).
+    void RunAsCommand(const CommandQueue::Work& work);
     void ReadSettings();
     void WriteBackSettings();
     friend class Reconfiguration;
