@@ -541,13 +541,13 @@ bool TFormMain::event(QEvent* e) {
 // ---- window sizes ----------------------------------------------------------
 
 void TFormMain::ScreenSizeClick(QAction* sender) {
-    ScreenDAD85* s = owner->GetScreen();
-    if (!sender || !s) return;
+    const int shown = owner->ScreenSizeMode();
+    if (!sender || shown < 0) return;
     const int size = sender->data().toInt();
     if (size < 0 || size > 3) return;
     // The group keeps the item checked; the check follows the size set.
     sender->setChecked(true);
-    if (s->GetSizeMode() == size) {
+    if (shown == size) {
         // Full screen chosen again goes back to the window.
         if (size == 3) {
             miSize[windowSize]->setChecked(true);

@@ -324,6 +324,12 @@ int MachineOwner::ApplySoundSettings(std::vector<int>& codes) {
     return result;
 }
 
+int MachineOwner::ScreenSizeMode() const { return parts.screen ? parts.screen->GetSizeMode() : -1; }
+
+int MachineOwner::ScreenHeight() const { return parts.screen ? parts.screen->Height() : 0; }
+
+bool MachineOwner::MouseHidesCursor() const { return parts.mouse && parts.mouse->hideCursor; }
+
 void MachineOwner::SetSteadyInterrupts(bool on) {
     parts.steadyInterrupts = on;
     if (parts.mouse) parts.mouse->SetSteadyInterrupts(on);

@@ -181,6 +181,13 @@ public:
         return SliceRunner::CpuUsagePercent(busyUs, elapsedMs);
     }
 
+    // What the main window reads of the screen and the mouse, without the
+    // parts: the screen's size mode (-1 without a screen) and height in
+    // pixels, whether the mouse hides the host cursor over the picture.
+    int ScreenSizeMode() const;
+    int ScreenHeight() const;
+    bool MouseHidesCursor() const;
+
     // Parts (null when absent).
     ChipCpu8080* GetCpu() const { return parts.cpu.get(); }
     ChipMemory* GetMemory() const { return parts.memory.get(); }
