@@ -2,7 +2,6 @@
 #include "shell/FormMain.h"
 
 #include "common/Lang.h"
-#include "machine/core/RequestWords.h"
 #include "ui/LangWindows.h"
 #include "tools/memrw/window/FormMemReadWrite.h"
 #include "tools/poke/window/FormPoke.h"
@@ -16,8 +15,7 @@ TFormMemReadWrite* TFormMain::FormMemReadWrite() {
 }
 
 void TFormMain::ResumeOrReopenDebugger(MachineOwner::PauseHold& hold) {
-    const int tag = owner->DebuggerTag.load();
-    if (tag == DebuggerRequest::Stopped || tag == DebuggerRequest::StopRequest) {
+    if (owner->StoppedInDebugger()) {
         hold.Keep();
         MiDebuggerClick();
     } else {
@@ -51,7 +49,6 @@ void TFormMain::ShowMemoryLoadWindow(const std::string& path) {
 void TFormMain::OpenInMemoryLoadWindow(const std::string& path) {
     MachineOwner::PauseHold hold(*owner, 1, MachineOwner::PauseHold::IfWasRunning);
     ShowMemoryLoadWindow(path);
-    const int tag = owner->DebuggerTag.load();
-    if (tag == DebuggerRequest::Stopped || tag == DebuggerRequest::StopRequest) hold.Keep();
+    if (owner->StoppedInDebugger()) hold.Keep();
 }
 

@@ -30,7 +30,8 @@ public:
     enum Source { SrcMem, SrcAF, SrcBC, SrcDE, SrcHL, SrcPC, SrcSP };
     enum ListType { TypeDump, TypeAscii, TypeDisassembling };
 
-    explicit TFormDebugger(std::atomic<int>& tag, QWidget* parent = nullptr);
+    // hold: the owner's side of the debugger (MachineOwner::Debugger()).
+    explicit TFormDebugger(DebuggerHold& hold, QWidget* parent = nullptr);
     ~TFormDebugger() override;
 
     dbg::RunControl& Run() { return run; }
