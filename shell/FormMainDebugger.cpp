@@ -10,6 +10,7 @@ void TFormMain::CreateDebugger() {
     // Steps, runs and memory switches run on the emulation thread, their answers here.
     formDebugger = std::make_unique<TFormDebugger>(owner->Debugger(), this);
     formDebugger->SetPrompts(*prompts);
+    formDebugger->SetView(&owner->View());
     // A slice stopped for the debugger: its answer opens the window.
     formDebugger->Run().onStopRequest = [this] { MiDebuggerClick(); };
     owner->SetDebugger(&formDebugger->Run());

@@ -26,7 +26,7 @@ void TFormMain::ResumeOrReopenDebugger(MachineOwner::PauseHold& hold) {
 void TFormMain::MiPokeClick() {
     MachineOwner::PauseHold hold(*owner, 0, MachineOwner::PauseHold::IfWasRunning);
     TFormPoke* form = FormPoke();
-    form->SetTarget(owner->GetModel(), owner->GetMemory());
+    form->SetTarget(&owner->View());
     form->exec();
     ResumeOrReopenDebugger(hold);
 }
@@ -34,14 +34,14 @@ void TFormMain::MiPokeClick() {
 void TFormMain::MiLoadSaveMemClick(int direction) {
     MachineOwner::PauseHold hold(*owner, 0, MachineOwner::PauseHold::IfWasRunning);
     TFormMemReadWrite* form = FormMemReadWrite();
-    form->Setup(owner->GetModel(), owner->GetMemory(), direction == 1);
+    form->Setup(&owner->View(), direction == 1);
     form->exec();
     ResumeOrReopenDebugger(hold);
 }
 
 void TFormMain::ShowMemoryLoadWindow(const std::string& path) {
     TFormMemReadWrite* form = FormMemReadWrite();
-    form->Setup(owner->GetModel(), owner->GetMemory(), false);
+    form->Setup(&owner->View(), false);
     form->PresetFile(path);
     form->exec();
 }

@@ -119,6 +119,23 @@ void MachineOwner::PreciseTimerCpuTimer() {
     });
 }
 
+bool MachineOwner::ViewSide::Paging() const { return owner.parts.memory && owner.parts.memory->GetPagingFlag() != 0; }
+
+uint8_t MachineOwner::ViewSide::ReadByte(uint16_t address) const {
+    return owner.parts.memory ? owner.parts.memory->ReadByte(address) : 0xFF;
+}
+
+void MachineOwner::ViewSide::PostChange(Change change, Work answer) {
+    MachineOwner& o = owner;
+    o.Post(
+        [&o, change = std::move(change)] {
+            if (!o.parts.cpu || !o.parts.memory || !change) return;
+            MachineAccess machine{*o.parts.cpu, *o.parts.memory, o.parts.model};
+            change(machine);
+        },
+        std::move(answer));
+}
+
 void MachineOwner::StopInDebugger() {
     SetPause(1, 0);
     std::lock_guard<std::recursive_mutex> lock(CpuMutex);

@@ -21,6 +21,7 @@
 #include "machine/owner/DebuggerHold.h"
 #include "machine/owner/MachineBuilder.h"
 #include "machine/owner/MachineParts.h"
+#include "machine/owner/MachineView.h"
 #include "machine/owner/OwnerLinks.h"
 #include "machine/owner/SettingsApplier.h"
 #include "machine/owner/SliceRunner.h"
@@ -115,6 +116,9 @@ public:
     void PostDebuggerRun(DebuggerHold::RunWork work, CommandQueue::Work answer = {});
     // The run control's side of the owner (the calls above and Post).
     DebuggerHold& Debugger() { return debuggerSide; }
+    // What the tool windows see of the machine and how they change it
+    // (reads while no slice runs, changes as posted commands).
+    MachineView& View() { return viewSide; }
 
     // state 0 runs (unless the monitor ROM is missing), 1 pauses.
     void SetPause(int state, int alsoRefreshTimers);
@@ -266,6 +270,20 @@ private:
         MachineOwner& owner;
     };
     DebuggerSide debuggerSide{*this};
+
+    class ViewSide final : public MachineView {
+    public:
+        explicit ViewSide(MachineOwner& o) : owner(o) {}
+        bool Built() const override { return owner.parts.cpu && owner.parts.memory; }
+        int Model() const override { return owner.parts.model; }
+        bool Paging() const override;
+        uint8_t ReadByte(uint16_t address) const override;
+        void PostChange(Change change, Work answer) override;
+
+    private:
+        MachineOwner& owner;
+    };
+    ViewSide viewSide{*this};
 
     std::atomic<int> runState{-1};
     std::atomic<bool> romHold{false};  // paused or refused for a missing monitor ROM since the last run

@@ -291,7 +291,7 @@ private slots:
         p->UpdateView();
         QCOMPARE(p->Value(0, 0)->text(), QString("3 / BIN / BOTH"));
         TFormDisass* d = form->FormDisass();
-        d->SetMemory(&Mem());
+        d->SetView(&owner->View());
         d->meFrom->setText("#4000");
         d->meTo->setText("#400F");
         d->meOffset->setText("#0000");
@@ -313,6 +313,7 @@ private slots:
         const std::string path = (dir.path() + "/out.asm").toStdString();
         prompts.paths = {path};
         d->BtnDisassClick();
+        QVERIFY(Answered());  // the listing made on the emulation thread, written here
         QFile f(QString::fromStdString(path));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("L400D:   JMP  L400D"));

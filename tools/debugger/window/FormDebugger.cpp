@@ -292,6 +292,8 @@ TFormDebugger::~TFormDebugger() {
     if (!firstShow) SaveSettings();
 }
 
+void TFormDebugger::SetView(MachineView* view) { disass->SetView(view); }
+
 void TFormDebugger::SetPrompts(Prompts& p) {
     prompts = &p;
     disass->SetPrompts(p);
@@ -310,7 +312,6 @@ void TFormDebugger::Attach(ChipCpu8080* c, ChipMemory* m, int modelIndex) {
     memory = m;
     model = modelIndex;
     run.Attach(c, m, modelIndex);
-    disass->SetMemory(m);
     lblAllRam->setVisible(dbg::RunControl::HasAllRamSwitch(model));
     lblRemap->setVisible(Capabilities(model).remap);
     const bool paging = m && m->GetPagingFlag();

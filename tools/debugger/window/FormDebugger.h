@@ -13,6 +13,7 @@
 
 class ChipCpu8080;
 class ChipMemory;
+class MachineView;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -39,6 +40,8 @@ public:
     TFormDbgFind* FormDbgFind() const { return find; }
     TFormPerifStat* FormPerifStat() const { return perifStat; }
     TFormDisass* FormDisass() const { return disass; }
+    // What the disassembly window reads the memory through.
+    void SetView(MachineView* view);
     // The boxes and file dialogs of this window and of its disassembly window.
     void SetPrompts(Prompts& p);
 

@@ -82,7 +82,6 @@ void TFormDebugger::SbFindClick() {
 
 void TFormDebugger::SbDisassClick() {
     PlaceNextTo(disass);
-    disass->SetMemory(memory);
     disass->show();
     disass->raise();
 }
