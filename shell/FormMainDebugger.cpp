@@ -2,7 +2,6 @@
 #include <QAction>
 
 #include "shell/FormMain.h"
-#include "machine/timer/IifTimer.h"
 #include "tools/debugger/window/FormDebugger.h"
 #include "tools/debugger/window/FormPerifStat.h"
 
@@ -11,6 +10,7 @@ void TFormMain::CreateDebugger() {
     formDebugger = std::make_unique<TFormDebugger>(owner->Debugger(), this);
     formDebugger->SetPrompts(*prompts);
     formDebugger->SetView(&owner->View());
+    formDebugger->FormPerifStat()->SetView(&owner->View());
     // A slice stopped for the debugger: its answer opens the window.
     formDebugger->Run().onStopRequest = [this] { MiDebuggerClick(); };
     owner->SetDebugger(&formDebugger->Run());
@@ -21,8 +21,6 @@ void TFormMain::MiDebuggerClick() {
     SetPause(1, 0);
     TFormDebugger& d = *formDebugger;
     d.Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
-    IifTimer* timer = owner->GetTimerIf();
-    d.FormPerifStat()->SetTimer(timer ? &timer->GetPit() : nullptr);
     if (d.isVisible())
         d.EnterStopped();
     else
@@ -41,6 +39,4 @@ void TFormMain::RunFromDebugger() {
 void TFormMain::DebuggerMachineRebuilt() {
     if (!formDebugger) return;
     formDebugger->Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
-    IifTimer* timer = owner->GetTimerIf();
-    formDebugger->FormPerifStat()->SetTimer(timer ? &timer->GetPit() : nullptr);
 }

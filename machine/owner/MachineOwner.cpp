@@ -125,6 +125,12 @@ uint8_t MachineOwner::ViewSide::ReadByte(uint16_t address) const {
     return owner.parts.memory ? owner.parts.memory->ReadByte(address) : 0xFF;
 }
 
+bool MachineOwner::ViewSide::TimerState(uint8_t* state, int size) const {
+    if (!owner.parts.timerIf) return false;
+    owner.parts.timerIf->GetPit().GetState(state, size);
+    return true;
+}
+
 void MachineOwner::ViewSide::PostChange(Change change, Work answer) {
     MachineOwner& o = owner;
     o.Post(

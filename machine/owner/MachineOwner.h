@@ -278,6 +278,7 @@ private:
         int Model() const override { return owner.parts.model; }
         bool Paging() const override;
         uint8_t ReadByte(uint16_t address) const override;
+        bool TimerState(uint8_t* state, int size) const override;
         void PostChange(Change change, Work answer) override;
 
     private:

@@ -29,6 +29,9 @@ public:
     // The memory has a paging register (256 KB).
     virtual bool Paging() const = 0;
     virtual uint8_t ReadByte(uint16_t address) const = 0;
+    // The timer interface's 8253 state (ChipPIT8253::GetState, size bytes);
+    // false when the model has none.
+    virtual bool TimerState(uint8_t* state, int size) const = 0;
     // Runs change on the emulation thread at the next slice boundary (also
     // while paused), then answer on the window's thread. A change posted
     // before the first build, or when the machine has gone, never runs; its

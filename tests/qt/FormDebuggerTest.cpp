@@ -32,6 +32,23 @@
 #include "tools/debugger/window/FormPerifStat.h"
 
 namespace {
+// A view whose timer interface is a chip of the test's own (or none).
+struct TimerView final : MachineView {
+    const ChipPIT8253* pit = nullptr;
+    bool Built() const override { return true; }
+    int Model() const override { return kModel2A; }
+    bool Paging() const override { return false; }
+    uint8_t ReadByte(uint16_t) const override { return 0; }
+    bool TimerState(uint8_t* state, int size) const override {
+        if (!pit) return false;
+        pit->GetState(state, size);
+        return true;
+    }
+    void PostChange(Change, Work answer) override {
+        if (answer) answer();
+    }
+};
+
 const char* const kConfig =
     "<Orvik version='1'><General/><Screen/>"
     "<Model current='Model-2A'>"
@@ -283,13 +300,16 @@ private slots:
         pit.Write(3, 0x36);
         pit.Write(0, 0x5A);
         pit.Write(0, 0x2D);
-        p->SetTimer(&pit);
+        TimerView timer;
+        timer.pit = &pit;
+        p->SetView(&timer);
         p->UpdateView();
         QCOMPARE(p->Value(0, 0)->text(), QString("3 / BIN / BOTH"));
         QCOMPARE(p->Value(0, 2)->text(), QString("#2D5A"));
-        p->SetTimer(nullptr);  // a model without the timer: the labels keep their texts
+        timer.pit = nullptr;  // a model without the timer: the labels keep their texts
         p->UpdateView();
         QCOMPARE(p->Value(0, 0)->text(), QString("3 / BIN / BOTH"));
+        p->SetView(&owner->View());
         TFormDisass* d = form->FormDisass();
         d->SetView(&owner->View());
         d->meFrom->setText("#4000");
