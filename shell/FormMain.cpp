@@ -475,8 +475,7 @@ void TFormMain::MiHardResetClick() {
 }
 
 void TFormMain::ResumeAfterReset() {
-    const int tag = owner->DebuggerTag.load();
-    if (tag == -1 || tag == 5) {
+    if (owner->StoppedInDebugger()) {
         // The debugger holds the machine: keep it stopped, refresh the window.
         owner->ScreenTimer().SetEnabled(true);
         controlsTimer->start();

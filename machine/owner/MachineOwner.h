@@ -2,9 +2,10 @@
 // The machine owner: holds every part of the emulated computer and the locks
 // that guard it, and carries the main window's machine commands. Each job
 // behind it has its own room: the builder (MachineBuilder), the settings
-// applier (SettingsApplier), the slice runner (SliceRunner) and the request
-// words (TagRequests), the windows' command queue (CommandQueue). What the owner needs from windows comes through the
-// links in OwnerLinks.h.
+// applier (SettingsApplier), the slice runner (SliceRunner), the tape
+// browser's request word (TagRequests), the windows' command queue
+// (CommandQueue) and the debugger's hold (DebuggerHold). What the owner needs
+// from windows comes through the links in OwnerLinks.h.
 
 #include <atomic>
 #include <cstdint>
@@ -17,8 +18,10 @@
 #include <vector>
 
 #include "machine/owner/CommandQueue.h"
+#include "machine/owner/DebuggerHold.h"
 #include "machine/owner/MachineBuilder.h"
 #include "machine/owner/MachineParts.h"
+#include "machine/owner/MachineView.h"
 #include "machine/owner/OwnerLinks.h"
 #include "machine/owner/SettingsApplier.h"
 #include "machine/owner/SliceRunner.h"
@@ -80,7 +83,7 @@ public:
     void PreciseTimerCpuTimer();
     void TimerRefreshScreenTimer();
     // The machine's part of the 20 ms controls tick (user-interface thread):
-    // the two request words, whether the keyboard is free, LEDs, disk and
+    // the tape browser's request word, whether the keyboard is free, LEDs, disk and
     // tape icons. The key matrix itself is written by the slices alone.
     void TimerRefreshControlsTimer();
 
@@ -96,6 +99,26 @@ public:
     void SetAnswerPoster(CommandQueue::AnswerPoster poster) { commands.SetAnswerPoster(std::move(poster)); }
     // The command wake-up while the CPU does not run (timer thread; tests call it).
     void RunCommands();
+
+    // The debugger's hold. A slice that stops for the debugger (a breakpoint,
+    // a finished step over or out) leaves the machine Stopped and posts an
+    // answer that opens the debugger (DebuggerLink::OpenDebugger); no slice
+    // runs while Stopped. Only the owner writes the state: the slice's stop,
+    // StopInDebugger, and the run commands' work on the emulation thread.
+    DebuggerState GetDebuggerState() const { return debuggerState.load(std::memory_order_acquire); }
+    bool StoppedInDebugger() const { return GetDebuggerState() == DebuggerState::Stopped; }
+    // Window thread: pauses the machine and holds it in the debugger.
+    void StopInDebugger();
+    // A debugger's run command (run, run to next, step over, step out): work
+    // runs as Post's and returns how the machine goes on. Running, StepOver
+    // or StepOut end the hold (from the next slice on) and the answer's
+    // thread runs a paused machine again before answer; Stopped keeps it.
+    void PostDebuggerRun(DebuggerHold::RunWork work, CommandQueue::Work answer = {});
+    // The run control's side of the owner (the calls above and Post).
+    DebuggerHold& Debugger() { return debuggerSide; }
+    // What the tool windows see of the machine and how they change it
+    // (reads while no slice runs, changes as posted commands).
+    MachineView& View() { return viewSide; }
 
     // state 0 runs (unless the monitor ROM is missing), 1 pauses.
     void SetPause(int state, int alsoRefreshTimers);
@@ -205,7 +228,6 @@ public:
 
     // Shared with the windows.
     std::atomic<int> Closing{0};
-    std::atomic<int>& DebuggerTag = tags.debugger;        // FormDebugger.Tag
     std::atomic<int>& TapeBrowserTag = tags.tapeBrowser;  // FormTapeBrowser.Tag
     // The emulation thread's side of a tape request, called by the tape
     // browser's event handler inside the slice: 10 stop the tape (event 1),
@@ -233,7 +255,36 @@ private:
     TPreciseTimer commandTimer;
     CommandQueue commands;
     SettingsApplier applier{parts, cpuTimer};
-    SliceRunner slice{parts, tags.debugger, tags.TapeHold()};
+    std::atomic<DebuggerState> debuggerState{DebuggerState::Running};
+    SliceRunner slice{parts, debuggerState, tags.TapeHold()};
+
+    class DebuggerSide final : public DebuggerHold {
+    public:
+        explicit DebuggerSide(MachineOwner& o) : owner(o) {}
+        DebuggerState State() const override { return owner.GetDebuggerState(); }
+        void StopInDebugger() override { owner.StopInDebugger(); }
+        void Post(Work work, Work answer) override { owner.Post(std::move(work), std::move(answer)); }
+        void PostRun(RunWork work, Work answer) override { owner.PostDebuggerRun(std::move(work), std::move(answer)); }
+
+    private:
+        MachineOwner& owner;
+    };
+    DebuggerSide debuggerSide{*this};
+
+    class ViewSide final : public MachineView {
+    public:
+        explicit ViewSide(MachineOwner& o) : owner(o) {}
+        bool Built() const override { return owner.parts.cpu && owner.parts.memory; }
+        int Model() const override { return owner.parts.model; }
+        bool Paging() const override;
+        uint8_t ReadByte(uint16_t address) const override;
+        bool TimerState(uint8_t* state, int size) const override;
+        void PostChange(Change change, Work answer) override;
+
+    private:
+        MachineOwner& owner;
+    };
+    ViewSide viewSide{*this};
 
     std::atomic<int> runState{-1};
     std::atomic<bool> romHold{false};  // paused or refused for a missing monitor ROM since the last run
