@@ -65,8 +65,8 @@ public:
     using JoystickDescription = std::function<QString(int row)>;
     void SetJoystickDescription(JoystickDescription f) { joystickDescription = std::move(f); }
 
-    // Page loaders (also called by the main window at program start); they
-    // do nothing while a page change from the tree is in progress.
+    // Page loaders; they do nothing while a page change from the tree is in
+    // progress.
     void TabGeneralShow();
     void TabModelShow();
     void TabDisplayShow();
@@ -77,6 +77,9 @@ public:
     void TabPrinterShow();
     // Every loader in the start-up order.
     void LoadAllPages();
+    // Every page from the document, the first time the dialog is shown (or
+    // its OK runs) and the first time after LoadOnNextShow; else nothing.
+    void LoadPagesOnce();
 
     // Writes the controls into the document and fills the change list.
     void BtnOkClick();
@@ -88,6 +91,8 @@ public:
     int ActivePage() const;
 
     bool CheckConnector(int connector);
+    // The question before a device takes connector name from the device of deviceKey: true = Yes.
+    bool AskConnectorTaken(const std::string& name, const std::string& deviceKey);
     static bool FileHasSize(const std::string& path, int64_t size);
     const ConnectorTable& Connectors() const { return connectors; }
 
@@ -143,6 +148,7 @@ private:
     SettingsFlags flags;
     bool treeClick = false;
     bool joystickChanged = false;
+    bool pagesLoaded = false;
 
     Prompts* prompts = &DefaultPrompts();
     JoystickSetup joystickSetup;

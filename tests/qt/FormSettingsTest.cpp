@@ -613,10 +613,11 @@ private slots:
 
     void connectorQuestionAndDeclinedJoystick() {
         Start([](QString& t) { Replace(t, "<PMD-32 connected=\"false\"", "<PMD-32 connected=\"true\""); });
-        QCOMPARE(Dialog().Connectors().Occupant(kK3), int(Device::Pmd32));
         prompts.Clear();
         prompts.answers = {Prompts::Answer::No, Prompts::Answer::Yes};
         Open("MiControl", [&](TFormSettings& d) {
+            // The pages loaded with the dialog: the disk unit holds K3.
+            QCOMPARE(d.Connectors().Occupant(kK3), int(Device::Pmd32));
             auto* joy = d.findChild<QCheckBox*>("CheckJoyK3");
             joy->click();  // No: stays unchecked
             QVERIFY(!joy->isChecked());

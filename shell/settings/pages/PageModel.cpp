@@ -137,7 +137,6 @@ void TPageModel::SelectModel(int model) {
         }
     }
     RadioModelClick();
-    WriteAttrString(ConfigSection("Model"), "current", SelectedModelName(SelectedModel()));
 }
 
 void TPageModel::Load() {

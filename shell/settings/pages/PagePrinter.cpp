@@ -81,8 +81,10 @@ void TPagePrinter::Load() {
         chosen->setChecked(true);
     }
     checkOnLpt->setEnabled(rbPrtBt100->isChecked() || rbPrtXY41xx->isChecked());
-    // Probes the port when this switches it on; the warning is shown at start too.
+    // As stored: the program start probed the port (and took on-lpt back when it was not there).
+    lptProbing = true;
     checkOnLpt->setChecked(ReadAttrBool(p, "on-lpt", false));
+    lptProbing = false;
     const std::string port = ReadAttrString(p, "port");
     prtConnectorTag = port == "ims2" ? 2 : port == "gpio1" ? 1 : 0;
     cbPrtConnector->setCurrentIndex(prtConnectorTag);
