@@ -80,12 +80,18 @@ int SettingsApplier::Apply(std::vector<int>& codes) {
 
 int SettingsApplier::OnSound(std::vector<int>& codes) { return ApplySoundSettings(codes); }
 
-int SettingsApplier::OnModel(std::vector<int>& codes) {
-    MachineBuilder::Build(parts, 0, 0, nullptr);
+const std::vector<int>& SettingsApplier::RebuiltDevices() {
     // Every device built on the old core is made again on the new one; the
     // printer too, since it sits on the general-purpose interface.
-    codes.insert(codes.end(), {CC::Compatibility, CC::Ram256k, CC::VideoInterrupt, CC::Keyboard, CC::RomModule,
-                               CC::Raom, CC::Musica, CC::Mif85, CC::Pmd32Unit, CC::Joystick, CC::Mouse, CC::Bt100});
+    static const std::vector<int> codes = {CC::Compatibility, CC::Ram256k, CC::VideoInterrupt, CC::Keyboard,
+                                           CC::RomModule,     CC::Raom,    CC::Musica,         CC::Mif85,
+                                           CC::Pmd32Unit,     CC::Joystick, CC::Mouse,         CC::Bt100};
+    return codes;
+}
+
+int SettingsApplier::OnModel(std::vector<int>& codes) {
+    MachineBuilder::Build(parts, 0, 0, nullptr);
+    codes.insert(codes.end(), RebuiltDevices().begin(), RebuiltDevices().end());
     return 1;
 }
 

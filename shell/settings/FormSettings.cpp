@@ -364,8 +364,6 @@ int TFormSettings::SelectedModel() const { return model->SelectedModel(); }
 
 std::string TFormSettings::GetSelectedModelName() const { return SelectedModelName(SelectedModel()); }
 
-void TFormSettings::SelectModel(int m) { model->SelectModel(m); }
-
 void TFormSettings::SetMute(bool mute) { sound->SetMute(mute); }
 
 bool TFormSettings::Muted() const { return sound->Muted(); }

@@ -80,6 +80,9 @@ public:
     // Every page from the document, the first time the dialog is shown (or
     // its OK runs) and the first time after LoadOnNextShow; else nothing.
     void LoadPagesOnce();
+    // The document changed under the pages (a snapshot switched the model):
+    // they load again when the dialog is next shown.
+    void LoadOnNextShow() { pagesLoaded = false; }
 
     // Writes the controls into the document and fills the change list.
     void BtnOkClick();
@@ -98,7 +101,6 @@ public:
 
     std::string GetSelectedModelName() const;
     int SelectedModel() const;
-    void SelectModel(int model);
     // The mute box from the main window's sound button.
     void SetMute(bool mute);
     bool Muted() const;
