@@ -24,6 +24,7 @@ void TFormMain::CreateSettingsWindow() {
     formSettings = std::make_unique<TFormSettings>(this);
     formSettings->SetPrompts(*prompts);
     formSettings->setWindowFlag(Qt::Dialog);
+    formSettings->SetParallelPortHeld([this] { return owner->HoldsParallelPort(); });
 }
 
 void TFormMain::MiSettingsClick(QAction* sender) {
@@ -57,8 +58,8 @@ void TFormMain::RunStartSettings() {
     // document, then every change code; the pages load when first shown.
     StartHost host;
     host.soundDevice = &ChosenSoundDevice;
-    host.parallelPortOpens = [] {
-        const int handle = LptOpen(LptNumber);
+    host.parallelPortOpens = [](int number) {
+        const int handle = LptOpen(number);
         if (handle < 0) return false;
         LptClose(handle);
         return true;
@@ -70,7 +71,7 @@ void TFormMain::RunStartSettings() {
     if (start.parallelPortMissing)
         prompts->Warning(this, QString::fromStdString(LangText("FormSettings", "err.CheckOnLpt.Title")),
                          QString::fromStdString(LangTextArg("FormSettings", "err.CheckOnLpt.Message",
-                                                            std::to_string(int(LptPortBase)))));
+                                                            std::to_string(int(start.value.printer.lptBase)))));
     WriteMachineSettings(ConfigRoot, start.value);
     std::vector<int> codes;
     for (int c = 1; c <= 36; ++c) codes.push_back(c);

@@ -59,6 +59,9 @@ public:
     // ROM and the ROM folder assistant reads a folder (default: the built-in one).
     void SetKnownRoms(std::vector<KnownRom> table) { knownRoms = std::move(table); }
     const std::vector<KnownRom>& KnownRoms() const;
+    // Whether the running machine holds the parallel port (the printer page then does not probe it).
+    void SetParallelPortHeld(std::function<bool()> f) { parallelPortHeld = std::move(f); }
+    bool ParallelPortHeld() const { return parallelPortHeld && parallelPortHeld(); }
     // The joystick set-up dialog's changed flag.
     void SetJoystickChanged(bool changed) { joystickChanged = changed; }
     // What the joystick set-up dialog says of connector row (0 K3, 1 K4).
@@ -155,6 +158,7 @@ private:
     Prompts* prompts = &DefaultPrompts();
     JoystickSetup joystickSetup;
     std::function<void()> joystickRowsWriter;
+    std::function<bool()> parallelPortHeld;
     JoystickDescription joystickDescription;
     StoreFactory storeFactory;
     std::optional<std::vector<KnownRom>> knownRoms;  // none: the built-in table

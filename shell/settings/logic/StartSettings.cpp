@@ -106,7 +106,7 @@ StartSettingsResult StartSettings(pugi::xml_node root, const std::vector<JoyDevi
 
     SettleConnectors(v, host.connectorTaken);
 
-    if (v.printer.onLpt && host.parallelPortOpens && !host.parallelPortOpens()) {
+    if (v.printer.onLpt && host.parallelPortOpens && !host.parallelPortOpens(v.printer.lptNumber)) {
         v.printer.onLpt = false;
         out.parallelPortMissing = true;
     }

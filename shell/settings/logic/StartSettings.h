@@ -17,8 +17,8 @@ struct StartHost {
     // The device the machine opens for the stored device-index (ChosenSoundDevice);
     // none: the stored index stays.
     std::function<int(bool directSound, int stored)> soundDevice;
-    // Whether the parallel port opens; none: it is not asked.
-    std::function<bool()> parallelPortOpens;
+    // Whether the parallel port of that number opens; none: it is not asked.
+    std::function<bool(int number)> parallelPortOpens;
     // Two devices on one connector: whether the one there goes (ConnectorTable's question).
     ConnectorTable::Question connectorTaken;
 };

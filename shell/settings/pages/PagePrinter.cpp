@@ -6,6 +6,7 @@
 
 #include "common/Config.h"
 #include "common/Lang.h"
+#include "machine/owner/MachineSettings.h"
 #include "platform/ParPort.h"
 #include "shell/settings/FormSettings.h"
 
@@ -178,15 +179,16 @@ void TPagePrinter::CbPrtConnectorChange(int index) {
 void TPagePrinter::CheckOnLptClick() {
     // Every change probes, unticking too: a missing port is reported either way.
     if (lptProbing) return;
-    if (LptHandle.load() != -1) return;  // the running machine holds it
-    const int handle = LptOpen(LptNumber);
+    if (dlg.ParallelPortHeld()) return;  // the running machine holds it
+    const PrinterSettings port = ReadMachineSettings(ConfigRoot).printer;
+    const int handle = LptOpen(port.lptNumber);
     if (handle >= 0) {
         LptClose(handle);
         return;
     }
     lptProbing = true;
     dlg.Prompter().Warning(&dlg, Text("err.CheckOnLpt.Title"),
-                           Q(LangTextArg(kSection, "err.CheckOnLpt.Message", std::to_string(int(LptPortBase)))));
+                           Q(LangTextArg(kSection, "err.CheckOnLpt.Message", std::to_string(int(port.lptBase)))));
     checkOnLpt->setChecked(false);
     WriteAttrBool(ConfigSection("Printer"), "on-lpt", 0);
     lptProbing = false;
