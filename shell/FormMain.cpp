@@ -39,7 +39,6 @@
 #include "machine/sound/SoundDriver.h"
 #include "machine/sound/SoundLibrary.h"
 #include "platform/KeyState.h"
-#include "platform/ParPort.h"
 #include "shell/FirstStartPanel.h"
 #include "shell/InstanceChannel.h"
 #include "shell/KeyMap.h"
@@ -350,18 +349,6 @@ void TFormMain::FormShow() {
             [this](const QString& path) {
                 QMetaObject::invokeMethod(this, [this, path] { OnOpenFile(path); }, Qt::QueuedConnection);
             });
-    }
-
-    // Parallel port "number,hex base".
-    int number = 0;
-    unsigned base = 0;
-    const std::string lpt = ReadAttrString(ConfigSection("Printer"), "lpt-port");
-    if (std::sscanf(lpt.c_str(), "%d,%X", &number, &base) == 2) {
-        LptNumber = number;
-        LptPortBase = static_cast<uint16_t>(base);
-    } else {
-        LptNumber = 1;
-        LptPortBase = 0x378;
     }
 
     ledState = 7;

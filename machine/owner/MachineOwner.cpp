@@ -19,6 +19,7 @@
 #include "machine/storage/RomModule.h"
 #include "machine/tape/IifTape.h"
 #include "machine/timer/IifTimer.h"
+#include "platform/ParPort.h"
 
 // ------------------------------------------------------------ ownership
 
@@ -257,6 +258,8 @@ void MachineOwner::ResetMachine(int stopRecordings) {
 void MachineOwner::ReadSettings() { parts.settings = ReadMachineSettings(ConfigRoot, JoyDevices.get()); }
 
 void MachineOwner::WriteBackSettings() { WriteMachineSettings(ConfigRoot, parts.settings); }
+
+bool MachineOwner::HoldsParallelPort() const { return parts.parallelPort && parts.parallelPort->IsOpen(); }
 
 void MachineOwner::BuildMachine(uint8_t fromSnapshot, int32_t romLength, const uint8_t* romData) {
     {

@@ -197,6 +197,8 @@ public:
     MouseBase* GetMouse() const { return parts.mouse.get(); }
     Bt100* GetBt100() const { return parts.bt100.get(); }
     Bt100Lpt* GetBt100Lpt() const { return parts.bt100Lpt.get(); }
+    // Whether the machine holds the parallel port open (the printer on the LPT).
+    bool HoldsParallelPort() const;
     // The paper window (may be null); attached to a drawn BT100 by code 31.
     void SetPrinterPaper(PrinterPaperLink* link) { parts.printerPaper = link; }
     // The paper window's Clear: resets the drawn BT100 while the machine is held.
