@@ -27,12 +27,6 @@ void CommandQueue::RunPending() {
     running.clear();
 }
 
-void CommandQueue::Drop() {
-    std::lock_guard<std::mutex> lock(mutex);
-    queued.clear();
-    waiting.store(false, std::memory_order_release);
-}
-
 void CommandQueue::Answer(Work answer) {
     AnswerPoster post;
     {
@@ -43,6 +37,12 @@ void CommandQueue::Answer(Work answer) {
         post(std::move(answer));
     else
         answer();
+}
+
+void CommandQueue::Drop() {
+    std::lock_guard<std::mutex> lock(mutex);
+    queued.clear();
+    waiting.store(false, std::memory_order_release);
 }
 
 void CommandQueue::SetAnswerPoster(AnswerPoster p) {
