@@ -1,5 +1,7 @@
 #include "platform/PreciseTimer.h"
 
+#include <pthread.h>
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -164,6 +166,7 @@ private:
     }
 
     void Run() {
+        pthread_setname_np(pthread_self(), "orvik-timer");  // for the benchmarks and profilers
         std::unique_lock lk(mutex);
         while (!stop_) {
             std::shared_ptr<TPreciseTimer::State> due;
