@@ -135,7 +135,9 @@ void RealTime(int seconds, bool device) {
         owner.SetSoundFactory([](int, int channels, std::span<const int> volumes) {
             return std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
         });
-        owner.BuildMachine(0, 0, nullptr);
+        // A monitor ROM of NOPs: a machine without one is never run.
+        const std::vector<uint8_t> rom(4096, 0);
+        owner.BuildMachine(1, int32_t(rom.size()), rom.data());
         std::vector<int> codes{5};
         owner.ApplySoundSettings(codes);
         owner.ResetMachine(0);
