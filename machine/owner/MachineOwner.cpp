@@ -24,10 +24,10 @@
 
 MachineOwner::MachineOwner() {
     parts.screen = std::make_unique<ScreenDAD85>(0, nullptr);
-    cpuTimer.SetIntervalMicroseconds(SoundDriver::UnpacedSlicePeriodMicroseconds);
-    cpuTimer.SetOnTimer([this](TPreciseTimer*) { PreciseTimerCpuTimer(); });
-    screenTimer.SetInterval(kScreenIntervalMs);
-    screenTimer.SetOnTimer([this](TPreciseTimer*) { TimerRefreshScreenTimer(); });
+    // The CPU timer's period is set by the applier (a wake-up of several slices).
+    cpuTimer.SetOnTimer([this](TPreciseTimer*) { CpuTimerWake(); });
+    screenTimer.SetInterval(kScreenIntervalMs * SliceRunner::kScreenPhases);
+    screenTimer.SetOnTimer([this](TPreciseTimer*) { ScreenTimerWake(); });
     commandTimer.SetInterval(1);
     commandTimer.SetOnTimer([this](TPreciseTimer*) { RunCommands(); });
     // While the CPU runs, the screen tick is served in the slices' wake-ups.
@@ -96,20 +96,51 @@ void MachineOwner::PauseHold::Release() {
     if (rule == Always || before == 0) owner.SetPause(0, timers);
 }
 
-void MachineOwner::PreciseTimerCpuTimer() {
+bool MachineOwner::RunSlice() {
     const int64_t start = SliceRunner::NowNs();
-    if (Closing.load() == 1 || DebuggerTag.load() == DebuggerRequest::StopRequest || rebuilding.load()) return;
+    if (Closing.load() == 1 || DebuggerTag.load() == DebuggerRequest::StopRequest || rebuilding.load()) return false;
     // The CPU holds while a tape request waits for the controls tick.
-    if (tags.TapeRequestWaiting()) return;
+    if (tags.TapeRequestWaiting()) return false;
     std::unique_lock<std::recursive_mutex> lock(CpuMutex);
-    if (rebuilding.load() || Closing.load() == 1) return;
+    if (rebuilding.load() || Closing.load() == 1) return false;
     // Commands first: the slice runs on what they left.
     if (commands.Waiting()) commands.RunPending();
     // A pause or a rebuild that came while this tick waited wins.
-    if (rebuilding.load() || runState.load() == 1 || Closing.load() == 1 || !parts.cpu) return;
-    const bool stop = slice.CpuSlice(start);
+    if (rebuilding.load() || runState.load() == 1 || Closing.load() == 1 || !parts.cpu) return false;
+    const SliceRunner::SliceEnd end = slice.CpuSlice(start);
     lock.unlock();
-    if (stop) DebuggerTag.store(DebuggerRequest::StopRequest);
+    if (end == SliceRunner::SliceEnd::Stopped) DebuggerTag.store(DebuggerRequest::StopRequest);
+    return end == SliceRunner::SliceEnd::Ran;
+}
+
+int MachineOwner::RunSlices(int count) {
+    int ran = 0;
+    while (ran < count && RunSlice()) ++ran;
+    return ran;
+}
+
+void MachineOwner::CpuTimerWake() {
+    const int64_t now = SliceRunner::NowNs();
+    const int perWake = applier.SlicesPerWake();
+    const int64_t periodNs = int64_t(applier.SlicePeriodMicroseconds()) * 1000;
+    const int64_t last = std::exchange(lastWakeNs, now);
+    const int64_t since = now - last;
+    int due = perWake;
+    if (last != 0 && since > 0 && since <= 4 * perWake * periodNs) {
+        // On time, or late: the slices the host time is worth, the rest of a
+        // period carried to the next wake-up. A longer gap (the first
+        // wake-up after a pause) starts afresh.
+        owedNs += since;
+        due = int(owedNs / periodNs);
+        owedNs -= due * periodNs;
+        if (due > 2 * perWake) {
+            due = 2 * perWake;
+            owedNs = 0;
+        }
+    } else {
+        owedNs = 0;
+    }
+    RunSlices(due);
 }
 
 void MachineOwner::Post(CommandQueue::Work work, CommandQueue::Work answer) {
@@ -129,6 +160,13 @@ void MachineOwner::RunCommands() {
         return;
     }
     commands.RunPending();
+}
+
+void MachineOwner::ScreenTimerWake() {
+    if (Closing.load() == 1) return;
+    std::unique_lock<std::recursive_mutex> lock(tickMutex, std::try_to_lock);
+    if (!lock.owns_lock() || rebuilding.load()) return;
+    for (int i = 0; i < SliceRunner::kScreenPhases; ++i) slice.ScreenTick();
 }
 
 void MachineOwner::TimerRefreshScreenTimer() {

@@ -37,8 +37,8 @@ int SliceRunner::CpuUsagePercent(int64_t busy, int64_t elapsedMs) {
     return static_cast<int>(std::min<int64_t>(usage, 100));
 }
 
-bool SliceRunner::CpuSlice(int64_t startNs) {
-    if (parts.sound && parts.sound->MixSlice()) return false;
+SliceRunner::SliceEnd SliceRunner::CpuSlice(int64_t startNs) {
+    if (parts.sound && parts.sound->MixSlice()) return SliceEnd::Skipped;
     // Host key events due by now reach the matrix before the slice runs.
     if (parts.keyEvents.Apply(parts.keys, keyClock) && parts.systemPio) parts.systemPio->ScanAfterKeyEvents();
 
@@ -151,7 +151,7 @@ bool SliceRunner::CpuSlice(int64_t startNs) {
             c.Interrupt();
     }
     busyNs.fetch_add(NowNs() - startNs);
-    return stop;
+    return stop ? SliceEnd::Stopped : held ? SliceEnd::Held : SliceEnd::Ran;
 }
 
 void SliceRunner::ScreenTick() {

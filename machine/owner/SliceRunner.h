@@ -13,6 +13,9 @@ class SliceRunner {
 public:
     static constexpr int32_t kSliceCycles = 4096;
     static constexpr int kScreenIntervalMs = 4;
+    // The screen tick's phases: paint, CPU usage, wide mode, two idle ones;
+    // all of them every 20 ms.
+    static constexpr int kScreenPhases = 5;
     // The 50 Hz video interrupt comes every 10 slices of emulated time (20 ms),
     // so a replayed run sees it at the same instruction as the recorded one.
     static constexpr int32_t kVideoInterruptSlices = 10;
@@ -28,11 +31,18 @@ public:
     SliceRunner(MachineParts& parts, std::atomic<int>& debuggerTag, const std::atomic<unsigned>& hold)
         : parts(parts), debuggerTag(debuggerTag), hold(hold) {}
 
-    // One CPU slice, begun at startNs (NowNs). Returns true when a breakpoint or a
-    // finished step over/out stopped it. A hold ends it after the
-    // instruction; like a stop it keeps the slice clock, so the next slice
-    // goes on from there.
-    bool CpuSlice(int64_t startNs);
+    // How a CPU slice ended.
+    enum class SliceEnd {
+        Ran,      // all its cycles: the next may follow at once
+        Skipped,  // not run: the sound ring holds enough
+        Stopped,  // a breakpoint or a finished step over/out
+        Held,     // a tape request holds the CPU after the instruction
+    };
+    // One CPU slice, begun at startNs (NowNs). A stop or a hold keeps the
+    // slice clock, so the next slice goes on from there.
+    SliceEnd CpuSlice(int64_t startNs);
+    // One phase of the screen tick (kScreenIntervalMs of host time); the
+    // screen timer runs kScreenPhases of them per wake-up.
     void ScreenTick();
     // Whether the keyboard is free for the slices' keyboard step; LEDs, disk
     // and tape icons. tapeBrowserIdle: the tape browser's request word is idle.
