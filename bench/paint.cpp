@@ -154,7 +154,9 @@ int main(int argc, char** argv) {
                 return 1;
             }
             form->show();
-            RunEvents(1500);  // boot and draw
+            // Boot and draw; without a window manager the main window polls
+            // for its frame's place during its first 5 s: measured after that.
+            RunEvents(5500);
 
             // Real time.
             MachineOwner& owner = form->Owner();
