@@ -121,26 +121,9 @@ int MachineOwner::RunSlices(int count) {
 
 void MachineOwner::CpuTimerWake() {
     const int64_t now = SliceRunner::NowNs();
-    const int perWake = applier.SlicesPerWake();
-    const int64_t periodNs = int64_t(applier.SlicePeriodMicroseconds()) * 1000;
     const int64_t last = std::exchange(lastWakeNs, now);
-    const int64_t since = now - last;
-    int due = perWake;
-    if (last != 0 && since > 0 && since <= 4 * perWake * periodNs) {
-        // On time, or late: the slices the host time is worth, the rest of a
-        // period carried to the next wake-up. A longer gap (the first
-        // wake-up after a pause) starts afresh.
-        owedNs += since;
-        due = int(owedNs / periodNs);
-        owedNs -= due * periodNs;
-        if (due > 2 * perWake) {
-            due = 2 * perWake;
-            owedNs = 0;
-        }
-    } else {
-        owedNs = 0;
-    }
-    RunSlices(due);
+    RunSlices(SliceRunner::SlicesDue(last != 0 ? now - last : 0, int64_t(applier.SlicePeriodMicroseconds()) * 1000,
+                                     applier.SlicesPerWake(), owedNs));
 }
 
 void MachineOwner::Post(CommandQueue::Work work, CommandQueue::Work answer) {

@@ -48,6 +48,12 @@ public:
     // and tape icons. tapeBrowserIdle: the tape browser's request word is idle.
     void ControlsTick(bool tapeBrowserIdle);
 
+    // The slices a CPU wake-up runs: the host time since the last wake-up
+    // (sinceNs; 0 or less when there was none) at periodNs a slice, to the
+    // nearest slice, the difference carried in owedNs to the next wake-up;
+    // at most twice perWake after a late wake-up, and perWake afresh after
+    // a gap of more than four wake-ups (a pause) or without a last one.
+    static int SlicesDue(int64_t sinceNs, int64_t periodNs, int perWake, int64_t& owedNs);
     // Percentage shown for busyUs microseconds in slices within elapsedMs.
     static int CpuUsagePercent(int64_t busyUs, int64_t elapsedMs);
     static int64_t NowMs();

@@ -208,6 +208,37 @@ TEST_F(WakeUpTest, AFullSoundRingEndsTheWakeUp) {
     EXPECT_EQ(m.owner.RunSlices(SoundDriver::PacedSlicesPerWake), 2);
 }
 
+// How many slices a wake-up runs for the host time since the last one.
+TEST(SlicesDue, HostTimeAtTheSlicePeriodCarriedAndCapped) {
+    constexpr int64_t kMs = 1000000, kPeriod = 2 * kMs;
+    struct Case {
+        const char* name;
+        std::vector<int64_t> since;  // host time before each wake-up (0: no last one)
+        std::vector<int> due;
+    };
+    const Case cases[] = {
+        {"on time", {0, 10 * kMs, 10 * kMs, 10 * kMs}, {5, 5, 5, 5}},
+        {"a little early, then a little late", {0, 9 * kMs + 999000, 10 * kMs + 1000}, {5, 5, 5}},
+        {"jitter of most of a slice evens out", {0, 11 * kMs + 200000, 8 * kMs + 800000, 10 * kMs}, {5, 6, 4, 5}},
+        {"late by two slices", {0, 14 * kMs, 10 * kMs}, {5, 7, 5}},
+        {"late by more than a wake-up: twice at most, nothing carried", {0, 35 * kMs, 10 * kMs}, {5, 10, 5}},
+        {"after a pause: afresh", {0, 10 * kMs, 41 * kMs, 10 * kMs}, {5, 5, 5, 5}},
+    };
+    for (const Case& c : cases) {
+        int64_t owed = 0;
+        std::vector<int> due;
+        for (int64_t since : c.since) due.push_back(SliceRunner::SlicesDue(since, kPeriod, 5, owed));
+        EXPECT_EQ(due, c.due) << c.name;
+    }
+    // The paced period: 5.4 ms wake-ups of 1.8 ms slices offer 1000 / 1.8 slices a second.
+    int64_t owed = 0;
+    int total = 0;
+    for (int i = 0; i < 1000; ++i)
+        total += SliceRunner::SlicesDue(i == 0 ? 0 : 5400000, SoundDriver::PacedSlicePeriodMicroseconds * 1000LL,
+                                        SoundDriver::PacedSlicesPerWake, owed);
+    EXPECT_EQ(total, 3000);
+}
+
 // The key scanner of KeyTapsTest: logs every change of the first pressed key
 // at 6000h, the count at 5FFFh.
 const std::vector<uint8_t> kScanner = {
