@@ -74,7 +74,7 @@ class NoBreakpoints : public DebuggerLink {
 public:
     int IsBreakpoint(uint16_t) override { return 0; }
     bool AnyBreakpoint() override { return false; }
-    int StepWatchingReturn(int32_t& cycles) override { cycles = 0; return 1; }
+    int StepWatchingReturn(DebuggerState, int32_t& cycles) override { cycles = 0; return 1; }
     void OpenDebugger() override {}
 };
 

@@ -39,8 +39,6 @@ void InitCommonUtils() {
 
     VersionString = ORVIK_VERSION_TEXT;
 
-    LptHandle = -1;
-
     // Port access is built in.
     Inp32 = &ParPortRead;
     Out32 = &ParPortWrite;
@@ -54,8 +52,6 @@ void DoneCommonUtils() {
     HostJoystickDone();
     Inp32 = nullptr;
     Out32 = nullptr;
-    int h = LptHandle.exchange(-1);
-    if (h != -1) LptClose(h);
 }
 
 void EnumJoyDevices() {

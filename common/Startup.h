@@ -21,17 +21,17 @@ struct JoyDevice {
 // The host controllers, or none (nullptr) before EnumJoyDevices and after FreeJoyDevices.
 extern std::unique_ptr<std::vector<JoyDevice>> JoyDevices;
 
-// The port-I/O functions; the start-up check requires both.
-using Inp32Fn = uint8_t (*)(uint16_t port);
-using Out32Fn = void (*)(uint16_t port, uint8_t value);
+// The port-I/O functions (an open port's handle and base address, the port);
+// the start-up check requires both.
+using Inp32Fn = uint8_t (*)(int handle, uint16_t base, uint16_t port);
+using Out32Fn = void (*)(int handle, uint16_t base, uint16_t port, uint8_t value);
 extern Inp32Fn Inp32;
 extern Out32Fn Out32;
 
 // The folder part of the running executable's path with a trailing '/'; empty when unknown.
 std::string ExecutableDir();
 
-// AppDir from the executable, the host controllers, VersionString, LptHandle := -1 and
-// the port-I/O functions.
+// AppDir from the executable, the host controllers, VersionString and the port-I/O functions.
 void InitCommonUtils();
 // Releases what InitCommonUtils, EnumJoyDevices and the language loading created.
 void DoneCommonUtils();

@@ -8,9 +8,6 @@
 
 #include <cstdio>
 
-std::atomic<int> LptHandle{-1};
-int LptNumber = 1;
-uint16_t LptPortBase = 0x378;
 
 const char* LptDevicePath(int number, char* buffer, int size) {
     std::snprintf(buffer, static_cast<size_t>(size), "/dev/parport%d", number - 1);
@@ -37,20 +34,18 @@ void LptClose(int handle) {
     ::close(handle);
 }
 
-uint8_t ParPortRead(uint16_t port) {
-    int fd = LptHandle;
-    if (fd < 0 || port != static_cast<uint16_t>(LptPortBase + 1)) return 0xFF;
+uint8_t ParPortRead(int fd, uint16_t base, uint16_t port) {
+    if (fd < 0 || port != static_cast<uint16_t>(base + 1)) return 0xFF;
     unsigned char status = 0xFF;
     if (::ioctl(fd, PPRSTATUS, &status) != 0) return 0xFF;
     return status;
 }
 
-void ParPortWrite(uint16_t port, uint8_t value) {
-    int fd = LptHandle;
+void ParPortWrite(int fd, uint16_t base, uint16_t port, uint8_t value) {
     if (fd < 0) return;
     unsigned char v = value;
-    if (port == LptPortBase)
+    if (port == base)
         (void)::ioctl(fd, PPWDATA, &v);
-    else if (port == static_cast<uint16_t>(LptPortBase + 2))
+    else if (port == static_cast<uint16_t>(base + 2))
         (void)::ioctl(fd, PPWCONTROL, &v);
 }

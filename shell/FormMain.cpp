@@ -39,7 +39,6 @@
 #include "machine/sound/SoundDriver.h"
 #include "machine/sound/SoundLibrary.h"
 #include "platform/KeyState.h"
-#include "platform/ParPort.h"
 #include "shell/FirstStartPanel.h"
 #include "shell/InstanceChannel.h"
 #include "shell/KeyMap.h"
@@ -352,18 +351,6 @@ void TFormMain::FormShow() {
             });
     }
 
-    // Parallel port "number,hex base".
-    int number = 0;
-    unsigned base = 0;
-    const std::string lpt = ReadAttrString(ConfigSection("Printer"), "lpt-port");
-    if (std::sscanf(lpt.c_str(), "%d,%X", &number, &base) == 2) {
-        LptNumber = number;
-        LptPortBase = static_cast<uint16_t>(base);
-    } else {
-        LptNumber = 1;
-        LptPortBase = 0x378;
-    }
-
     ledState = 7;
     SetLed(1, false);
     SetLed(2, false);
@@ -475,8 +462,7 @@ void TFormMain::MiHardResetClick() {
 }
 
 void TFormMain::ResumeAfterReset() {
-    const int tag = owner->DebuggerTag.load();
-    if (tag == -1 || tag == 5) {
+    if (owner->StoppedInDebugger()) {
         // The debugger holds the machine: keep it stopped, refresh the window.
         owner->ScreenTimer().SetEnabled(true);
         controlsTimer->start();

@@ -1,22 +1,19 @@
-// The main window's debugger command and the stop path of the controls tick.
+// The main window's debugger command and the answer to a stop in the debugger.
 #include <QAction>
 
 #include "shell/FormMain.h"
-#include "machine/core/RequestWords.h"
-#include "machine/timer/IifTimer.h"
 #include "tools/debugger/window/FormDebugger.h"
 #include "tools/debugger/window/FormPerifStat.h"
 
 void TFormMain::CreateDebugger() {
-    formDebugger = std::make_unique<TFormDebugger>(owner->DebuggerTag, this);
+    // Steps, runs and memory switches run on the emulation thread, their answers here.
+    formDebugger = std::make_unique<TFormDebugger>(owner->Debugger(), this);
     formDebugger->SetPrompts(*prompts);
-    // A stop request seen by the controls tick opens the debugger.
+    formDebugger->SetView(&owner->View());
+    formDebugger->FormPerifStat()->SetView(&owner->View());
+    // A slice stopped for the debugger: its answer opens the window.
     formDebugger->Run().onStopRequest = [this] { MiDebuggerClick(); };
     owner->SetDebugger(&formDebugger->Run());
-    // Steps and memory switches run on the emulation thread, their answers here.
-    formDebugger->Run().SetPoster([this](dbg::RunControl::Work work, dbg::RunControl::Work answer) {
-        owner->Post(std::move(work), std::move(answer));
-    });
 }
 
 void TFormMain::MiDebuggerClick() {
@@ -24,8 +21,6 @@ void TFormMain::MiDebuggerClick() {
     SetPause(1, 0);
     TFormDebugger& d = *formDebugger;
     d.Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
-    IifTimer* timer = owner->GetTimerIf();
-    d.FormPerifStat()->SetTimer(timer ? &timer->GetPit() : nullptr);
     if (d.isVisible())
         d.EnterStopped();
     else
@@ -33,7 +28,7 @@ void TFormMain::MiDebuggerClick() {
 }
 
 bool TFormMain::DebuggerHoldsMachine() const {
-    return formDebugger && owner->DebuggerTag.load() == DebuggerRequest::Stopped;
+    return formDebugger && owner->StoppedInDebugger();
 }
 
 void TFormMain::RunFromDebugger() {
@@ -44,6 +39,4 @@ void TFormMain::RunFromDebugger() {
 void TFormMain::DebuggerMachineRebuilt() {
     if (!formDebugger) return;
     formDebugger->Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
-    IifTimer* timer = owner->GetTimerIf();
-    formDebugger->FormPerifStat()->SetTimer(timer ? &timer->GetPit() : nullptr);
 }

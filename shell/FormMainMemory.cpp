@@ -2,7 +2,6 @@
 #include "shell/FormMain.h"
 
 #include "common/Lang.h"
-#include "machine/core/RequestWords.h"
 #include "ui/LangWindows.h"
 #include "tools/memrw/window/FormMemReadWrite.h"
 #include "tools/poke/window/FormPoke.h"
@@ -16,8 +15,7 @@ TFormMemReadWrite* TFormMain::FormMemReadWrite() {
 }
 
 void TFormMain::ResumeOrReopenDebugger(MachineOwner::PauseHold& hold) {
-    const int tag = owner->DebuggerTag.load();
-    if (tag == DebuggerRequest::Stopped || tag == DebuggerRequest::StopRequest) {
+    if (owner->StoppedInDebugger()) {
         hold.Keep();
         MiDebuggerClick();
     } else {
@@ -28,7 +26,7 @@ void TFormMain::ResumeOrReopenDebugger(MachineOwner::PauseHold& hold) {
 void TFormMain::MiPokeClick() {
     MachineOwner::PauseHold hold(*owner, 0, MachineOwner::PauseHold::IfWasRunning);
     TFormPoke* form = FormPoke();
-    form->SetTarget(owner->GetModel(), owner->GetMemory());
+    form->SetTarget(&owner->View());
     form->exec();
     ResumeOrReopenDebugger(hold);
 }
@@ -36,14 +34,14 @@ void TFormMain::MiPokeClick() {
 void TFormMain::MiLoadSaveMemClick(int direction) {
     MachineOwner::PauseHold hold(*owner, 0, MachineOwner::PauseHold::IfWasRunning);
     TFormMemReadWrite* form = FormMemReadWrite();
-    form->Setup(owner->GetModel(), owner->GetMemory(), direction == 1);
+    form->Setup(&owner->View(), direction == 1);
     form->exec();
     ResumeOrReopenDebugger(hold);
 }
 
 void TFormMain::ShowMemoryLoadWindow(const std::string& path) {
     TFormMemReadWrite* form = FormMemReadWrite();
-    form->Setup(owner->GetModel(), owner->GetMemory(), false);
+    form->Setup(&owner->View(), false);
     form->PresetFile(path);
     form->exec();
 }
@@ -51,7 +49,6 @@ void TFormMain::ShowMemoryLoadWindow(const std::string& path) {
 void TFormMain::OpenInMemoryLoadWindow(const std::string& path) {
     MachineOwner::PauseHold hold(*owner, 1, MachineOwner::PauseHold::IfWasRunning);
     ShowMemoryLoadWindow(path);
-    const int tag = owner->DebuggerTag.load();
-    if (tag == DebuggerRequest::Stopped || tag == DebuggerRequest::StopRequest) hold.Keep();
+    if (owner->StoppedInDebugger()) hold.Keep();
 }
 

@@ -1,18 +1,22 @@
 // The main window's side of the settings dialog: opening it from the menu
-// items and the toolbar button, the program start that loads every page and
-// applies every change code, and the dialog's position at exit.
+// items and the toolbar button, the program start that applies the stored
+// settings with every change code, and the dialog's position at exit.
 #include <QAction>
 #include <QApplication>
 #include <QScreen>
 
 #include "common/Config.h"
 #include "common/Lang.h"
+#include "common/Startup.h"
 #include "machine/sound/SoundDevices.h"
 #include "machine/storage/SdCard.h"
+#include "platform/ParPort.h"
 #include "shell/peripherals/FormJoy.h"
 #include "shell/FirstStartPanel.h"
 #include "shell/FormMain.h"
 #include "shell/settings/FormSettings.h"
+#include "shell/settings/logic/Pages.h"
+#include "shell/settings/logic/StartSettings.h"
 #include "ui/Prompts.h"
 #include "ui/WindowPlacement.h"
 
@@ -20,10 +24,12 @@ void TFormMain::CreateSettingsWindow() {
     formSettings = std::make_unique<TFormSettings>(this);
     formSettings->SetPrompts(*prompts);
     formSettings->setWindowFlag(Qt::Dialog);
+    formSettings->SetParallelPortHeld([this] { return owner->HoldsParallelPort(); });
 }
 
 void TFormMain::MiSettingsClick(QAction* sender) {
     MachineOwner::PauseHold hold(*owner, 1, MachineOwner::PauseHold::IfWasRunning);
+    formSettings->LoadPagesOnce();
     if (sender && sender->data().isValid() && sender->data().toInt() >= 0)
         formSettings->SelectPage(sender->data().toInt());
     formSettings->TreeItemsClick();
@@ -48,14 +54,28 @@ void TFormMain::ApplyChangedDocument(std::vector<int> codes) {
 }
 
 void TFormMain::RunStartSettings() {
-    formSettings->LoadAllPages();
-    formSettings->BtnOkClick();
-    std::vector<int>& codes = formSettings->ChangeList();
-    codes.clear();
+    // The stored settings as the dialog's pages show them, back into the
+    // document, then every change code; the pages load when first shown.
+    StartHost host;
+    host.soundDevice = &ChosenSoundDevice;
+    host.parallelPortOpens = [](int number) {
+        const int handle = LptOpen(number);
+        if (handle < 0) return false;
+        LptClose(handle);
+        return true;
+    };
+    host.connectorTaken = [this](const std::string& name, const std::string& deviceKey) {
+        return formSettings->AskConnectorTaken(name, deviceKey);
+    };
+    const StartSettingsResult start = StartSettings(ConfigRoot, JoyDevices.get(), host);
+    if (start.parallelPortMissing)
+        prompts->Warning(this, QString::fromStdString(LangText("FormSettings", "err.CheckOnLpt.Title")),
+                         QString::fromStdString(LangTextArg("FormSettings", "err.CheckOnLpt.Message",
+                                                            std::to_string(int(start.value.printer.lptBase)))));
+    WriteMachineSettings(ConfigRoot, start.value);
+    std::vector<int> codes;
     for (int c = 1; c <= 36; ++c) codes.push_back(c);
-    std::vector<int> applied = codes;
-    ApplySettings(applied);
-    formSettings->TabStoragesShow();  // drive images that would not mount are out of the document
+    ApplySettings(codes);
 
     pugi::xml_node options = ConfigSection("Options");
     int left = 0, top = 0;

@@ -114,13 +114,11 @@ bool TFormMain::LoadSnapshotFile(const std::string& path) { return LoadSnapshot(
 bool TFormMain::LoadSnapshotAt(int fd, int32_t offset) { return LoadSnapshot(std::string(), fd, offset); }
 
 bool TFormMain::LoadSnapshot(const std::string& path, int fd, int32_t offset) {
-    // The settings dialog follows the model.
-    const SnapshotModelHook select = [this](int model) {
-        if (formSettings) formSettings->SelectModel(model);
-    };
-    const SnapshotLoadResult r = fd >= 0 ? LoadMachineSnapshotFd(*owner, fd, offset, select)
-                                         : LoadMachineSnapshot(*owner, path, offset, select);
+    const SnapshotLoadResult r =
+        fd >= 0 ? LoadMachineSnapshotFd(*owner, fd, offset) : LoadMachineSnapshot(*owner, path, offset);
     lastSnapshotChanged = r.changed;
+    // The settings dialog shows the snapshot's machine when it is next shown.
+    if (r.changed && formSettings) formSettings->LoadOnNextShow();
     ReportDeviceFailures();
     if (!r.Loaded()) {
         prompts->Error(this, Text("err.OpenSnapDlg.Title"), Text("err.OpenSnapDlg.Message"));

@@ -1,17 +1,6 @@
 #pragma once
-// Values of the two request words shared by the emulation thread and the
-// windows (the debugger's and the tape browser's Tag).
-
-namespace DebuggerRequest {
-enum : int {
-    Running = 0,      // initial; the controls tick after RunRequest
-    Stopped = -1,     // stopped in the debugger
-    StopRequest = 5,  // breakpoint hit, step over or out complete
-    StepOver = 7,     // step over running
-    StepOut = 8,      // step out running
-    RunRequest = 9,   // run requested (run, run to next)
-};
-}  // namespace DebuggerRequest
+// Values of the tape browser's request word (its Tag), shared by the
+// emulation thread and the browser.
 
 namespace TapeRequest {
 enum : int {

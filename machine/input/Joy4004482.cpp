@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "common/Startup.h"
 #include "machine/pio/IifGPIO.h"
 
 namespace {
@@ -15,8 +14,9 @@ bool Pressed(const HostJoystickState& s, int32_t button) {
 }
 }  // namespace
 
-Joy4004482::Joy4004482(IifGPIO& gpio, int mode, const JoyRow* rowsIn, const HostKeyState* keys)
-    : gpio(gpio), mode(mode), keys(keys) {
+Joy4004482::Joy4004482(IifGPIO& gpio, int mode, const JoyRow* rowsIn, const HostKeyState* keys,
+                       const Guid* controllers)
+    : gpio(gpio), mode(mode), keys(keys), haveControllers(controllers != nullptr) {
     bytes[0] = 0xFF;
     bytes[1] = 0xFF;
     if (mode == kBoth) {
@@ -25,10 +25,15 @@ Joy4004482::Joy4004482(IifGPIO& gpio, int mode, const JoyRow* rowsIn, const Host
             rows[0] = rowsIn[0];
             rows[1] = rowsIn[1];
         }
+        if (controllers) {
+            controller[0] = controllers[0];
+            controller[1] = controllers[1];
+        }
         sameDevice = rows[0].device >= 0 && rows[0].device == rows[1].device && IsController(rows[0].type) &&
                      IsController(rows[1].type);
-    } else if (rowsIn) {
-        rows[0] = rowsIn[0];
+    } else {
+        if (rowsIn) rows[0] = rowsIn[0];
+        if (controllers) controller[0] = controllers[0];
     }
     if (mode == kBoth || mode == kFirstOnly)
         previousA = gpio.pio.SetInputHook(ChipPIO8255::kPortA, MakeClosure<&Joy4004482::OnPortARead>(this));
@@ -50,9 +55,9 @@ void Joy4004482::AcquireDevices() {
         const JoyRow& row = rows[i];
         if (!IsController(row.type)) continue;
         if (!device[i]) {
-            if (!JoyDevices || row.device < 0 || size_t(row.device) >= JoyDevices->size()) continue;
+            if (!haveControllers || row.device < 0) continue;
             device[i] = CreateHostJoystick();
-            if (!device[i]->Open((*JoyDevices)[size_t(row.device)].InstanceGuid)) {
+            if (!device[i]->Open(controller[i])) {
                 device[i].reset();
                 continue;
             }

@@ -25,15 +25,17 @@ public:
 
     // rows: two rows for kBoth (connector 0, then 1), else the one row of
     // the connector used. keys: the host key states of the keys rows (none:
-    // every key up).
-    Joy4004482(IifGPIO& gpio, int mode, const JoyRow* rows, const HostKeyState* keys);
+    // every key up). controllers: the instance of the host controller of each
+    // row, alongside rows (none: no controller is opened).
+    Joy4004482(IifGPIO& gpio, int mode, const JoyRow* rows, const HostKeyState* keys,
+               const Guid* controllers = nullptr);
     ~Joy4004482();
     Joy4004482(const Joy4004482&) = delete;
     Joy4004482& operator=(const Joy4004482&) = delete;
 
     // Controls tick (user-interface thread).
     void Poll();
-    // Opens the controllers of the controller rows (JoyDevices[device]).
+    // Opens the controllers of the controller rows.
     void AcquireDevices();
     // Stops polling and closes them (the pause does this and re-acquires).
     void ReleaseDevices(int release);
@@ -65,6 +67,8 @@ private:
     int mode;
     const HostKeyState* keys;
     JoyRow rows[2];
+    Guid controller[2] = {};
+    bool haveControllers = false;
     std::unique_ptr<HostJoystick> device[2];
     std::atomic<uint8_t> bytes[2];
     HostJoystickState lastState;

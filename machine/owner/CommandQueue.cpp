@@ -27,6 +27,18 @@ void CommandQueue::RunPending() {
     running.clear();
 }
 
+void CommandQueue::Answer(Work answer) {
+    AnswerPoster post;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        post = poster;
+    }
+    if (post)
+        post(std::move(answer));
+    else
+        answer();
+}
+
 void CommandQueue::Drop() {
     std::lock_guard<std::mutex> lock(mutex);
     queued.clear();

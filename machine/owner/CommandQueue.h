@@ -20,6 +20,9 @@ public:
     void Post(Work work, Work answer);
     // Runs every command queued by now and passes each answer on. Emulation thread.
     void RunPending();
+    // Hands an answer that no command came with (the machine's own news,
+    // such as a stop in the debugger) to the poster; without one it runs here.
+    void Answer(Work answer);
     // Something waits; cheap enough for every slice.
     bool Waiting() const { return waiting.load(std::memory_order_acquire); }
     // Forgets queued commands without running them (closing).

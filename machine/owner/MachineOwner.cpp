@@ -19,6 +19,7 @@
 #include "machine/storage/RomModule.h"
 #include "machine/tape/IifTape.h"
 #include "machine/timer/IifTimer.h"
+#include "platform/ParPort.h"
 
 // ------------------------------------------------------------ ownership
 
@@ -98,19 +99,27 @@ void MachineOwner::PauseHold::Release() {
 
 bool MachineOwner::RunSlice() {
     const int64_t start = SliceRunner::NowNs();
-    if (Closing.load() == 1 || DebuggerTag.load() == DebuggerRequest::StopRequest || rebuilding.load()) return false;
+    if (Closing.load() == 1 || rebuilding.load()) return false;
     // The CPU holds while a tape request waits for the controls tick.
     if (tags.TapeRequestWaiting()) return false;
     std::unique_lock<std::recursive_mutex> lock(CpuMutex);
     if (rebuilding.load() || Closing.load() == 1) return false;
     // Commands first: the slice runs on what they left.
     if (commands.Waiting()) commands.RunPending();
-    // A pause or a rebuild that came while this tick waited wins.
-    if (rebuilding.load() || runState.load() == 1 || Closing.load() == 1 || !parts.cpu) return false;
+    // A pause or a rebuild that came while this tick waited wins; the
+    // debugger's hold keeps every slice out.
+    if (rebuilding.load() || runState.load() == 1 || Closing.load() == 1 || !parts.cpu || StoppedInDebugger())
+        return false;
     const SliceRunner::SliceEnd end = slice.CpuSlice(start);
+    if (end != SliceRunner::SliceEnd::Stopped) return end == SliceRunner::SliceEnd::Ran;
+    // Stopped for the debugger: the CPU holds from here, and the window
+    // thread opens the debugger.
+    debuggerState.store(DebuggerState::Stopped, std::memory_order_release);
     lock.unlock();
-    if (end == SliceRunner::SliceEnd::Stopped) DebuggerTag.store(DebuggerRequest::StopRequest);
-    return end == SliceRunner::SliceEnd::Ran;
+    commands.Answer([this] {
+        if (parts.debugger) parts.debugger->OpenDebugger();
+    });
+    return false;
 }
 
 int MachineOwner::RunSlices(int count) {
@@ -124,6 +133,50 @@ void MachineOwner::CpuTimerWake() {
     const int64_t last = std::exchange(lastWakeNs, now);
     RunSlices(SliceRunner::SlicesDue(last != 0 ? now - last : 0, int64_t(applier.SlicePeriodMicroseconds()) * 1000,
                                      applier.SlicesPerWake(), owedNs));
+}
+
+bool MachineOwner::ViewSide::Paging() const { return owner.parts.memory && owner.parts.memory->GetPagingFlag() != 0; }
+
+uint8_t MachineOwner::ViewSide::ReadByte(uint16_t address) const {
+    return owner.parts.memory ? owner.parts.memory->ReadByte(address) : 0xFF;
+}
+
+bool MachineOwner::ViewSide::TimerState(uint8_t* state, int size) const {
+    if (!owner.parts.timerIf) return false;
+    owner.parts.timerIf->GetPit().GetState(state, size);
+    return true;
+}
+
+void MachineOwner::ViewSide::PostChange(Change change, Work answer) {
+    MachineOwner& o = owner;
+    o.Post(
+        [&o, change = std::move(change)] {
+            if (!o.parts.cpu || !o.parts.memory || !change) return;
+            MachineAccess machine{*o.parts.cpu, *o.parts.memory, o.parts.model};
+            change(machine);
+        },
+        std::move(answer));
+}
+
+void MachineOwner::StopInDebugger() {
+    SetPause(1, 0);
+    std::lock_guard<std::recursive_mutex> lock(CpuMutex);
+    debuggerState.store(DebuggerState::Stopped, std::memory_order_release);
+}
+
+void MachineOwner::PostDebuggerRun(DebuggerHold::RunWork work, CommandQueue::Work answer) {
+    auto goes = std::make_shared<bool>(false);
+    Post(
+        [this, work = std::move(work), goes] {
+            const DebuggerState how = work ? work() : DebuggerState::Stopped;
+            if (how == DebuggerState::Stopped) return;
+            debuggerState.store(how, std::memory_order_release);
+            *goes = true;
+        },
+        [this, goes, answer = std::move(answer)] {
+            if (*goes && runState.load() == 1) SetPause(0, 0);
+            if (answer) answer();
+        });
 }
 
 void MachineOwner::Post(CommandQueue::Work work, CommandQueue::Work answer) {
@@ -161,7 +214,7 @@ void MachineOwner::TimerRefreshScreenTimer() {
 
 void MachineOwner::TimerRefreshControlsTimer() {
     if (Closing.load() == 1) return;
-    tags.Serve(MakeClosure<&MachineOwner::SetPause>(this), parts.debugger, parts.tapeBrowser);
+    tags.Serve(MakeClosure<&MachineOwner::SetPause>(this), parts.tapeBrowser);
     slice.ControlsTick(TapeBrowserTag.load() == TapeRequest::Idle);
 }
 
@@ -227,6 +280,8 @@ void MachineOwner::ResetMachine(int stopRecordings) {
 void MachineOwner::ReadSettings() { parts.settings = ReadMachineSettings(ConfigRoot, JoyDevices.get()); }
 
 void MachineOwner::WriteBackSettings() { WriteMachineSettings(ConfigRoot, parts.settings); }
+
+bool MachineOwner::HoldsParallelPort() const { return parts.parallelPort && parts.parallelPort->IsOpen(); }
 
 void MachineOwner::BuildMachine(uint8_t fromSnapshot, int32_t romLength, const uint8_t* romData) {
     {

@@ -2,9 +2,10 @@
 // The machine owner: holds every part of the emulated computer and the locks
 // that guard it, and carries the main window's machine commands. Each job
 // behind it has its own room: the builder (MachineBuilder), the settings
-// applier (SettingsApplier), the slice runner (SliceRunner) and the request
-// words (TagRequests), the windows' command queue (CommandQueue). What the owner needs from windows comes through the
-// links in OwnerLinks.h.
+// applier (SettingsApplier), the slice runner (SliceRunner), the tape
+// browser's request word (TagRequests), the windows' command queue
+// (CommandQueue) and the debugger's hold (DebuggerHold). What the owner needs
+// from windows comes through the links in OwnerLinks.h.
 
 #include <atomic>
 #include <cstdint>
@@ -17,8 +18,10 @@
 #include <vector>
 
 #include "machine/owner/CommandQueue.h"
+#include "machine/owner/DebuggerHold.h"
 #include "machine/owner/MachineBuilder.h"
 #include "machine/owner/MachineParts.h"
+#include "machine/owner/MachineView.h"
 #include "machine/owner/OwnerLinks.h"
 #include "machine/owner/SettingsApplier.h"
 #include "machine/owner/SliceRunner.h"
@@ -94,7 +97,7 @@ public:
     // One phase of the screen tick (tests call it).
     void TimerRefreshScreenTimer();
     // The machine's part of the 20 ms controls tick (user-interface thread):
-    // the two request words, whether the keyboard is free, LEDs, disk and
+    // the tape browser's request word, whether the keyboard is free, LEDs, disk and
     // tape icons. The key matrix itself is written by the slices alone.
     void TimerRefreshControlsTimer();
 
@@ -110,6 +113,26 @@ public:
     void SetAnswerPoster(CommandQueue::AnswerPoster poster) { commands.SetAnswerPoster(std::move(poster)); }
     // The command wake-up while the CPU does not run (timer thread; tests call it).
     void RunCommands();
+
+    // The debugger's hold. A slice that stops for the debugger (a breakpoint,
+    // a finished step over or out) leaves the machine Stopped and posts an
+    // answer that opens the debugger (DebuggerLink::OpenDebugger); no slice
+    // runs while Stopped. Only the owner writes the state: the slice's stop,
+    // StopInDebugger, and the run commands' work on the emulation thread.
+    DebuggerState GetDebuggerState() const { return debuggerState.load(std::memory_order_acquire); }
+    bool StoppedInDebugger() const { return GetDebuggerState() == DebuggerState::Stopped; }
+    // Window thread: pauses the machine and holds it in the debugger.
+    void StopInDebugger();
+    // A debugger's run command (run, run to next, step over, step out): work
+    // runs as Post's and returns how the machine goes on. Running, StepOver
+    // or StepOut end the hold (from the next slice on) and the answer's
+    // thread runs a paused machine again before answer; Stopped keeps it.
+    void PostDebuggerRun(DebuggerHold::RunWork work, CommandQueue::Work answer = {});
+    // The run control's side of the owner (the calls above and Post).
+    DebuggerHold& Debugger() { return debuggerSide; }
+    // What the tool windows see of the machine and how they change it
+    // (reads while no slice runs, changes as posted commands).
+    MachineView& View() { return viewSide; }
 
     // state 0 runs (unless the monitor ROM is missing), 1 pauses.
     void SetPause(int state, int alsoRefreshTimers);
@@ -188,6 +211,8 @@ public:
     MouseBase* GetMouse() const { return parts.mouse.get(); }
     Bt100* GetBt100() const { return parts.bt100.get(); }
     Bt100Lpt* GetBt100Lpt() const { return parts.bt100Lpt.get(); }
+    // Whether the machine holds the parallel port open (the printer on the LPT).
+    bool HoldsParallelPort() const;
     // The paper window (may be null); attached to a drawn BT100 by code 31.
     void SetPrinterPaper(PrinterPaperLink* link) { parts.printerPaper = link; }
     // The paper window's Clear: resets the drawn BT100 while the machine is held.
@@ -219,7 +244,6 @@ public:
 
     // Shared with the windows.
     std::atomic<int> Closing{0};
-    std::atomic<int>& DebuggerTag = tags.debugger;        // FormDebugger.Tag
     std::atomic<int>& TapeBrowserTag = tags.tapeBrowser;  // FormTapeBrowser.Tag
     // The emulation thread's side of a tape request, called by the tape
     // browser's event handler inside the slice: 10 stop the tape (event 1),
@@ -249,7 +273,36 @@ private:
     TPreciseTimer commandTimer;
     CommandQueue commands;
     SettingsApplier applier{parts, cpuTimer};
-    SliceRunner slice{parts, tags.debugger, tags.TapeHold()};
+    std::atomic<DebuggerState> debuggerState{DebuggerState::Running};
+    SliceRunner slice{parts, debuggerState, tags.TapeHold()};
+
+    class DebuggerSide final : public DebuggerHold {
+    public:
+        explicit DebuggerSide(MachineOwner& o) : owner(o) {}
+        DebuggerState State() const override { return owner.GetDebuggerState(); }
+        void StopInDebugger() override { owner.StopInDebugger(); }
+        void Post(Work work, Work answer) override { owner.Post(std::move(work), std::move(answer)); }
+        void PostRun(RunWork work, Work answer) override { owner.PostDebuggerRun(std::move(work), std::move(answer)); }
+
+    private:
+        MachineOwner& owner;
+    };
+    DebuggerSide debuggerSide{*this};
+
+    class ViewSide final : public MachineView {
+    public:
+        explicit ViewSide(MachineOwner& o) : owner(o) {}
+        bool Built() const override { return owner.parts.cpu && owner.parts.memory; }
+        int Model() const override { return owner.parts.model; }
+        bool Paging() const override;
+        uint8_t ReadByte(uint16_t address) const override;
+        bool TimerState(uint8_t* state, int size) const override;
+        void PostChange(Change change, Work answer) override;
+
+    private:
+        MachineOwner& owner;
+    };
+    ViewSide viewSide{*this};
 
     // Timer thread: the last wake-up and the host time owed to slices since.
     int64_t lastWakeNs = 0;

@@ -16,6 +16,7 @@
 #include "machine/storage/RomModule.h"
 #include "machine/tape/IifTape.h"
 #include "machine/timer/IifTimer.h"
+#include "platform/ParPort.h"
 
 MachineParts::MachineParts() = default;
 MachineParts::~MachineParts() {
@@ -96,6 +97,7 @@ void MachineParts::DeletePeripherals() {
     bt100Place.Detach();
     bt100.reset();
     bt100Lpt.reset();
+    parallelPort.reset();
     mousePlace.Detach();
     mouse.reset();
     joystick.reset();

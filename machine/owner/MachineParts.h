@@ -34,6 +34,7 @@ class Joy4004482;
 class MouseBase;
 class Bt100;
 class Bt100Lpt;
+class ParPortIo;
 
 struct MachineParts {
     // Makes the sound driver (device index, channels, volumes).
@@ -74,6 +75,9 @@ struct MachineParts {
     std::unique_ptr<Pmd32> pmd32;
     std::unique_ptr<IfMusica> musica;
     std::unique_ptr<Mif85> mif85;
+    // The parallel port the printer pass-through drives, held from the
+    // printer's start until it goes (declared before it, so that it goes after).
+    std::unique_ptr<ParPortIo> parallelPort;
     // On the general-purpose interface: declared after it, so they go first.
     std::unique_ptr<Joy4004482> joystick;
     std::unique_ptr<Bt100> bt100;

@@ -1,6 +1,9 @@
 #include "machine/owner/MachineSettings.h"
 
+#include <cstdio>
+
 #include "common/Config.h"
+#include "common/Startup.h"
 #include "machine/core/ChangeCodes.h"
 #include "machine/core/ModelCapabilities.h"
 #include "machine/owner/ColorTable.h"
@@ -113,6 +116,9 @@ MachineSettings ReadMachineSettings(pugi::xml_node root, const std::vector<JoyDe
     for (int j = 0; j < 2; ++j) {
         v.joystick.connected[j] = ReadAttrBool(n.joy[j], "connected", false);
         v.joystick.rows[j] = LoadJoyRow(n.joy[j], joyDevices);
+        const int device = v.joystick.rows[j].device;
+        if (joyDevices && device >= 0 && size_t(device) < joyDevices->size())
+            v.joystick.controllers[j] = (*joyDevices)[size_t(device)].InstanceGuid;
     }
 
     v.raom.inserted = ReadAttrBool(n.raom, "inserted", false);
@@ -139,6 +145,12 @@ MachineSettings ReadMachineSettings(pugi::xml_node root, const std::vector<JoyDe
 
     v.printer.type = PrinterType(Word(ReadAttrString(n.printer, "type"), kPrinters, int(PrinterType::None)));
     v.printer.onLpt = ReadAttrBool(n.printer, "on-lpt", false);
+    int lptNumber = 0;
+    unsigned lptBase = 0;
+    if (std::sscanf(ReadAttrString(n.printer, "lpt-port").c_str(), "%d,%X", &lptNumber, &lptBase) == 2) {
+        v.printer.lptNumber = lptNumber;
+        v.printer.lptBase = uint16_t(lptBase);
+    }
     v.general.showHintInDebugger = ReadAttrBool(n.general, "show-hint-in-debugger", false);
     return v;
 }

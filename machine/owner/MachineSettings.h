@@ -14,6 +14,7 @@
 
 #include "machine/core/ModelIndex.h"
 #include "machine/input/JoyRow.h"
+#include "platform/Guid.h"
 #include "machine/storage/RomFile.h"
 
 // One model's element under Model.
@@ -77,6 +78,9 @@ struct MouseSettings {
 struct JoystickSettings {
     std::array<bool, 2> connected = {false, false};
     std::array<JoyRow, 2> rows;
+    // The host controller instance of each row's controller, taken from the
+    // host's list when the value is read (zero for none).
+    std::array<Guid, 2> controllers{};
     bool operator==(const JoystickSettings&) const = default;
 };
 
@@ -122,6 +126,9 @@ enum class PrinterType : uint8_t { None, Bt100, Xy41xx, Centronics };  // other:
 struct PrinterSettings {
     PrinterType type = PrinterType::None;
     bool onLpt = false;
+    // lpt-port "number,hex base" (the writer leaves it alone); anything else 1 and 378h.
+    int lptNumber = 1;
+    uint16_t lptBase = 0x378;
     bool operator==(const PrinterSettings&) const = default;
 };
 

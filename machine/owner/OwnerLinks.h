@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/owner/DebuggerHold.h"
 #include "machine/storage/RomFile.h"
 
 class IifTape;
@@ -15,12 +16,14 @@ public:
     // 1 when an active breakpoint stands at pc.
     virtual int IsBreakpoint(uint16_t pc) = 0;
     // Executes one instruction, stores its cycles; 1 when the step over or
-    // step out is complete.
-    virtual int StepWatchingReturn(int32_t& cycles) = 0;
+    // step out (how) is complete.
+    virtual int StepWatchingReturn(DebuggerState how, int32_t& cycles) = 0;
     // False when no breakpoint is active; asked once per slice, so that a
     // slice without breakpoints skips IsBreakpoint.
     virtual bool AnyBreakpoint() = 0;
-    // Pauses and opens the debugger (stop request seen by the controls tick).
+    // Pauses and opens the debugger on a machine that a slice stopped (a
+    // breakpoint, a finished step over or out): the stop's answer, on the
+    // thread of the owner's answer poster.
     virtual void OpenDebugger() = 0;
 
 protected:

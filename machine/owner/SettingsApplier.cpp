@@ -80,12 +80,18 @@ int SettingsApplier::Apply(std::vector<int>& codes) {
 
 int SettingsApplier::OnSound(std::vector<int>& codes) { return ApplySoundSettings(codes); }
 
-int SettingsApplier::OnModel(std::vector<int>& codes) {
-    MachineBuilder::Build(parts, 0, 0, nullptr);
+const std::vector<int>& SettingsApplier::RebuiltDevices() {
     // Every device built on the old core is made again on the new one; the
     // printer too, since it sits on the general-purpose interface.
-    codes.insert(codes.end(), {CC::Compatibility, CC::Ram256k, CC::VideoInterrupt, CC::Keyboard, CC::RomModule,
-                               CC::Raom, CC::Musica, CC::Mif85, CC::Pmd32Unit, CC::Joystick, CC::Mouse, CC::Bt100});
+    static const std::vector<int> codes = {CC::Compatibility, CC::Ram256k, CC::VideoInterrupt, CC::Keyboard,
+                                           CC::RomModule,     CC::Raom,    CC::Musica,         CC::Mif85,
+                                           CC::Pmd32Unit,     CC::Joystick, CC::Mouse,         CC::Bt100};
+    return codes;
+}
+
+int SettingsApplier::OnModel(std::vector<int>& codes) {
+    MachineBuilder::Build(parts, 0, 0, nullptr);
+    codes.insert(codes.end(), RebuiltDevices().begin(), RebuiltDevices().end());
     return 1;
 }
 
@@ -172,10 +178,11 @@ int SettingsApplier::OnJoystick(std::vector<int>&) {
     const bool first = parts.settings.joystick.connected[0];
     const bool second = parts.settings.joystick.connected[1];
     if (!first && !second) return 0;
-    const JoyRow* rows = parts.settings.joystick.rows.data();
+    const JoystickSettings& joystick = parts.settings.joystick;
     const int mode = first && second ? Joy4004482::kBoth : (first ? Joy4004482::kFirstOnly : Joy4004482::kSecondOnly);
-    parts.joystick = std::make_unique<Joy4004482>(*parts.gpio, mode, mode == Joy4004482::kSecondOnly ? &rows[1] : rows,
-                                                  &parts.keys);
+    const size_t from = mode == Joy4004482::kSecondOnly ? 1 : 0;
+    parts.joystick = std::make_unique<Joy4004482>(*parts.gpio, mode, &joystick.rows[from], &parts.keys,
+                                                  &joystick.controllers[from]);
     return 0;
 }
 
@@ -217,14 +224,13 @@ int SettingsApplier::OnPrinter(std::vector<int>&) {
     parts.bt100Place.Detach();
     parts.bt100.reset();
     parts.bt100Lpt.reset();
-    const int handle = LptHandle.exchange(-1);
-    if (handle != -1) LptClose(handle);
+    parts.parallelPort.reset();
     const PrinterSettings& printer = parts.settings.printer;
     if (!parts.gpio || !parts.cpu || printer.type != PrinterType::Bt100) return 0;
     if (printer.onLpt) {
         // The port is opened first, so the pass-through's start-up writes reach it.
-        LptHandle.store(LptOpen(LptNumber));
-        parts.bt100Lpt = std::make_unique<Bt100Lpt>(*parts.gpio, 0, SystemParallelPort(), LptPortBase);
+        parts.parallelPort = OpenSystemParallelPort(printer.lptNumber, printer.lptBase);
+        parts.bt100Lpt = std::make_unique<Bt100Lpt>(*parts.gpio, 0, *parts.parallelPort, printer.lptBase);
         return 0;
     }
     parts.bt100 = std::make_unique<Bt100>(*parts.gpio, 0);

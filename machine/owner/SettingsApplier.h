@@ -30,6 +30,9 @@ public:
     int Apply(std::vector<int>& codes);
     // The steps in the order they run.
     static const std::vector<Step>& Steps();
+    // The codes of every device made again on a newly built core (code 1
+    // adds them; a snapshot load that builds the machine itself applies them).
+    static const std::vector<int>& RebuiltDevices();
 
     // The appliers of the optional parts.
     int ApplySoundSettings(std::vector<int>& codes);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "machine/core/ModelCapabilities.h"
-#include "machine/core/RequestWords.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/input/Joy4004482.h"
 #include "machine/input/Mouse.h"
@@ -62,13 +61,12 @@ SliceRunner::SliceEnd SliceRunner::CpuSlice(int64_t startNs) {
 
     ChipCpu8080& c = *parts.cpu;
     const int model = parts.model;
-    const int tag = debuggerTag.load();
-    DebuggerLink* const debugger = parts.debugger;
+    const DebuggerState how = debugger.load();
+    DebuggerLink* const link = parts.debugger;
     const ModelCapabilities& has = Capabilities(model);
-    const bool traps = has.tapeTraps && parts.recording == nullptr && tag != DebuggerRequest::Stopped &&
-                       parts.tape && parts.tape->GetFastMode();
-    const bool stepping = (tag == DebuggerRequest::StepOver || tag == DebuggerRequest::StepOut) && debugger;
-    DebuggerLink* const breakpoints = (debugger && debugger->AnyBreakpoint()) ? debugger : nullptr;
+    const bool traps = has.tapeTraps && parts.recording == nullptr && parts.tape && parts.tape->GetFastMode();
+    const bool stepping = (how == DebuggerState::StepOver || how == DebuggerState::StepOut) && link;
+    DebuggerLink* const breakpoints = (link && link->AnyBreakpoint()) ? link : nullptr;
     const bool compatibility = has.compatibilityMode && parts.compatibilityMode.load() != 0;
     // A PC that never matches stands for an inactive trap.
     const int32_t blockPc = traps ? TapeTraps::BlockRoutine(model) : -1;
@@ -135,7 +133,7 @@ SliceRunner::SliceEnd SliceRunner::CpuSlice(int64_t startNs) {
             int32_t cycles = 0;
             if (!stepping) {
                 cycles = c.Step();
-            } else if (debugger->StepWatchingReturn(cycles) == 1) {
+            } else if (link->StepWatchingReturn(how, cycles) == 1) {
                 stop = true;
                 break;
             }
@@ -164,8 +162,7 @@ SliceRunner::SliceEnd SliceRunner::CpuSlice(int64_t startNs) {
         // Only a build with the video-interrupt port raises it; an enable
         // left over from another model does not.
         ScreenDAD85* const screen = parts.screen.get();
-        if (since >= kVideoInterruptSlices && parts.videoInterrupt && screen && screen->IsVideoInterruptEnabled() &&
-            tag != DebuggerRequest::Stopped)
+        if (since >= kVideoInterruptSlices && parts.videoInterrupt && screen && screen->IsVideoInterruptEnabled())
             c.Interrupt();
     }
     busyNs.fetch_add(NowNs() - startNs);
@@ -226,7 +223,7 @@ void SliceRunner::ControlsTick(bool tapeBrowserIdle) {
     if (browser) browser->PeriodicUpdate();
     if (parts.systemPio) {
         const bool browserActive = browser && browser->IsActiveWindow();
-        keyboardFree.store(!browserActive && tapeBrowserIdle && debuggerTag.load() != DebuggerRequest::Stopped,
+        keyboardFree.store(!browserActive && tapeBrowserIdle && debugger.load() != DebuggerState::Stopped,
                            std::memory_order_relaxed);
         const uint8_t leds = parts.systemPio->leds.load();
         if (view)

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "machine/owner/DebuggerHold.h"
+
 struct MachineParts;
 
 class SliceRunner {
@@ -28,8 +30,9 @@ public:
 
     // hold: while not 0 the CPU holds (a tape request waits for the
     // user-interface thread).
-    SliceRunner(MachineParts& parts, std::atomic<int>& debuggerTag, const std::atomic<unsigned>& hold)
-        : parts(parts), debuggerTag(debuggerTag), hold(hold) {}
+    // debugger: the owner's debugger state (never Stopped while a slice runs).
+    SliceRunner(MachineParts& parts, const std::atomic<DebuggerState>& debugger, const std::atomic<unsigned>& hold)
+        : parts(parts), debugger(debugger), hold(hold) {}
 
     // How a CPU slice ended.
     enum class SliceEnd {
@@ -66,7 +69,7 @@ public:
 
 private:
     MachineParts& parts;
-    std::atomic<int>& debuggerTag;
+    const std::atomic<DebuggerState>& debugger;
     const std::atomic<unsigned>& hold;
 
     // Time spent in slices since the last CPU-usage figure, in nanoseconds:

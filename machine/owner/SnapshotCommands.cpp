@@ -14,6 +14,8 @@
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "machine/owner/MachineOwner.h"
+#include "machine/owner/MachineSettings.h"
+#include "machine/owner/SettingsApplier.h"
 #include "machine/pio/IifGPIO.h"
 #include "machine/pio/SystemPIO.h"
 #include "machine/screen/ScreenDAD85.h"
@@ -65,33 +67,14 @@ private:
 
 bool IsPagedModel(int model) { return Capabilities(model).ram256k; }
 
-// Steps 3-5: the configuration for the snapshot's machine.
-void SwitchConfiguration(const uint8_t* h, ConfigBackup& backup) {
+// The attributes the switch may write, kept so that a failure puts them back as they stood.
+void KeepSwitchedAttributes(const uint8_t* h, ConfigBackup& backup) {
     const int model = h[OffModel];
     pugi::xml_node modelSection = ConfigSectionForWrite("Model");
-    pugi::xml_node screen = ConfigSectionForWrite("Screen");
-    pugi::xml_node sound = ConfigSectionForWrite("Sound");
     backup.Keep(modelSection, "current");
-    WriteAttrString(modelSection, "current", MachineOwner::ModelName(model));
-    pugi::xml_node modelElement = IsPagedModel(model) ? ChildForWrite(modelSection, MachineOwner::ModelName(model))
-                                                      : pugi::xml_node();
-    if (modelElement) backup.Keep(modelElement, "ram256k");
-    backup.Keep(screen, "video-cpu-interrupt");
-    if (h[OffVersion] < 2) {
-        if (modelElement) WriteAttrBool(modelElement, "ram256k", 0);
-        WriteAttrBool(screen, "video-cpu-interrupt", 0);
-        return;
-    }
-    if (modelElement) WriteAttrBool(modelElement, "ram256k", h[OffPaging] != 0xFF ? 1 : 0);
-    const bool video = model <= kModel3 && h[OffVideoInterrupt] != 0xFF;
-    WriteAttrBool(screen, "video-cpu-interrupt", video ? 1 : 0);
-    backup.Keep(sound, "sound-if");
-    if (h[OffMusica] != 0xFF)
-        WriteAttrString(sound, "sound-if", "musica");
-    else if (h[OffMif85Enable] == 0xFF)
-        WriteAttrString(sound, "sound-if", "none");
-    else
-        WriteAttrString(sound, "sound-if", "mif85");
+    if (IsPagedModel(model)) backup.Keep(ChildForWrite(modelSection, MachineOwner::ModelName(model)), "ram256k");
+    backup.Keep(ConfigSectionForWrite("Screen"), "video-cpu-interrupt");
+    if (h[OffVersion] >= 2) backup.Keep(ConfigSectionForWrite("Sound"), "sound-if");
 }
 
 // Steps 8-12: chip states from the header.
@@ -124,7 +107,7 @@ void RestoreChips(MachineOwner& owner, const uint8_t* h) {
         if (ScreenDAD85* screen = owner.GetScreen()) screen->SetVideoInterruptState(h[OffVideoInterrupt]);
 }
 
-SnapshotLoadResult Load(MachineOwner& owner, int fd, int32_t offset, const SnapshotModelHook& selectModel) {
+SnapshotLoadResult Load(MachineOwner& owner, int fd, int32_t offset) {
     SnapshotLoadResult out;
     uint8_t header[HeaderSize];
     std::vector<uint8_t> rom(MaxRomSize, 0xFF);
@@ -134,16 +117,18 @@ SnapshotLoadResult Load(MachineOwner& owner, int fd, int32_t offset, const Snaps
     if (out.result != SnapshotOk) return out;
 
     MachineOwner::Reconfiguration hold(owner);
-    const int previousModel = owner.GetModel();
+    const MachineSettings before = ReadMachineSettings(ConfigRoot);
+    const MachineSettings now = SnapshotSettings(before, header);
     ConfigBackup backup;
-    SwitchConfiguration(header, backup);
-    if (selectModel) selectModel(header[OffModel]);
+    KeepSwitchedAttributes(header, backup);
+    WriteMachineSettings(ConfigRoot, now);
+    // The snapshot's machine is built whatever changed; then what changed
+    // and every device of the new core.
     owner.BuildMachine(1, romLength, romLength > 0 ? rom.data() : nullptr);
-    std::vector<int> codes{ChangeCode::Compatibility, ChangeCode::Ram256k, ChangeCode::VideoInterrupt,
-                           ChangeCode::Keyboard,      ChangeCode::RomModule, ChangeCode::Raom,
-                           ChangeCode::SoundDevice,   ChangeCode::Volumes, ChangeCode::Musica,
-                           ChangeCode::Mif85,         ChangeCode::Pmd32Unit, ChangeCode::Joystick,
-                           ChangeCode::Mouse,         ChangeCode::Bt100};
+    std::vector<int> codes = ChangeCodesBetween(before, now);
+    std::erase(codes, int(ChangeCode::Model));
+    const std::vector<int>& devices = SettingsApplier::RebuiltDevices();
+    codes.insert(codes.end(), devices.begin(), devices.end());
     out.changed = true;
     if (owner.ApplySettings(codes)) {
         owner.ResetMachine(0);
@@ -152,16 +137,35 @@ SnapshotLoadResult Load(MachineOwner& owner, int fd, int32_t offset, const Snaps
     RestoreChips(owner, header);
     out.result = LoadSnapshotFromHandle(fd, offset, header, nullptr, nullptr, owner.GetMemory());
     if (out.result != SnapshotOk) {
-        // The previous configuration and its whole machine again.
+        // The previous configuration and its whole machine again (code 1).
         backup.Restore();
-        if (selectModel) selectModel(previousModel);
-        std::vector<int> rebuild{ChangeCode::Model};
-        owner.ApplySettings(rebuild);
+        std::vector<int> back = ChangeCodesBetween(now, before);
+        back.push_back(ChangeCode::Model);
+        owner.ApplySettings(back);
     }
     return out;
 }
 
 }  // namespace
+
+MachineSettings SnapshotSettings(const MachineSettings& before, const uint8_t* h) {
+    using namespace snapshot;
+    // Steps 3-5: the configuration of the snapshot's machine.
+    MachineSettings v = before;
+    const int model = h[OffModel];
+    v.model.current = model;
+    const bool newer = h[OffVersion] >= 2;
+    if (Capabilities(model).ram256k) v.model.models[size_t(model)].ram256k = newer && h[OffPaging] != 0xFF;
+    v.screen.videoCpuInterrupt = newer && model <= kModel3 && h[OffVideoInterrupt] != 0xFF;
+    if (!newer) return v;
+    if (h[OffMusica] != 0xFF)
+        v.sound.soundIf = SoundInterface::Musica;
+    else if (h[OffMif85Enable] == 0xFF)
+        v.sound.soundIf = SoundInterface::None;
+    else
+        v.sound.soundIf = SoundInterface::Mif85;
+    return v;
+}
 
 bool IsRecordingPath(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -200,20 +204,18 @@ int32_t SaveMachineSnapshot(MachineOwner& owner, const std::string& path, int32_
                         owner.GetMonitorRomSize(), owner.GetModel(), options.withMonitor ? 1 : 0);
 }
 
-SnapshotLoadResult LoadMachineSnapshotFd(MachineOwner& owner, int fd, int32_t offset,
-                                         const SnapshotModelHook& selectModel) {
+SnapshotLoadResult LoadMachineSnapshotFd(MachineOwner& owner, int fd, int32_t offset) {
     if (fd < 0) {
         SnapshotLoadResult r;
         r.result = SnapshotReadError;
         return r;
     }
-    return Load(owner, fd, offset, selectModel);
+    return Load(owner, fd, offset);
 }
 
-SnapshotLoadResult LoadMachineSnapshot(MachineOwner& owner, const std::string& path, int32_t offset,
-                                       const SnapshotModelHook& selectModel) {
+SnapshotLoadResult LoadMachineSnapshot(MachineOwner& owner, const std::string& path, int32_t offset) {
     const int fd = OpenRegularFile(path, O_RDONLY);
-    SnapshotLoadResult r = LoadMachineSnapshotFd(owner, fd, offset, selectModel);
+    SnapshotLoadResult r = LoadMachineSnapshotFd(owner, fd, offset);
     if (fd >= 0) ::close(fd);
     return r;
 }

@@ -4,8 +4,9 @@
 // rebuilt, then the chip states and the memory are restored.
 
 #include <cstdint>
-#include <functional>
 #include <string>
+
+#include "machine/owner/MachineSettings.h"
 
 class MachineOwner;
 
@@ -26,18 +27,20 @@ struct SnapshotLoadResult {
     bool Loaded() const { return result == 0; }
 };
 
-// Told the model whose configuration the machine is about to be built from
-// (the snapshot's, or the previous one again after a failure), so that the
-// settings dialog selects it and hands the owner that model's modules.
-using SnapshotModelHook = std::function<void(int model)>;
+// The settings of a snapshot's machine, made from the settings before: the
+// header's model, its 256 KB and video-interrupt options and (version 2) its
+// sound interface.
+MachineSettings SnapshotSettings(const MachineSettings& before, const uint8_t* header);
 
 // Loads the snapshot at offset of the file (by name, or an open descriptor).
-// A snapshot that cannot be read or is invalid leaves the configuration and
-// the machine exactly as they were. The machine must be paused.
-SnapshotLoadResult LoadMachineSnapshot(MachineOwner& owner, const std::string& path, int32_t offset,
-                                       const SnapshotModelHook& selectModel = {});
-SnapshotLoadResult LoadMachineSnapshotFd(MachineOwner& owner, int fd, int32_t offset,
-                                         const SnapshotModelHook& selectModel = {});
+// The configuration switches to the snapshot's machine as a new settings
+// value (its change codes from the comparison), and the machine is built
+// from the snapshot. A snapshot that cannot be read or is invalid leaves the
+// configuration and the machine exactly as they were; a failure after the
+// switch puts the previous configuration and its machine back. The machine
+// must be paused.
+SnapshotLoadResult LoadMachineSnapshot(MachineOwner& owner, const std::string& path, int32_t offset);
+SnapshotLoadResult LoadMachineSnapshotFd(MachineOwner& owner, int fd, int32_t offset);
 
 // True for a recording (extension ".prc" in any case) and for the snapshots
 // written for one ("<name>.prc-<n>.psn"); folder names do not count.

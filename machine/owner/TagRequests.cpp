@@ -13,14 +13,7 @@ uint8_t TagRequests::RaiseTapeRequest(int request) {
     return 1;
 }
 
-void TagRequests::Serve(PauseControl pause, DebuggerLink* link, TapeBrowserLink* browser) {
-    const int dt = debugger.load();
-    if (dt == DebuggerRequest::StepOver || dt == DebuggerRequest::StepOut || dt == DebuggerRequest::RunRequest) {
-        if (dt == DebuggerRequest::RunRequest) debugger.store(DebuggerRequest::Running);
-        pause(0, 0);
-    } else if (dt == DebuggerRequest::StopRequest) {
-        if (link) link->OpenDebugger();
-    }
+void TagRequests::Serve(PauseControl pause, TapeBrowserLink* browser) {
     switch (tapeBrowser.load()) {
         case TapeRequest::PauseRequest:
             tapeBrowser.store(TapeRequest::PauseAck);

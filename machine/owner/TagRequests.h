@@ -1,15 +1,13 @@
 #pragma once
-// The two request words shared by the emulation thread and the windows: the
-// debugger's and the tape browser's Tag (values in machine/core/RequestWords.h).
-// The emulation thread and the windows write them; the controls tick takes
-// the requests on the user-interface thread.
+// The tape browser's request word shared by the emulation thread and the
+// browser (its Tag, values in machine/core/RequestWords.h). Both write it;
+// the controls tick takes the requests on the user-interface thread.
 
 #include <atomic>
 #include <cstdint>
 
 #include "machine/core/Closure.h"
 
-class DebuggerLink;
 class TapeBrowserLink;
 
 class TagRequests {
@@ -30,10 +28,9 @@ public:
     bool TapeRequestWaiting() const { return pendingTape.load(std::memory_order_relaxed) != 0; }
     const std::atomic<unsigned>& TapeHold() const { return pendingTape; }
 
-    // The controls tick's side: the debugger's requests, then the tape browser's.
-    void Serve(PauseControl pause, DebuggerLink* debugger, TapeBrowserLink* browser);
+    // The controls tick's side: the tape browser's requests.
+    void Serve(PauseControl pause, TapeBrowserLink* browser);
 
-    std::atomic<int> debugger{0};     // FormDebugger.Tag
     std::atomic<int> tapeBrowser{0};  // FormTapeBrowser.Tag
 
 private:

@@ -158,15 +158,22 @@ void Bt100Lpt::OnStatusRead() {
 namespace {
 class SystemPort : public ParPortIo {
 public:
-    bool IsOpen() const override { return LptHandle.load() >= 0 && Inp32 && Out32; }
-    uint8_t Read(uint16_t port) override { return Inp32 ? Inp32(port) : 0xFF; }
+    SystemPort(int number, uint16_t base) : handle(LptOpen(number)), base(base) {}
+    ~SystemPort() override { LptClose(handle); }
+    SystemPort(const SystemPort&) = delete;
+    SystemPort& operator=(const SystemPort&) = delete;
+    bool IsOpen() const override { return handle >= 0 && Inp32 && Out32; }
+    uint8_t Read(uint16_t port) override { return Inp32 ? Inp32(handle, base, port) : 0xFF; }
     void Write(uint16_t port, uint8_t value) override {
-        if (Out32) Out32(port, value);
+        if (Out32) Out32(handle, base, port, value);
     }
+
+private:
+    int handle;
+    uint16_t base;
 };
 }  // namespace
 
-ParPortIo& SystemParallelPort() {
-    static SystemPort port;
-    return port;
+std::unique_ptr<ParPortIo> OpenSystemParallelPort(int number, uint16_t base) {
+    return std::make_unique<SystemPort>(number, base);
 }

@@ -12,6 +12,7 @@
 // window; Bt100Lpt passes the lines to a real BT100 on a parallel port.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "machine/core/CycleHook.h"
 #include "machine/core/SpscRing.h"
@@ -115,5 +116,7 @@ private:
     ChipPIO8255::InputHook previousIn;
 };
 
-// The system's parallel port (ppdev through the port-I/O functions).
-ParPortIo& SystemParallelPort();
+// The system's parallel port of that number (ppdev), its registers from
+// base; it holds the port from here until it goes, and is closed when the
+// port would not open.
+std::unique_ptr<ParPortIo> OpenSystemParallelPort(int number, uint16_t base);

@@ -13,6 +13,7 @@
 #include "common/IniFile.h"
 #include "common/Lang.h"
 #include "machine/owner/MachineBuilder.h"
+#include "machine/owner/MachineSettings.h"
 #include "shell/settings/pages/PageModel.h"
 #include "ui/LangWindows.h"
 
@@ -204,6 +205,11 @@ void TFormRomFolder::accept() {
     std::vector<bool> plug(plan.rows.size(), false);
     for (size_t i = 0; i < items.size() && i < plug.size(); ++i)
         plug[i] = plan.rows[i].plugOffered && items[i]->checkState(kColPlug) == Qt::Checked;
-    codes = ApplyRomFolderPlan(doc.Root(), plan, plug, changed);
+    // A new value, written by the one writer; the codes are those of going to it.
+    const MachineSettings before = ReadMachineSettings(doc.Root());
+    MachineSettings now = before;
+    changed = ApplyRomFolderPlan(doc.Root(), plan, plug, now);
+    WriteMachineSettings(doc.Root(), now);
+    codes = ChangeCodesBetween(before, now);
     QDialog::accept();
 }

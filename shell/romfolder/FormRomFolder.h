@@ -34,7 +34,8 @@ public:
     const RomFolderPlan& Plan() const { return plan; }
     // The list row of plan row i.
     QTreeWidgetItem* Row(size_t i) const;
-    // After OK: whether the document changed and the change codes for the settings applier.
+    // After OK: whether the document changed and the change codes for the
+    // settings applier (ChangeCodesBetween the settings before and after).
     bool Changed() const { return changed; }
     const std::vector<int>& ChangeCodes() const { return codes; }
 

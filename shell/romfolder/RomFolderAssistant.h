@@ -16,10 +16,9 @@ class TFormSettings;
 
 // Asks for a folder, shows what it holds (files recognised by table); true
 // when the user confirmed and the configuration changed. codes then holds the
-// change codes for the settings applier (empty otherwise): 1 when the current
-// model's monitor ROM changed, 11 when its ROM module's package or insertion
-// changed, 12 when its module went in, 29 when the RAOM module had to come
-// out for it.
+// change codes for the settings applier (empty otherwise): those of going
+// from the settings before to the new value the assistant wrote
+// (ChangeCodesBetween).
 bool RunRomFolderAssistant(QWidget* parent, ConfigDocument& doc, std::vector<int>& codes,
                            Prompts& prompts = DefaultPrompts(), const std::vector<KnownRom>& table = BuiltInKnownRoms());
 

@@ -179,8 +179,10 @@ int TFormSettings::ActivePage() const { return pages->currentIndex(); }
 void TFormSettings::showEvent(QShowEvent* event) {
     FitToPages();  // the texts of the language
     QDialog::showEvent(event);
-    // Only the page that opens shows the document again; the others keep
-    // what they showed when the dialog last closed.
+    // The first showing loads every page; later only the page that opens
+    // shows the document again, the others keep what they showed when the
+    // dialog last closed.
+    LoadPagesOnce();
     ClearTouched();
     joystickChanged = false;
     controls->ShowJoystickTypes();
@@ -241,6 +243,15 @@ void TFormSettings::LoadAllPages() {
     joystickChanged = false;
     controls->ShowJoystickTypes();
     treeClick = was;
+}
+
+void TFormSettings::LoadPagesOnce() {
+    if (pagesLoaded) return;
+    pagesLoaded = true;
+    LoadAllPages();
+    // A package the Model page showed is no choice of the user's.
+    flags = SettingsFlags();
+    ClearTouched();
 }
 
 void TFormSettings::TabGeneralShow() {
@@ -320,15 +331,17 @@ const std::vector<KnownRom>& TFormSettings::KnownRoms() const { return knownRoms
 
 bool TFormSettings::FileHasSize(const std::string& path, int64_t size) { return ::FileHasSize(path, size); }
 
+bool TFormSettings::AskConnectorTaken(const std::string& name, const std::string& deviceKey) {
+    QString text = Text("err.CheckConnector.Message");
+    text.replace(QStringLiteral("%1"), Q(name));
+    text.replace(QStringLiteral("%2"), Text(deviceKey.c_str()));
+    return prompts->Question(this, Text("err.CheckConnector.Title"), text, Prompts::Look::Warning);
+}
+
 bool TFormSettings::CheckConnector(int connector) {
     return connectors.Check(
         connector,
-        [this](const std::string& name, const std::string& deviceKey) {
-            QString text = Text("err.CheckConnector.Message");
-            text.replace(QStringLiteral("%1"), Q(name));
-            text.replace(QStringLiteral("%2"), Text(deviceKey.c_str()));
-            return prompts->Question(this, Text("err.CheckConnector.Title"), text, Prompts::Look::Warning);
-        },
+        [this](const std::string& name, const std::string& deviceKey) { return AskConnectorTaken(name, deviceKey); },
         [this](const std::string& control) { SwitchOff(control); });
 }
 
@@ -351,8 +364,6 @@ int TFormSettings::SelectedModel() const { return model->SelectedModel(); }
 
 std::string TFormSettings::GetSelectedModelName() const { return SelectedModelName(SelectedModel()); }
 
-void TFormSettings::SelectModel(int m) { model->SelectModel(m); }
-
 void TFormSettings::SetMute(bool mute) { sound->SetMute(mute); }
 
 bool TFormSettings::Muted() const { return sound->Muted(); }
@@ -367,6 +378,7 @@ SettingsControls TFormSettings::Controls() const {
 }
 
 void TFormSettings::BtnOkClick() {
+    LoadPagesOnce();  // never the controls of pages that did not load
     changeList.clear();
     if (joystickRowsWriter) joystickRowsWriter();
     // The codes come from the settings before and after the controls are written.

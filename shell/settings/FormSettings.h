@@ -59,14 +59,17 @@ public:
     // ROM and the ROM folder assistant reads a folder (default: the built-in one).
     void SetKnownRoms(std::vector<KnownRom> table) { knownRoms = std::move(table); }
     const std::vector<KnownRom>& KnownRoms() const;
+    // Whether the running machine holds the parallel port (the printer page then does not probe it).
+    void SetParallelPortHeld(std::function<bool()> f) { parallelPortHeld = std::move(f); }
+    bool ParallelPortHeld() const { return parallelPortHeld && parallelPortHeld(); }
     // The joystick set-up dialog's changed flag.
     void SetJoystickChanged(bool changed) { joystickChanged = changed; }
     // What the joystick set-up dialog says of connector row (0 K3, 1 K4).
     using JoystickDescription = std::function<QString(int row)>;
     void SetJoystickDescription(JoystickDescription f) { joystickDescription = std::move(f); }
 
-    // Page loaders (also called by the main window at program start); they
-    // do nothing while a page change from the tree is in progress.
+    // Page loaders; they do nothing while a page change from the tree is in
+    // progress.
     void TabGeneralShow();
     void TabModelShow();
     void TabDisplayShow();
@@ -77,6 +80,12 @@ public:
     void TabPrinterShow();
     // Every loader in the start-up order.
     void LoadAllPages();
+    // Every page from the document, the first time the dialog is shown (or
+    // its OK runs) and the first time after LoadOnNextShow; else nothing.
+    void LoadPagesOnce();
+    // The document changed under the pages (a snapshot switched the model):
+    // they load again when the dialog is next shown.
+    void LoadOnNextShow() { pagesLoaded = false; }
 
     // Writes the controls into the document and fills the change list.
     void BtnOkClick();
@@ -88,12 +97,13 @@ public:
     int ActivePage() const;
 
     bool CheckConnector(int connector);
+    // The question before a device takes connector name from the device of deviceKey: true = Yes.
+    bool AskConnectorTaken(const std::string& name, const std::string& deviceKey);
     static bool FileHasSize(const std::string& path, int64_t size);
     const ConnectorTable& Connectors() const { return connectors; }
 
     std::string GetSelectedModelName() const;
     int SelectedModel() const;
-    void SelectModel(int model);
     // The mute box from the main window's sound button.
     void SetMute(bool mute);
     bool Muted() const;
@@ -143,10 +153,12 @@ private:
     SettingsFlags flags;
     bool treeClick = false;
     bool joystickChanged = false;
+    bool pagesLoaded = false;
 
     Prompts* prompts = &DefaultPrompts();
     JoystickSetup joystickSetup;
     std::function<void()> joystickRowsWriter;
+    std::function<bool()> parallelPortHeld;
     JoystickDescription joystickDescription;
     StoreFactory storeFactory;
     std::optional<std::vector<KnownRom>> knownRoms;  // none: the built-in table

@@ -17,12 +17,11 @@ TEST(Startup, InitSetsUpAndDoneReleases) {
     std::string exe = std::filesystem::canonical(program_invocation_name).string();
     EXPECT_EQ(AppDir(), exe.substr(0, exe.rfind('/') + 1));
     EXPECT_EQ(VersionString, ORVIK_VERSION_TEXT);
-    EXPECT_EQ(LptHandle, -1);
     // The port access is built in, so the start-up check finds both functions.
     EXPECT_NE(Inp32, nullptr);
     EXPECT_NE(Out32, nullptr);
-    EXPECT_EQ(Inp32(0x379), 0xFF);  // no port open
-    Out32(0x378, 0x55);             // ignored without a port
+    EXPECT_EQ(Inp32(-1, 0x378, 0x379), 0xFF);  // no port open
+    Out32(-1, 0x378, 0x378, 0x55);             // ignored without a port
     if (HostJoystickReady()) {
         EXPECT_NE(JoyDevices, nullptr);
     }

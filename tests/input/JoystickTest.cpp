@@ -228,7 +228,8 @@ TEST_F(JoystickFixture, ControllerRowsThroughAFakedDevice) {
     };
     for (const Case& c : cases) {
         JoyRow row = PadRow(c.type, 1);
-        Joy4004482 joy(gpio, Joy4004482::kSecondOnly, &row, &keys);
+        const Guid pad = PadGuid(1);
+        Joy4004482 joy(gpio, Joy4004482::kSecondOnly, &row, &keys, &pad);
         g_pads[1].state = HostJoystickState{};
         g_pads[1].state.x = c.x;
         g_pads[1].state.y = c.y;
@@ -244,7 +245,8 @@ TEST_F(JoystickFixture, ControllerRowsThroughAFakedDevice) {
 
 TEST_F(JoystickFixture, TwoRowsOnOneControllerReadItOnce) {
     JoyRow rows[2] = {PadRow(JoyRow::kAxes, 0), PadRow(JoyRow::kPov, 0)};
-    Joy4004482 joy(gpio, Joy4004482::kBoth, rows, &keys);
+    const Guid pads[2] = {PadGuid(0), PadGuid(0)};
+    Joy4004482 joy(gpio, Joy4004482::kBoth, rows, &keys, pads);
     EXPECT_TRUE(joy.SameDevice());
     g_pads[0].state.x = -128;
     g_pads[0].state.pov[0] = 18000;
@@ -256,7 +258,8 @@ TEST_F(JoystickFixture, TwoRowsOnOneControllerReadItOnce) {
 
 TEST_F(JoystickFixture, IdenticalPadsAreToldApartByOrder) {
     JoyRow rows[2] = {PadRow(JoyRow::kButtons, 0), PadRow(JoyRow::kButtons, 1)};
-    Joy4004482 joy(gpio, Joy4004482::kBoth, rows, &keys);
+    const Guid pads[2] = {PadGuid(0), PadGuid(1)};
+    Joy4004482 joy(gpio, Joy4004482::kBoth, rows, &keys, pads);
     EXPECT_FALSE(joy.SameDevice());
     g_pads[0].state.buttons[0] = 0x80;
     g_pads[1].state.buttons[1] = 0x80;
@@ -270,7 +273,8 @@ TEST_F(JoystickFixture, IdenticalPadsAreToldApartByOrder) {
 TEST_F(JoystickFixture, MissingControllerKeepsFFAndReleaseStopsPolling) {
     g_pads[0].attached = false;
     JoyRow rows[2] = {PadRow(JoyRow::kButtons, 0), KeysRow()};
-    Joy4004482 joy(gpio, Joy4004482::kBoth, rows, &keys);
+    const Guid pads[2] = {PadGuid(0), Guid{}};
+    Joy4004482 joy(gpio, Joy4004482::kBoth, rows, &keys, pads);
     keys.SetKey(VK_DOWN, true);
     joy.Poll();
     EXPECT_EQ(ReadA(), 0xFF);

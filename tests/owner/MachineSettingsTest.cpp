@@ -11,6 +11,7 @@
 
 #include "OwnerFixture.h"
 #include "machine/core/ChangeCodes.h"
+#include "common/Startup.h"
 #include "machine/owner/MachineSettings.h"
 #include "../settings/SettingsTestDoc.h"
 #include "ChangeCodeRows.h"
@@ -65,6 +66,49 @@ TEST(MachineSettings, MissingAndUnknownValuesReadAsTheirDefaults) {
     EXPECT_EQ(v.raom.version, 0);
     EXPECT_EQ(v.printer.type, PrinterType::None);
     EXPECT_FALSE(v.printer.onLpt);
+}
+
+// lpt-port is "number,hex base"; anything else is port 1 at 378h.
+TEST(MachineSettings, ParallelPortNumberAndBase) {
+    struct Case {
+        const char* stored;
+        int number;
+        uint16_t base;
+    } const cases[] = {{"1,378", 1, 0x378}, {"2,278", 2, 0x278}, {"3,3bc", 3, 0x3BC}, {"", 1, 0x378},
+                       {"2", 1, 0x378},      {"x,378", 1, 0x378}};
+    for (const Case& c : cases) {
+        pugi::xml_document doc;
+        pugi::xml_node printer = doc.append_child("Orvik").append_child("Printer");
+        if (*c.stored) printer.append_attribute("lpt-port").set_value(c.stored);
+        const PrinterSettings p = ReadMachineSettings(doc.document_element()).printer;
+        EXPECT_EQ(p.lptNumber, c.number) << c.stored;
+        EXPECT_EQ(p.lptBase, c.base) << c.stored;
+    }
+}
+
+// A controller row names its controller by instance, resolved among the host's when read.
+TEST(MachineSettings, ControllerRowsCarryTheirInstance) {
+    Guid pad;
+    pad.Data1 = 0x030000DE;
+    pad.Data4[7] = 7;
+    const std::vector<JoyDevice> host = {JoyDevice{Guid{}, "other"}, JoyDevice{pad, "pad"}};
+    pugi::xml_document doc;
+    pugi::xml_node joystick = doc.append_child("Orvik").append_child("Controls").append_child("Joystick");
+    pugi::xml_node row = joystick.append_child("Gpio1");
+    row.append_attribute("connected").set_value("true");
+    ASSERT_TRUE(WriteJoyRow(row, [] {
+        JoyRow r;
+        r.type = JoyRow::kAxes;
+        r.device = 1;
+        return r;
+    }(), &host));
+    const JoystickSettings read = ReadMachineSettings(doc.document_element(), &host).joystick;
+    EXPECT_EQ(read.rows[1].device, 1);
+    EXPECT_TRUE(read.controllers[1] == pad);
+    EXPECT_TRUE(read.controllers[0] == Guid{});
+    // Not among the host's controllers: the row is cleared and names none.
+    const std::vector<JoyDevice> without = {host[0]};
+    EXPECT_TRUE(ReadMachineSettings(doc.document_element(), &without).joystick.controllers[1] == Guid{});
 }
 
 // ------------------------------------------------------------ writing back

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/Config.h"
@@ -31,7 +33,7 @@ public:
     }
     // Asked before every instruction, so that the clocks are seen.
     bool AnyBreakpoint() override { return true; }
-    int StepWatchingReturn(int32_t& cycles) override {
+    int StepWatchingReturn(DebuggerState, int32_t& cycles) override {
         cycles = cpu->Step();
         return ++steps >= stepsUntilDone ? 1 : 0;
     }
@@ -175,6 +177,23 @@ protected:
     }
     ChipCpu8080& Cpu() { return *owner.GetCpu(); }
     ChipMemory& Mem() { return *owner.GetMemory(); }
+    // A debugger's run command that goes on as how, waited for (the command
+    // wake-up run here too); a machine that never ran stays where it is, so
+    // that the test runs its slices by hand.
+    void GoOn(DebuggerState how) {
+        owner.PostDebuggerRun([how] { return how; });
+        for (int i = 0; i < 1000 && owner.GetDebuggerState() != how; ++i) {
+            owner.RunCommands();
+            if (owner.GetDebuggerState() != how) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Stops the machine in the debugger as a breakpoint does: one slice from PC.
+    void StopAtPc() {
+        const std::set<uint16_t> kept = debugger.breakpoints;
+        debugger.breakpoints = {Cpu().PC};
+        owner.PreciseTimerCpuTimer();
+        debugger.breakpoints = kept;
+    }
     // Bytes into RAM at address, checked by reading them back.
     void Poke(uint16_t address, const std::vector<uint8_t>& bytes) {
         for (size_t i = 0; i < bytes.size(); ++i) {

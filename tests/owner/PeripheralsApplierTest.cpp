@@ -243,7 +243,7 @@ TEST_F(PeripheralsTest, PrinterDrawnOrOnTheParallelPort) {
     Attr(printer, "type", "xy41xx");
     Apply({CC::Bt100});
     EXPECT_EQ(owner.GetBt100Lpt(), nullptr);
-    EXPECT_EQ(LptHandle.load(), -1);
+    EXPECT_FALSE(owner.HoldsParallelPort());
 }
 
 }  // namespace

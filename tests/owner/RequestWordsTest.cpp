@@ -37,21 +37,6 @@ private:
     }
 };
 
-// Safe to call from the timer thread: a resumed machine runs real slices.
-class SteppingDebugger : public DebuggerLink {
-public:
-    ChipCpu8080* cpu = nullptr;
-    std::atomic<int> opened{0};
-    int IsBreakpoint(uint16_t) override { return 0; }
-    bool AnyBreakpoint() override { return false; }
-    // A step over that never completes.
-    int StepWatchingReturn(int32_t& cycles) override {
-        cycles = cpu->Step();
-        return 0;
-    }
-    void OpenDebugger() override { opened++; }
-};
-
 class LedView : public FakeView {
 public:
     int led[3] = {-1, -1, -1};
@@ -201,32 +186,6 @@ TEST_F(RequestWordsTest, ARequestRaisedInsideASliceEndsItAfterTheInstruction) {
     tape.SetEventHandler(IifTape::EventHandler());
 }
 
-TEST_F(RequestWordsTest, DebuggerWords) {
-    Build(kModel2A);
-    SteppingDebugger stepping;
-    stepping.cpu = owner.GetCpu();
-    owner.SetDebugger(&stepping);
-    struct Case {
-        int tag, after, runState, opened;
-    };
-    // 7 and 8 (step over, step out) resume and keep their value; 9 resumes
-    // and becomes 0; 5 opens the debugger; -1 and 0 do nothing.
-    const Case cases[] = {{7, 7, 0, 0}, {8, 8, 0, 0}, {9, 0, 0, 0}, {5, 5, 1, 1}, {-1, -1, 1, 0}, {0, 0, 1, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.tag);
-        owner.SetPause(1, 0);
-        const int opened = stepping.opened;
-        owner.DebuggerTag = c.tag;
-        owner.TimerRefreshControlsTimer();
-        EXPECT_EQ(owner.DebuggerTag.load(), c.after);
-        EXPECT_EQ(owner.GetRunState(), c.runState);
-        EXPECT_EQ(stepping.opened - opened, c.opened);
-        owner.SetPause(1, 0);
-    }
-    owner.DebuggerTag = 0;
-    owner.SetDebugger(nullptr);
-}
-
 TEST_F(RequestWordsTest, KeyboardScanOnlyWhenNeitherWindowHoldsIt) {
     Build(kModel2A);
     SystemPIO& sys = *owner.GetSystemPio();
@@ -234,26 +193,26 @@ TEST_F(RequestWordsTest, KeyboardScanOnlyWhenNeitherWindowHoldsIt) {
     owner.Keys().SetKey(VK_SPACE, true);
     struct Case {
         bool browserActive;
-        int browserTag, debuggerTag;
+        int browserTag;
+        bool debuggerStopped;
         bool scanned;
     };
-    const Case cases[] = {{false, 0, 0, true},  {true, 0, 0, false}, {false, 1, 0, false},
-                          {false, 0, -1, false}, {false, 0, 5, true}};
+    const Case cases[] = {{false, 0, false, true}, {true, 0, false, false}, {false, 1, false, false},
+                          {false, 0, true, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.browserActive << " " << c.browserTag << " " << c.debuggerTag);
+        SCOPED_TRACE(testing::Message() << c.browserActive << " " << c.browserTag << " " << c.debuggerStopped);
         sys.matrix[0] = 0;
         watching.active = c.browserActive;
         owner.TapeBrowserTag = c.browserTag;
-        owner.DebuggerTag = c.debuggerTag;
+        if (c.debuggerStopped) StopAtPc();
         // The controls tick decides; the slices' next keyboard step scans.
         owner.TimerRefreshControlsTimer();
         owner.TapeBrowserTag = 0;
-        owner.DebuggerTag = 0;
+        GoOn(DebuggerState::Running);
         for (int i = 0; i < SliceRunner::kKeyboardSlices; ++i) owner.PreciseTimerCpuTimer();
         EXPECT_EQ(sys.matrix[0].load() == 0x10, c.scanned);
     }
     owner.TapeBrowserTag = 0;
-    owner.DebuggerTag = 0;
     owner.SetPause(1, 0);
 }
 

@@ -49,11 +49,12 @@ TEST_F(RunControlTest, VideoInterruptEveryTenSlicesAndFiftyPaintsPer250Ticks) {
     EXPECT_EQ(SliceInterrupts(500), 50);
     EXPECT_EQ(TickInterrupts(250), 0);
     EXPECT_EQ(view.repaints, 50);
-    // Stopped in the debugger: no interrupts.
-    owner.DebuggerTag = -1;
+    // Stopped in the debugger: no slice, no interrupts.
+    StopAtPc();
+    ASSERT_TRUE(owner.StoppedInDebugger());
     EXPECT_EQ(SliceInterrupts(100), 0);
     // Interrupt disabled on the port.
-    owner.DebuggerTag = 0;
+    GoOn(DebuggerState::Running);
     owner.GetScreen()->WritePort(0x6C, 0x40, 0);
     EXPECT_EQ(SliceInterrupts(100), 0);
     // The phase can be read and set, for a recording that resumes at a save point.
@@ -346,13 +347,6 @@ TEST_F(RunControlTest, ControlsTickAnswersTheRequestWords) {
     owner.TimerRefreshControlsTimer();
     EXPECT_EQ(owner.TapeBrowserTag.load(), 0);
     EXPECT_EQ(browser.newFile + browser.append + browser.stop, 3);
-    owner.DebuggerTag = 9;
-    owner.TimerRefreshControlsTimer();
-    EXPECT_EQ(owner.DebuggerTag.load(), 0);
-    EXPECT_EQ(owner.GetRunState(), 0);
-    owner.DebuggerTag = 5;
-    owner.TimerRefreshControlsTimer();
-    EXPECT_EQ(debugger.opened, 1);
     owner.SetPause(1, 0);
 }
 

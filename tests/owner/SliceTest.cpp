@@ -48,14 +48,15 @@ TEST_F(SliceTest, BreakpointKeepsSliceClockAndRequestsStop) {
     owner.PreciseTimerCpuTimer();
     EXPECT_EQ(Cpu().PC, 0x4010);             // not executed
     EXPECT_EQ(Cpu().SliceClock, 64 + 5);     // 16 NOPs, not reduced by the slice length
-    EXPECT_EQ(owner.DebuggerTag.load(), 5);
+    EXPECT_TRUE(owner.StoppedInDebugger());
+    EXPECT_EQ(debugger.opened, 1);  // the stop's answer (no poster: at once)
     EXPECT_EQ(owner.GetSliceCount(), 0);
-    // With the stop request standing the slice does nothing.
+    // Stopped in the debugger the slice does nothing.
     owner.PreciseTimerCpuTimer();
     EXPECT_EQ(Cpu().PC, 0x4010);
     // Going on continues from the kept slice clock.
     debugger.breakpoints.clear();
-    owner.DebuggerTag = 0;
+    GoOn(DebuggerState::Running);
     owner.PreciseTimerCpuTimer();
     EXPECT_EQ(owner.GetSliceCount(), 1);
     EXPECT_LT(Cpu().SliceClock, 8);
@@ -63,12 +64,13 @@ TEST_F(SliceTest, BreakpointKeepsSliceClockAndRequestsStop) {
 
 TEST_F(SliceTest, SteppingGoesThroughTheDebuggerUntilItReportsDone) {
     NopMachine();
-    owner.DebuggerTag = 7;
+    GoOn(DebuggerState::StepOver);
     debugger.stepsUntilDone = 3;
     owner.PreciseTimerCpuTimer();
     EXPECT_EQ(debugger.steps, 3);
     EXPECT_EQ(Cpu().PC, 0x4003);
-    EXPECT_EQ(owner.DebuggerTag.load(), 5);
+    EXPECT_TRUE(owner.StoppedInDebugger());
+    EXPECT_EQ(debugger.opened, 1);
 }
 
 TEST_F(SliceTest, Model3CompatibilityJump) {
@@ -81,7 +83,7 @@ TEST_F(SliceTest, Model3CompatibilityJump) {
         owner.CompatibilityMode = c.compatibility ? 1 : 0;
         Cpu().PC = 0xE04C;
         debugger.breakpoints = {0xE04D, 0xFFF1};
-        owner.DebuggerTag = 0;
+        GoOn(DebuggerState::Running);
         owner.PreciseTimerCpuTimer();
         EXPECT_EQ(Cpu().PC, c.next) << c.compatibility;
     }
@@ -127,7 +129,7 @@ protected:
     }
     void RunFrom(uint16_t pc) {
         Cpu().PC = pc;
-        owner.DebuggerTag = 0;
+        GoOn(DebuggerState::Running);
         owner.PreciseTimerCpuTimer();
     }
     uint16_t base = 0x8000;

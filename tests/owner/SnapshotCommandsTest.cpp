@@ -10,6 +10,7 @@
 #include "machine/core/ChangeCodes.h"
 #include "machine/core/ModelIndex.h"
 #include "machine/owner/SnapshotCommands.h"
+#include "machine/snapshot/Snapshot.h"
 #include "machine/pio/IifGPIO.h"
 #include "machine/pio/SystemPIO.h"
 #include "machine/screen/ScreenDAD85.h"
@@ -319,6 +320,45 @@ TEST(SnapshotPaths, RecordingsByExtensionOnly) {
     EXPECT_TRUE(IsRecordingPath("/a/b/Game.PRC-12.PSN"));
     EXPECT_FALSE(IsRecordingPath("/a/b/game.prc-.psn"));
     EXPECT_FALSE(IsRecordingPath("/a/b/game.prc-x.psn"));
+}
+
+// The switch to a snapshot's machine hands over a value; its codes are those
+// of the change-code table for what the snapshot changed (the load builds the
+// machine whatever they are).
+TEST(SnapshotSwitch, CodesAreThoseOfTheComparison) {
+    namespace CC = ChangeCode;
+    using namespace snapshot;
+    MachineSettings before;
+    before.model.current = kModelC2717;
+    before.sound.soundIf = SoundInterface::Musica;
+    before.model.models[kModel2A].ram256k = true;
+    struct Case {
+        const char* name;
+        int model, version;
+        bool paging, video, musica, mif85;
+        std::vector<int> codes;
+    } const cases[] = {
+        {"same machine", kModelC2717, 2, false, false, true, false, {}},
+        {"another model", kModelMato, 2, false, false, true, false, {CC::Model}},
+        {"256 KB off", kModel2A, 2, false, false, true, false, {CC::Model, CC::Ram256k, CC::Model}},
+        {"256 KB on", kModel2A, 2, true, false, true, false, {CC::Model}},
+        {"video interrupt", kModel1, 2, false, true, true, false, {CC::Model, CC::VideoInterrupt, CC::Model}},
+        {"no sound interface", kModelC2717, 2, false, false, false, false, {CC::SoundDevice, CC::Musica}},
+        {"MIF 85", kModelC2717, 2, false, false, false, true, {CC::SoundDevice, CC::Musica, CC::Mif85}},
+        {"version 1 keeps the interface", kModel2A, 1, true, true, false, true, {CC::Model, CC::Ram256k, CC::Model}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> header(HeaderSize, 0);
+        header[OffModel] = uint8_t(c.model);
+        header[OffVersion] = uint8_t(c.version);
+        header[OffPaging] = c.paging ? 0 : 0xFF;
+        header[OffVideoInterrupt] = c.video ? 0 : 0xFF;
+        header[OffMusica] = c.musica ? 0 : 0xFF;
+        header[OffMif85Enable] = c.mif85 ? 0 : 0xFF;
+        const MachineSettings now = SnapshotSettings(before, header.data());
+        EXPECT_EQ(now.model.current, c.model) << c.name;
+        EXPECT_EQ(ChangeCodesBetween(before, now), c.codes) << c.name;
+    }
 }
 
 }  // namespace

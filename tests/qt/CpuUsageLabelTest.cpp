@@ -20,7 +20,7 @@ class CostlySlice : public DebuggerLink {
 public:
     explicit CostlySlice(int spinUs) : spin(spinUs) {}
     int IsBreakpoint(uint16_t) override { return 0; }
-    int StepWatchingReturn(int32_t& cycles) override {
+    int StepWatchingReturn(DebuggerState, int32_t& cycles) override {
         cycles = 4;
         return 0;
     }

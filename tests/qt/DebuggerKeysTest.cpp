@@ -11,7 +11,6 @@
 
 #include <memory>
 
-#include "machine/core/RequestWords.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "shell/FormMain.h"
@@ -47,7 +46,7 @@ private slots:
         form->ActionNamed("MiDebugger")->trigger();
         TFormDebugger* d = form->FormDebugger();
         QVERIFY(QTest::qWaitForWindowExposed(d));
-        QCOMPARE(form->Owner().DebuggerTag.load(), int(DebuggerRequest::Stopped));
+        QVERIFY(form->Owner().StoppedInDebugger());
         // A CALL operand followed four times gives the nesting list entries
         // to move through.
         MachineOwner& o = form->Owner();

@@ -252,10 +252,11 @@ private slots:
     void coldRestartStopsTheDebuggerHoldOnlyWhenAsked() {
         Start();
         MachineOwner& o = form->Owner();
-        o.DebuggerTag.store(5);
+        o.StopInDebugger();
         form->MiHardResetClick();
         QCOMPARE(form->RunState(), 1);
-        o.DebuggerTag.store(0);
+        o.PostDebuggerRun([] { return DebuggerState::Running; });
+        QTRY_VERIFY(o.GetDebuggerState() == DebuggerState::Running);
         form->MiHardResetClick();
         QCOMPARE(form->RunState(), 0);
     }

@@ -14,13 +14,13 @@
 #include <pugixml.hpp>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "common/Config.h"
 #include "common/IniFile.h"
 #include "ui/LangWindows.h"
 #include "machine/core/ModelIndex.h"
-#include "machine/core/RequestWords.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "machine/owner/MachineOwner.h"
@@ -32,6 +32,23 @@
 #include "tools/debugger/window/FormPerifStat.h"
 
 namespace {
+// A view whose timer interface is a chip of the test's own (or none).
+struct TimerView final : MachineView {
+    const ChipPIT8253* pit = nullptr;
+    bool Built() const override { return true; }
+    int Model() const override { return kModel2A; }
+    bool Paging() const override { return false; }
+    uint8_t ReadByte(uint16_t) const override { return 0; }
+    bool TimerState(uint8_t* state, int size) const override {
+        if (!pit) return false;
+        pit->GetState(state, size);
+        return true;
+    }
+    void PostChange(Change, Work answer) override {
+        if (answer) answer();
+    }
+};
+
 const char* const kConfig =
     "<Orvik version='1'><General/><Screen/>"
     "<Model current='Model-2A'>"
@@ -67,7 +84,32 @@ class FormDebuggerTest : public QObject {
     ChipCpu8080& Cpu() { return *owner->GetCpu(); }
     ChipMemory& Mem() { return *owner->GetMemory(); }
 
-    // What the main window does on a stop request.
+    // Answers of the machine's commands and stops, run here as the main window does.
+    std::mutex answersMutex;
+    std::vector<CommandQueue::Work> answers;
+    int answered = 0;
+    void RunAnswers() {
+        std::vector<CommandQueue::Work> taken;
+        {
+            std::lock_guard<std::mutex> lock(answersMutex);
+            taken.swap(answers);
+        }
+        for (CommandQueue::Work& a : taken) {
+            a();
+            ++answered;
+        }
+    }
+    // Waits until one more answer (a posted command's) has run here.
+    bool Answered() {
+        const int before = answered;
+        for (int i = 0; i < 5000 && answered == before; ++i) {
+            RunAnswers();
+            if (answered == before) QTest::qWait(1);
+        }
+        return answered != before;
+    }
+
+    // What the main window does on a stop's answer.
     void OpenDebugger() {
         owner->SetPause(1, 0);
         form->Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
@@ -79,10 +121,10 @@ class FormDebuggerTest : public QObject {
     }
     bool WaitForStop(int before) {
         for (int i = 0; i < 4000 && opened == before; ++i) {
-            owner->TimerRefreshControlsTimer();
-            QTest::qWait(1);
+            RunAnswers();
+            if (opened == before) QTest::qWait(1);
         }
-        return opened != before && form->Run().State() == DebuggerRequest::Stopped;
+        return opened != before && form->Run().Stopped();
     }
     void Enter(QLineEdit* edit, const QString& text) {
         QVERIFY(edit && !edit->isHidden());
@@ -95,7 +137,11 @@ private slots:
         QVERIFY(doc.load_string(kConfig));
         ConfigRoot = doc.document_element();
         owner = std::make_unique<MachineOwner>();
-        form = std::make_unique<TFormDebugger>(owner->DebuggerTag);
+        owner->SetAnswerPoster([this](CommandQueue::Work answer) {
+            std::lock_guard<std::mutex> lock(answersMutex);
+            answers.push_back(std::move(answer));
+        });
+        form = std::make_unique<TFormDebugger>(owner->Debugger());
         owner->SetDebugger(&form->Run());
         form->Run().onStopRequest = [this] { OpenDebugger(); };
         prompts = FakePrompts();
@@ -111,6 +157,7 @@ private slots:
     }
     void cleanup() {
         owner->Shutdown();
+        answers.clear();  // the machine's and the window's, never to run
         form.reset();
         owner.reset();
         ConfigRoot = pugi::xml_node();
@@ -119,16 +166,12 @@ private slots:
     void opensOnABreakpointEditsAndRunsOn() {
         // The breakpoints come from the configuration at the first showing.
         form->show();
+        QVERIFY(form->Run().Stopped());
         form->SbRunClick(form.get());
-        QCOMPARE(form->Run().State(), int(DebuggerRequest::RunRequest));
-        owner->DebuggerTag = DebuggerRequest::Running;  // taken as the controls tick does, slices run by hand here
-        QCOMPARE(form->Run().State(), int(DebuggerRequest::Running));
-        owner->PreciseTimerCpuTimer();  // a slice: stops at the first breakpoint
-        QCOMPARE(form->Run().State(), int(DebuggerRequest::StopRequest));
-        owner->TimerRefreshControlsTimer();
+        // The machine runs until the first breakpoint; the stop's answer opens the window.
+        QVERIFY(WaitForStop(0));
         QCOMPARE(opened, 1);
         QVERIFY(form->isVisible());
-        QCOMPARE(form->Run().State(), int(DebuggerRequest::Stopped));
         QCOMPARE(Cpu().PC, uint16_t(0x4003));
         QVERIFY(form->Instr(2)->text().startsWith(" #4003 00"));
         QCOMPARE(form->BreakPointList()->item(0)->checkState(), Qt::Checked);
@@ -179,7 +222,6 @@ private slots:
         // Run on: past the breakpoint on PC to the second one.
         form->SbRunClick(form.get());
         QVERIFY(!form->isVisible());
-        QCOMPARE(form->Run().State(), int(DebuggerRequest::RunRequest));
         QVERIFY(WaitForStop(1));
         QCOMPARE(Cpu().PC, uint16_t(0x400D));
         QCOMPARE(Mem().ReadByte(0x5100), uint8_t(0x42));
@@ -188,14 +230,14 @@ private slots:
     }
 
     void flagsStepsAndSettings() {
-        owner->DebuggerTag = DebuggerRequest::StopRequest;
         OpenDebugger();
-        QCOMPARE(form->Run().State(), int(DebuggerRequest::Stopped));
+        QVERIFY(form->Run().Stopped());
         Cpu().F = 0x02;
         form->FlagsDblClick(1);  // Z
         QCOMPARE(Cpu().F, uint8_t(0x42));
         QCOMPARE(form->findChild<QLabel*>("FlagZF")->text(), QString(" Z"));
         form->SbStepClick();
+        QVERIFY(Answered());
         QCOMPARE(Cpu().PC, uint16_t(0x4003));
         form->SbHexDecClick();
         QCOMPARE(form->findChild<QLabel*>("RegPC")->text(), QString("PC:16387"));
@@ -258,15 +300,18 @@ private slots:
         pit.Write(3, 0x36);
         pit.Write(0, 0x5A);
         pit.Write(0, 0x2D);
-        p->SetTimer(&pit);
+        TimerView timer;
+        timer.pit = &pit;
+        p->SetView(&timer);
         p->UpdateView();
         QCOMPARE(p->Value(0, 0)->text(), QString("3 / BIN / BOTH"));
         QCOMPARE(p->Value(0, 2)->text(), QString("#2D5A"));
-        p->SetTimer(nullptr);  // a model without the timer: the labels keep their texts
+        timer.pit = nullptr;  // a model without the timer: the labels keep their texts
         p->UpdateView();
         QCOMPARE(p->Value(0, 0)->text(), QString("3 / BIN / BOTH"));
+        p->SetView(&owner->View());
         TFormDisass* d = form->FormDisass();
-        d->SetMemory(&Mem());
+        d->SetView(&owner->View());
         d->meFrom->setText("#4000");
         d->meTo->setText("#400F");
         d->meOffset->setText("#0000");
@@ -288,6 +333,7 @@ private slots:
         const std::string path = (dir.path() + "/out.asm").toStdString();
         prompts.paths = {path};
         d->BtnDisassClick();
+        QVERIFY(Answered());  // the listing made on the emulation thread, written here
         QFile f(QString::fromStdString(path));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains("L400D:   JMP  L400D"));
@@ -383,7 +429,8 @@ private slots:
         QTest::keyClick(line, Qt::Key_Escape);
         form->close();
         QVERIFY(!form->isVisible());
-        QCOMPARE(form->Run().State(), int(DebuggerRequest::RunRequest));
+        QVERIFY(Answered());
+        QVERIFY(form->Run().State() == DebuggerState::Running);
     }
 
     void listOffsetsAndKeys() {
@@ -406,7 +453,8 @@ private slots:
         form->ListStep(true, Qt::NoModifier);
         form->ListStep(true, Qt::ShiftModifier);
         QCOMPARE(form->ListOffset(TFormDebugger::SrcSP), 32768);
-        QTest::keyClick(form.get(), Qt::Key_F7);  // step
+        QTest::keyClick(form.get(), Qt::Key_F7);  // step, on the emulation thread
+        QVERIFY(Answered());
         QCOMPARE(Cpu().PC, uint16_t(0x4003));
         QTest::keyClick(form.get(), Qt::Key_H, Qt::ControlModifier);
         QVERIFY(!form->Decimal());

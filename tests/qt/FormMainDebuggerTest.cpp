@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 
-#include "machine/core/RequestWords.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "shell/FormMain.h"
@@ -82,7 +81,7 @@ private slots:
         TFormDebugger* d = form->FormDebugger();
         QVERIFY(d->isVisible());
         QCOMPARE(form->RunState(), 1);
-        QCOMPARE(form->Owner().DebuggerTag.load(), int(DebuggerRequest::Stopped));
+        QVERIFY(form->Owner().StoppedInDebugger());
     }
 
     void breakpointHitOpensTheDebugger() {
@@ -96,10 +95,10 @@ private slots:
         d->Run().SetBp(1, 0x4002, true);
         d->SbRunClick(d);
         QVERIFY(!d->isVisible());
-        // The controls tick resumes the machine; the slice stops at the breakpoint;
-        // the next controls tick opens the debugger again.
+        // The run command resumes the machine; the slice stops at the breakpoint
+        // and its answer opens the debugger again.
         QTRY_VERIFY_WITH_TIMEOUT(d->isVisible(), 5000);
-        QCOMPARE(o.DebuggerTag.load(), int(DebuggerRequest::Stopped));
+        QVERIFY(o.StoppedInDebugger());
         QCOMPARE(o.GetCpu()->PC, uint16_t(0x4002));
         QCOMPARE(form->RunState(), 1);
     }
@@ -121,7 +120,7 @@ private slots:
         QCOMPARE(d->Run().IsBreakpoint(halt), active ? 1 : 0);
         if (active) {
             QTRY_VERIFY_WITH_TIMEOUT(d->isVisible(), 10000);
-            QCOMPARE(o.DebuggerTag.load(), int(DebuggerRequest::Stopped));
+            QVERIFY(o.StoppedInDebugger());
             QCOMPARE(o.GetCpu()->PC, halt);
             QCOMPARE(form->RunState(), 1);
             // The list shows the stored breakpoint as the one that stopped it.
@@ -181,13 +180,13 @@ private slots:
         QVERIFY(!d->ValueEditor()->isHidden());
         form->TBtnRunPauseClick();
         QCOMPARE(form->RunState(), 1);
-        QCOMPARE(o.DebuggerTag.load(), int(DebuggerRequest::Stopped));
+        QVERIFY(o.StoppedInDebugger());
         QTest::keyClick(d->ValueEditor(), Qt::Key_Escape);
         // Without an editor it runs as the debugger's run does.
         form->TBtnRunPauseClick();
         QVERIFY(!d->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(form->RunState(), 0, 2000);
-        QCOMPARE(o.DebuggerTag.load(), int(DebuggerRequest::Running));
+        QVERIFY(o.GetDebuggerState() == DebuggerState::Running);
     }
 
     // The debugger's steps go to the emulation thread as commands; their
@@ -216,7 +215,7 @@ private slots:
         // Over the call: the routine runs in slices, the debugger opens again after it.
         // (Stopped and paused before as well: only the three together mark the end.)
         d->SbStepOverClick();
-        QTRY_VERIFY_WITH_TIMEOUT(pc() == 0x4004 && o.DebuggerTag.load() == DebuggerRequest::Stopped &&
+        QTRY_VERIFY_WITH_TIMEOUT(pc() == 0x4004 && o.StoppedInDebugger() &&
                                      form->RunState() == 1,
                                  10000);
         QVERIFY(d->isVisible());
@@ -230,7 +229,7 @@ private slots:
         QCOMPARE(d->Run().Cpu(), o.GetCpu());
         QCOMPARE(d->Run().Memory(), o.GetMemory());
         QVERIFY(d->isVisible());
-        QCOMPARE(o.DebuggerTag.load(), int(DebuggerRequest::Stopped));
+        QVERIFY(o.StoppedInDebugger());
         QVERIFY(d->Instr(2)->text().startsWith(" #0000 "));  // redrawn at the reset PC
     }
 };

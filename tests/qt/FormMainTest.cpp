@@ -364,7 +364,7 @@ private slots:
         form->ActionNamed("MiReset")->trigger();
         QCOMPARE(form->RunState(), 0);
         // While the debugger holds the machine it stays stopped after a reset.
-        o.DebuggerTag.store(-1);
+        o.StopInDebugger();
         form->TBtnResetClick();
         QCOMPARE(form->RunState(), 1);
         QCOMPARE(int(o.GetCpu()->PC), 0);
@@ -375,7 +375,8 @@ private slots:
         QCOMPARE(form->RunState(), 1);
         QCOMPARE(int(o.GetCpu()->PC), 0);
         QVERIFY(o.GetMemory()->ReadByte(0x4000) != 0x5A);
-        o.DebuggerTag.store(0);
+        o.PostDebuggerRun([] { return DebuggerState::Running; });
+        QTRY_VERIFY(o.GetDebuggerState() == DebuggerState::Running);
         form->MiHardResetClick();
         QCOMPARE(form->RunState(), 0);
     }

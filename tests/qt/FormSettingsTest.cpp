@@ -468,7 +468,7 @@ private slots:
             d.findChild<QRadioButton*>("RbPrtBt100")->click();
             auto* lpt = d.findChild<QCheckBox*>("CheckOnLpt");
             QVERIFY(lpt->isEnabled());
-            if (LptOpen(LptNumber) >= 0) QSKIP("a parallel port is present");
+            if (LptOpen(1) >= 0) QSKIP("a parallel port is present");  // lpt-port "1,378"
             lpt->click();
             QCOMPARE(prompts.Warnings().size(), 1);  // the port is missing here
             QVERIFY(!lpt->isChecked());
@@ -482,15 +482,16 @@ private slots:
     // the configuration says the printer is not on the LPT.
     void uncheckingWithNoPortPresentWarns() {
         Start();
-        if (LptOpen(LptNumber) >= 0) QSKIP("a parallel port is present");
+        if (LptOpen(1) >= 0) QSKIP("a parallel port is present");  // lpt-port "1,378"
         prompts.Clear();
         Open("MiPrinters", [&](TFormSettings& d) {
             d.findChild<QRadioButton*>("RbPrtBt100")->click();
             auto* lpt = d.findChild<QCheckBox*>("CheckOnLpt");
             // Ticked while the running machine holds the port: no probe.
-            LptHandle.store(1000);
+            bool held = true;
+            d.SetParallelPortHeld([&held] { return held; });
             lpt->click();
-            LptHandle.store(-1);
+            held = false;
             QVERIFY(lpt->isChecked());
             QCOMPARE(prompts.Warnings().size(), 0);
             WriteAttrBool(ConfigSection("Printer"), "on-lpt", 1);
@@ -613,10 +614,11 @@ private slots:
 
     void connectorQuestionAndDeclinedJoystick() {
         Start([](QString& t) { Replace(t, "<PMD-32 connected=\"false\"", "<PMD-32 connected=\"true\""); });
-        QCOMPARE(Dialog().Connectors().Occupant(kK3), int(Device::Pmd32));
         prompts.Clear();
         prompts.answers = {Prompts::Answer::No, Prompts::Answer::Yes};
         Open("MiControl", [&](TFormSettings& d) {
+            // The pages loaded with the dialog: the disk unit holds K3.
+            QCOMPARE(d.Connectors().Occupant(kK3), int(Device::Pmd32));
             auto* joy = d.findChild<QCheckBox*>("CheckJoyK3");
             joy->click();  // No: stays unchecked
             QVERIFY(!joy->isChecked());

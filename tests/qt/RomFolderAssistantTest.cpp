@@ -196,8 +196,8 @@ private slots:
         QCOMPARE(ReadAttrString(RomModuleOf(root, "Model-2"), "name"), std::string("basic2"));
         QVERIFY(!ReadAttrBool(RomModuleOf(root, "Model-3"), "inserted", false));
         // Model-2 is the current model: its monitor and its newly inserted module.
-        QCOMPARE(form.ChangeCodes(), (std::vector<int>{ChangeCode::Model, ChangeCode::RomModule,
-                                                        ChangeCode::RomModuleInserted}));
+        QCOMPARE(form.ChangeCodes(), (std::vector<int>{ChangeCode::Model, ChangeCode::RomModuleInserted,
+                                                        ChangeCode::RomModule}));
         // The saved document reads back the same.
         QVERIFY(doc->Save());
         ConfigDocument again;
@@ -246,8 +246,8 @@ private slots:
         QCOMPARE(RomFileOf(doc->Root(), "Model-3"), std::string("roms/m3.rom"));
         // The new current model, with its module plugged in.
         QCOMPARE(ReadAttrString(RomModuleOf(doc->Root(), "Model-2"), "name"), std::string("basic2"));
-        QCOMPARE(form.ChangeCodes(), (std::vector<int>{ChangeCode::Model, ChangeCode::RomModule,
-                                                        ChangeCode::RomModuleInserted}));
+        QCOMPARE(form.ChangeCodes(), (std::vector<int>{ChangeCode::Model, ChangeCode::RomModuleInserted,
+                                                        ChangeCode::RomModule}));
 
         // The current model has its monitor now: no switch, nothing to do.
         TFormRomFolder again(nullptr, roms.toStdString(), d.table, *doc);
@@ -356,7 +356,7 @@ private slots:
         form.accept();
         QVERIFY(!raomIn());
         QCOMPARE(ReadAttrString(RomModuleOf(doc->Root(), "Model-2"), "name"), std::string("basic2"));
-        QCOMPARE(form.ChangeCodes(), (std::vector<int>{ChangeCode::RomModule, ChangeCode::RomModuleInserted, ChangeCode::Raom}));
+        QCOMPARE(form.ChangeCodes(), (std::vector<int>{ChangeCode::RomModuleInserted, ChangeCode::RomModule, ChangeCode::Raom}));
     }
 
     // Two BASIC modules of one model: one module takes one package, so one box is checked.

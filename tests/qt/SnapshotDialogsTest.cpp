@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QRadioButton>
 
 #include <memory>
 
@@ -150,15 +151,29 @@ private slots:
         const std::string file = prog->Path("m.psn").toStdString();
         AnswerSnapDialogs(file);
         form->ActionNamed("TBtnSaveSnap")->trigger();
-        // Another model from the configuration.
+        // Another model, chosen on the Model page.
         const int other = (model + 1) % 8;
-        form->FormSettings()->SelectModel(other);
-        form->ActionNamed("MiHardReset")->trigger();
+        static const char* const radios[8] = {"RadioM1", "RadioM2", "RadioM2A", "RadioM3",
+                                              "RadioMM", "RadioMA", "RadioMA2", "RadioMC"};
+        w.prompts.AnswerDialogs<TFormSettings>([other](TFormSettings& settings) {
+            settings.findChild<QRadioButton*>(radios[other])->setChecked(true);
+            settings.BtnOkClick();
+            return int(QDialog::Accepted);
+        });
+        form->ActionNamed("MiModel")->trigger();
         QCOMPARE(form->Owner().GetModel(), other);
+        AnswerSnapDialogs(file);
         form->ActionNamed("MiOpenSnap")->trigger();
         QVERIFY(Errors().isEmpty());
         QCOMPARE(form->Owner().GetModel(), model);
-        QCOMPARE(form->FormSettings()->SelectedModel(), model);
+        // The dialog shows the snapshot's model when it is next opened.
+        int shown = -1;
+        w.prompts.AnswerDialogs<TFormSettings>([&shown](TFormSettings& settings) {
+            shown = settings.SelectedModel();
+            return int(QDialog::Rejected);
+        });
+        form->ActionNamed("MiModel")->trigger();
+        QCOMPARE(shown, model);
     }
 
     void badSnapshotIsReportedAndLeavesTheMachineRunningAsItWas() {

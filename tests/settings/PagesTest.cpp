@@ -79,16 +79,10 @@ TEST(SoundPage, Volumes) {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string("<Sound volume-speaker='-5' volume-sound-if='150' volume-x='100'/>"));
     pugi::xml_node s = doc.document_element();
-    bool rewrite = false;
-    EXPECT_EQ(LoadVolume(s, "volume-tape", 50, rewrite), 50);
-    EXPECT_FALSE(rewrite);
-    EXPECT_EQ(LoadVolume(s, "volume-x", 50, rewrite), 100);
-    EXPECT_FALSE(rewrite);
-    EXPECT_EQ(LoadVolume(s, "volume-speaker", 90, rewrite), 90);
-    EXPECT_TRUE(rewrite);
-    rewrite = false;
-    EXPECT_EQ(LoadVolume(s, "volume-sound-if", 90, rewrite), 90);
-    EXPECT_TRUE(rewrite);
+    EXPECT_EQ(LoadVolume(s, "volume-tape", 50), 50);
+    EXPECT_EQ(LoadVolume(s, "volume-x", 50), 100);
+    EXPECT_EQ(LoadVolume(s, "volume-speaker", 90), 90);
+    EXPECT_EQ(LoadVolume(s, "volume-sound-if", 90), 90);
 }
 
 TEST(GeneralPage, Languages) {

@@ -1,7 +1,6 @@
 #include "tools/debugger/RunControl.h"
 
 #include "machine/core/ModelCapabilities.h"
-#include "machine/core/RequestWords.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "tools/debugger/Disassembler.h"
@@ -27,22 +26,21 @@ bool RunControl::AnyBreakpoint() {
     return false;
 }
 
-int RunControl::StepWatchingReturn(int32_t& cycles) {
+int RunControl::StepWatchingReturn(DebuggerState how, int32_t& cycles) {
     const uint8_t op = memory->ReadByte(cpu->PC);
     cycles = cpu->Step();
     const bool returned = op == 0xC9 || op == 0xD9 || ((op & 0xC7) == 0xC0 && cycles == 11);
     if (!returned) return 0;
-    const int state = tag.load();
     const uint16_t saved = savedSp.load();
-    if (state == DebuggerRequest::StepOver && cpu->SP == saved) return 1;
-    if (state == DebuggerRequest::StepOut && cpu->SP > saved) return 1;
+    if (how == DebuggerState::StepOver && cpu->SP == saved) return 1;
+    if (how == DebuggerState::StepOut && cpu->SP > saved) return 1;
     return 0;
 }
 
 void RunControl::EnterStopped() {
     bps[0].active.store(0);
     bps[0].address.store(0);
-    tag.store(DebuggerRequest::Stopped);
+    hold.StopInDebugger();
 }
 
 void RunControl::StepCpu() {
@@ -60,47 +58,48 @@ void RunControl::StepOffBreakpoint() {
 void RunControl::Step() {
     if (!cpu) return;
     StepCpu();
-    EnterStopped();
+    bps[0].active.store(0);
+    bps[0].address.store(0);
 }
 
-void RunControl::StepOver() {
-    if (!cpu) return;
+DebuggerState RunControl::StepOver() {
+    if (!cpu) return DebuggerState::Stopped;
     const uint16_t pc = cpu->PC;
     if (!IsCall(memory->ReadByte(pc))) {
         Step();
-        return;
+        return DebuggerState::Stopped;
     }
     savedSp.store(cpu->SP);
     StepOffBreakpoint();
     bps[0].address.store(NextInstruction(*memory, pc, 1));
     bps[0].active.store(1);
-    tag.store(DebuggerRequest::StepOver);
+    return DebuggerState::StepOver;
 }
 
-void RunControl::StepOut() {
-    if (!cpu) return;
+DebuggerState RunControl::StepOut() {
+    if (!cpu) return DebuggerState::Stopped;
     if (IsReturn(memory->ReadByte(cpu->PC))) {
         Step();
-        return;
+        return DebuggerState::Stopped;
     }
     savedSp.store(cpu->SP);
     StepOffBreakpoint();
-    tag.store(DebuggerRequest::StepOut);
+    return DebuggerState::StepOut;
 }
 
-void RunControl::RunToNext() {
-    if (!cpu) return;
+DebuggerState RunControl::RunToNext() {
+    if (!cpu) return DebuggerState::Stopped;
     const uint16_t pc = cpu->PC;
     StepOffBreakpoint();
     bps[0].address.store(NextInstruction(*memory, pc, 1));
     bps[0].active.store(1);
-    tag.store(DebuggerRequest::RunRequest);
+    return DebuggerState::Running;
 }
 
-void RunControl::Run() {
-    if (tag.load() != DebuggerRequest::Stopped) return;
+DebuggerState RunControl::Run() {
+    if (!Stopped()) return DebuggerState::Stopped;
     if (cpu) StepOffBreakpoint();
-    tag.store(DebuggerRequest::RunRequest);
+    return DebuggerState::Running;
 }
 
 bool RunControl::SetBreakpointFromLine(uint16_t address, int selected) {

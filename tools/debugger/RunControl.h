@@ -1,7 +1,9 @@
 #pragma once
-// Breakpoints, stepping and the memory switches of the debugger, against the
-// owner's request word; the CPU slice reaches it through DebuggerLink. The
-// window runs its steps through Post, so that they run on the emulation thread.
+// Breakpoints, stepping and the memory switches of the debugger; the CPU
+// slice reaches it through DebuggerLink. Where the machine stands (running,
+// stepping over or out, stopped) is the owner's (DebuggerHold): the steps and
+// switches run as posted commands on the emulation thread, and the run
+// commands return how the machine goes on, which the owner then takes.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -23,7 +25,7 @@ class RunControl : public DebuggerLink {
 public:
     static constexpr int kCount = 7;  // 0 the temporary one, 1..6 BP1..BP6
 
-    explicit RunControl(std::atomic<int>& tag) : tag(tag) {}
+    explicit RunControl(DebuggerHold& hold) : hold(hold) {}
 
     void Attach(ChipCpu8080* c, ChipMemory* m, int modelIndex) {
         cpu = c;
@@ -33,32 +35,25 @@ public:
     ChipCpu8080* Cpu() const { return cpu; }
     ChipMemory* Memory() const { return memory; }
     int Model() const { return model; }
-    int State() const { return tag.load(); }
-    std::atomic<int>& Tag() { return tag; }
+    DebuggerState State() const { return hold.State(); }
+    bool Stopped() const { return State() == DebuggerState::Stopped; }
 
     // CPU thread.
     int IsBreakpoint(uint16_t pc) override;
-    int StepWatchingReturn(int32_t& cycles) override;
+    int StepWatchingReturn(DebuggerState how, int32_t& cycles) override;
     bool AnyBreakpoint() override;
     void OpenDebugger() override {
         if (onStopRequest) onStopRequest();
     }
-    // Called by the controls tick on a stop request (pause and show the window).
+    // The stop's answer (pause and show the window), on the window's thread.
     std::function<void()> onStopRequest;
 
     // Hands work to the emulation thread and its answer back to the window's
-    // thread (the owner's command queue); unset, both run here and now.
-    using Work = std::function<void()>;
-    using Poster = std::function<void(Work work, Work answer)>;
-    void SetPoster(Poster p) { poster = std::move(p); }
-    void Post(Work work, Work answer = {}) {
-        if (poster) {
-            poster(std::move(work), std::move(answer));
-            return;
-        }
-        work();
-        if (answer) answer();
-    }
+    // thread (the owner's command queue).
+    using Work = DebuggerHold::Work;
+    void Post(Work work, Work answer = {}) { hold.Post(std::move(work), std::move(answer)); }
+    // A run command: work returns how the machine goes on (DebuggerHold::PostRun).
+    void PostRun(DebuggerHold::RunWork work, Work answer = {}) { hold.PostRun(std::move(work), std::move(answer)); }
 
     // User-interface thread, machine paused.
     BreakPoint& Bp(int index) { return bps[index]; }
@@ -66,14 +61,17 @@ public:
         bps[index].address.store(address);
         bps[index].active.store(active ? 1 : 0);
     }
-    // Drops the temporary breakpoint and marks the machine stopped.
+    // Drops the temporary breakpoint and holds the machine in the debugger
+    // (DebuggerHold::StopInDebugger).
     void EnterStopped();
-    // The stepping and the switches run the CPU: through Post.
-    void Step();       // one instruction, stays stopped
-    void StepOver();   // over a call or RST, else one step
-    void StepOut();    // to the caller, or one step on a return
-    void RunToNext();  // to the next instruction
-    void Run();        // run on (from the stopped state)
+    // The stepping and the switches run the CPU: the work of a posted
+    // command, on the emulation thread. The run commands return how the
+    // machine goes on (for PostRun); Stopped when it stays.
+    void Step();                // one instruction, stays stopped
+    DebuggerState StepOver();   // over a call or RST, else one step
+    DebuggerState StepOut();    // to the caller, or one step on a return
+    DebuggerState RunToNext();  // to the next instruction
+    DebuggerState Run();        // run on (from the stopped state)
     // BP(selected+1), or the first inactive one when selected is -1; false when none is free.
     bool SetBreakpointFromLine(uint16_t address, int selected);
     // Toggles All RAM / Remap by running MVI A,n; OUT F7h at 0000h. False when refused
@@ -89,12 +87,11 @@ private:
     void StepOffBreakpoint();
     bool RunPatch(uint8_t control);
 
-    std::atomic<int>& tag;
+    DebuggerHold& hold;
     ChipCpu8080* cpu = nullptr;
     ChipMemory* memory = nullptr;
     int model = -1;
     BreakPoint bps[kCount];
-    Poster poster;
     std::atomic<uint16_t> savedSp{0};
 };
 

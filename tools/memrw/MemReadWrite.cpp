@@ -69,12 +69,16 @@ bool MemRangeValues::Read(const std::string& startText, const std::string& lengt
     return valid;
 }
 
-MemRwVisibility MemRwControls(int model, const ChipMemory& memory, bool save) {
+MemRwVisibility MemRwControls(int model, bool paging, bool save) {
     MemRwVisibility v;
     v.readFrom = save && SourceChoice(model);
     v.remap = Capabilities(model).remap;
-    v.page = memory.GetPagingFlag() != 0;
+    v.page = paging;
     return v;
+}
+
+MemRwVisibility MemRwControls(int model, const ChipMemory& memory, bool save) {
+    return MemRwControls(model, memory.GetPagingFlag() != 0, save);
 }
 
 std::vector<uint8_t> ReadMemoryRange(ChipMemory& memory, int model, const MemCopyOptions& options) {
@@ -92,10 +96,8 @@ void WriteMemoryRange(ChipMemory& memory, int model, const MemCopyOptions& optio
     for (int32_t i = 0; i < n; ++i) memory.WriteByte(options.start + i, bytes[i]);
 }
 
-MemFileResult SaveMemoryToFile(ChipMemory& memory, int model, const MemCopyOptions& options,
-                               const std::string& path) {
+MemFileResult WriteMemoryFile(const std::vector<uint8_t>& bytes, const std::string& path) {
     MemFileResult r;
-    const std::vector<uint8_t> bytes = ReadMemoryRange(memory, model, options);
     if (!ReplaceFileContents(path, bytes.data(), bytes.size())) {
         r.result = MemFileResult::CannotCreate;
         return r;
@@ -104,21 +106,33 @@ MemFileResult SaveMemoryToFile(ChipMemory& memory, int model, const MemCopyOptio
     return r;
 }
 
-MemFileResult LoadFileToMemory(ChipMemory& memory, int model, const MemCopyOptions& options,
-                               const std::string& path) {
+MemFileResult ReadMemoryFile(const MemCopyOptions& options, const std::string& path, std::vector<uint8_t>& bytes) {
     MemFileResult r;
     const int32_t want = std::clamp(options.length, 1, MemRangeValues::kMaxLength);
     // One byte more tells whether the file goes on past the length.
-    std::vector<uint8_t> bytes(static_cast<size_t>(want) + 1);
+    bytes.assign(static_cast<size_t>(want) + 1, 0);
     const int32_t n = ReadFilePart(path, 0, bytes.data(), want + 1);
     if (n < 1) {
+        bytes.clear();
         r.result = MemFileResult::CannotOpen;
         return r;
     }
     r.clamped = n > want && want == MemRangeValues::kMaxLength;
     bytes.resize(static_cast<size_t>(std::min(n, want)));
-    WriteMemoryRange(memory, model, options, bytes);
     r.length = static_cast<int32_t>(bytes.size());
+    return r;
+}
+
+MemFileResult SaveMemoryToFile(ChipMemory& memory, int model, const MemCopyOptions& options,
+                               const std::string& path) {
+    return WriteMemoryFile(ReadMemoryRange(memory, model, options), path);
+}
+
+MemFileResult LoadFileToMemory(ChipMemory& memory, int model, const MemCopyOptions& options,
+                               const std::string& path) {
+    std::vector<uint8_t> bytes;
+    const MemFileResult r = ReadMemoryFile(options, path, bytes);
+    if (r.result == MemFileResult::Done) WriteMemoryRange(memory, model, options, bytes);
     return r;
 }
 

@@ -30,6 +30,7 @@ struct MemRwVisibility {
     bool remap = false;     // Consul 2717
     bool page = false;      // memory with a paging register
 };
+MemRwVisibility MemRwControls(int model, bool paging, bool save);
 MemRwVisibility MemRwControls(int model, const ChipMemory& memory, bool save);
 
 struct MemCopyOptions {
@@ -54,6 +55,12 @@ struct MemFileResult {
     int32_t length = 0;    // bytes written or loaded
     bool clamped = false;  // the file held more than fits
 };
+
+// The file halves of saving and loading, for a window whose memory part runs
+// elsewhere: writes the bytes read from memory (replaced whole or not at
+// all); reads what a load would write (as LoadFileToMemory, bytes filled).
+MemFileResult WriteMemoryFile(const std::vector<uint8_t>& bytes, const std::string& path);
+MemFileResult ReadMemoryFile(const MemCopyOptions& options, const std::string& path, std::vector<uint8_t>& bytes);
 
 // Saves the range; the file is replaced whole or not at all.
 MemFileResult SaveMemoryToFile(ChipMemory& memory, int model, const MemCopyOptions& options,

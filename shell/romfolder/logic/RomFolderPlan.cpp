@@ -8,7 +8,6 @@
 #include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
-#include "machine/core/ChangeCodes.h"
 #include "machine/core/ModelCapabilities.h"
 #include "machine/owner/MachineBuilder.h"
 #include "shell/settings/logic/RomPackages.h"
@@ -100,11 +99,14 @@ std::string StorableRomPath(const std::string& path) {
     return StoredPathAbsolute(path) == path ? path : std::string();
 }
 
+bool MonitorRomThere(const std::string& romFile) {
+    if (romFile.empty() || romFile == "...") return false;
+    return GetFileSizeByName(StoredPathAbsolute(romFile)) > 0;
+}
+
 bool ModelHasMonitorRom(pugi::xml_node root, int model) {
     if (!IsModelIndex(model)) return false;
-    const std::string text = ReadElementText(FindChildElement(ModelElement(root, model), "RomFile"));
-    if (text.empty() || text == "...") return false;
-    return GetFileSizeByName(StoredPathAbsolute(text)) > 0;
+    return MonitorRomThere(ReadElementText(FindChildElement(ModelElement(root, model), "RomFile")));
 }
 
 bool RomFolderPlan::HasWork() const {
@@ -234,30 +236,31 @@ RomFolderPlan PlanRomFolder(const RomScanResult& scan, pugi::xml_node root) {
     return plan;
 }
 
-std::vector<int> ApplyRomFolderPlan(pugi::xml_node root, const RomFolderPlan& plan, const std::vector<bool>& plug,
-                                    bool& changed) {
+bool ApplyRomFolderPlan(pugi::xml_node root, const RomFolderPlan& plan, const std::vector<bool>& plug,
+                        MachineSettings& value) {
     using Kind = RomFolderRow::Kind;
-    changed = false;
-    std::set<int> codes;
-    if (!root) return {};
+    bool changed = false;
+    if (!root) return false;
     pugi::xml_node models = ChildForWrite(root, "Model");
-    int current = MachineBuilder::ModelIndex(ReadAttrString(models, "current"));
+    // The elements the value is written into.
+    auto element = [&models](int model, const char* child) {
+        return ChildForWrite(ChildForWrite(models, MachineBuilder::ModelName(model)), child);
+    };
     for (const RomFolderRow& r : plan.rows) {
         if (r.kind != Kind::Monitor) continue;
-        pugi::xml_node rom = ChildForWrite(ChildForWrite(models, MachineBuilder::ModelName(r.model)), "RomFile");
-        if (ReadElementText(rom) == r.stored) continue;
-        WriteElementText(rom, r.stored);
+        std::string& rom = value.model.models[size_t(r.model)].romFile;
+        if (rom == r.stored) continue;
+        element(r.model, "RomFile");
+        rom = r.stored;
         changed = true;
-        if (r.model == current) codes.insert(ChangeCode::Model);
     }
+    int current = value.model.current;
     // The switch is made before the modules, so that the new current model's module and
     // the RAOM module are never plugged in together either.
     if (IsModelIndex(plan.switchModel) && plan.switchModel != current &&
-        ModelHasMonitorRom(root, plan.switchModel)) {
-        WriteAttrString(models, "current", MachineBuilder::ModelName(plan.switchModel));
-        current = plan.switchModel;
+        MonitorRomThere(value.model.models[size_t(plan.switchModel)].romFile)) {
+        value.model.current = current = plan.switchModel;
         changed = true;
-        codes.insert(ChangeCode::Model);
     }
     for (size_t i = 0; i < plan.rows.size(); ++i) {
         const RomFolderRow& r = plan.rows[i];
@@ -273,29 +276,24 @@ std::vector<int> ApplyRomFolderPlan(pugi::xml_node root, const RomFolderPlan& pl
             f.path = r.stored;
             name = SavePackage(packages, name, {f});
             if (name.empty()) continue;
+            value.romPackages = ReadMachineSettings(root).romPackages;
             changed = true;
         }
         if (!r.plugOffered || i >= plug.size() || !plug[i]) continue;
-        pugi::xml_node rm = ChildForWrite(ChildForWrite(models, MachineBuilder::ModelName(r.model)), "RomModule");
-        const bool was = ReadAttrBool(rm, "inserted", false);
-        if (!was || ReadAttrString(rm, "name") != name) {
-            WriteAttrBool(rm, "inserted", 1);
-            WriteAttrString(rm, "name", name);
+        ModelElementSettings& m = value.model.models[size_t(r.model)];
+        if (!m.romModuleInserted || m.romModuleName != name) {
+            element(r.model, "RomModule");
+            m.romModuleInserted = true;
+            m.romModuleName = name;
             changed = true;
-            if (r.model == current) {
-                codes.insert(ChangeCode::RomModule);
-                if (!was) codes.insert(ChangeCode::RomModuleInserted);
-            }
         }
         // A ROM module and a RAOM module are never plugged in together.
-        pugi::xml_node raom = FindChildElement(FindChildElement(root, "Storages"), "RaomModule");
-        if (r.model == current && ReadAttrBool(raom, "inserted", false)) {
-            WriteAttrBool(raom, "inserted", 0);
+        if (r.model == current && value.raom.inserted) {
+            value.raom.inserted = false;
             changed = true;
-            codes.insert(ChangeCode::Raom);
         }
     }
-    return {codes.begin(), codes.end()};
+    return changed;
 }
 
 std::string RomNameTexts::Kind(const std::string& kind) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/RomRecogniser.h"
+#include "machine/owner/MachineSettings.h"
 
 // One line of the assistant's list, in file-name order.
 struct RomFolderRow {
@@ -54,16 +55,20 @@ struct RomFolderPlan {
 // Plans the folder's scan against the configuration under root.
 RomFolderPlan PlanRomFolder(const RomScanResult& scan, pugi::xml_node root);
 
-// Whether the model's RomFile names a file that is there and not empty (what the machine
-// builder loads as its monitor ROM).
+// Whether a RomFile text names a file that is there and not empty (what the
+// machine builder loads as its monitor ROM), and whether the model's does.
+bool MonitorRomThere(const std::string& romFile);
 bool ModelHasMonitorRom(pugi::xml_node root, int model);
 
-// Writes the plan: the monitors' RomFile, the model switch, the new packages, and for the module rows
-// whose plug[i] (indexed like plan.rows) is true the model's ROM module. Returns the
-// change codes for the settings applier (sorted); changed tells whether anything
-// in the document changed.
-std::vector<int> ApplyRomFolderPlan(pugi::xml_node root, const RomFolderPlan& plan, const std::vector<bool>& plug,
-                                    bool& changed);
+// Makes the plan's change in value: the monitors' RomFile, the model switch,
+// and for the module rows whose plug[i] (indexed like plan.rows) is true the
+// model's ROM module (the RAOM module coming out for the current model's).
+// The new packages go into the document under root, as the packages page
+// saves them, and into value; the elements the value needs are made there.
+// The caller writes value with WriteMachineSettings and takes the change
+// codes from comparing it with the value before. True when anything changed.
+bool ApplyRomFolderPlan(pugi::xml_node root, const RomFolderPlan& plan, const std::vector<bool>& plug,
+                        MachineSettings& value);
 
 // The text to store for a path: relative when it lies in the program folder, else the
 // path itself; empty when the stored text would not lead back to the same file (a name

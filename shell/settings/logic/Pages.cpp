@@ -70,13 +70,17 @@ SoundDeviceChoice ChooseSoundDevice(const std::vector<SoundDeviceEntry>& devices
     return c;
 }
 
-int LoadVolume(pugi::xml_node sound, const char* name, int def, bool& rewrite) {
+int ChosenSoundDevice(bool directSound, int stored) {
+    if (stored == kSoundDeviceNone) return stored;
+    const int type = SoundHostApiType(directSound);
+    const SoundDeviceChoice choice = ChooseSoundDevice(SoundDevicesOfHostApi(type), stored, SoundDefaultOutputDevice(type));
+    if (choice.selected >= 0) return choice.items[size_t(choice.selected)].number;
+    return stored == -1 ? kSoundDeviceNone : stored;
+}
+
+int LoadVolume(pugi::xml_node sound, const char* name, int def) {
     const int v = ReadAttrInt(sound, name, def);
-    if (v < 0 || v > 100) {
-        rewrite = true;
-        return 90;
-    }
-    return v;
+    return (v < 0 || v > 100) ? 90 : v;
 }
 
 std::vector<LanguageEntry> LanguageEntries(const std::vector<std::string>& fileNames) {

@@ -43,9 +43,14 @@ struct SoundDeviceChoice {
 // Selects the stored device when listed, else the default output device,
 // else the first item.
 SoundDeviceChoice ChooseSoundDevice(const std::vector<SoundDeviceEntry>& devices, int stored, int defaultOutput);
+// The device the machine opens for the stored device-index on the host API
+// ("waveout" or "dsound"), as the Sound page chooses it: kSoundDeviceNone
+// stays without asking the library; else the choice among the listed output
+// devices; with none listed -1 becomes kSoundDeviceNone, another index stays.
+int ChosenSoundDevice(bool directSound, int stored);
 
-// A volume read with its default; a value outside 0..100 reads 90 and sets rewrite.
-int LoadVolume(pugi::xml_node sound, const char* name, int def, bool& rewrite);
+// A volume read with its default; a value outside 0..100 reads 90.
+int LoadVolume(pugi::xml_node sound, const char* name, int def);
 
 // ---- General ---------------------------------------------------------------
 

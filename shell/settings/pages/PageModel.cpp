@@ -126,20 +126,6 @@ int TPageModel::SelectedModel() const {
     return 7;
 }
 
-void TPageModel::SelectModel(int model) {
-    if (model >= 0 && model < 8) {
-        radioModel[model]->setChecked(true);
-    } else {
-        for (QRadioButton* r : radioModel) {
-            r->setAutoExclusive(false);
-            r->setChecked(false);
-            r->setAutoExclusive(true);
-        }
-    }
-    RadioModelClick();
-    WriteAttrString(ConfigSection("Model"), "current", SelectedModelName(SelectedModel()));
-}
-
 void TPageModel::Load() {
     const std::string current = ReadAttrString(ConfigSection("Model"), "current");
     int m = 7;

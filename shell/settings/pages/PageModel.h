@@ -21,7 +21,6 @@ public:
     static QString ModelCaption(int model);
 
     int SelectedModel() const;
-    void SelectModel(int model);
     // Loads the chosen model's values into the page.
     void RadioModelClick();
     // The package list changed on the packages page.

@@ -6,6 +6,7 @@
 
 #include "common/Config.h"
 #include "common/Lang.h"
+#include "machine/owner/MachineSettings.h"
 #include "platform/ParPort.h"
 #include "shell/settings/FormSettings.h"
 
@@ -81,8 +82,10 @@ void TPagePrinter::Load() {
         chosen->setChecked(true);
     }
     checkOnLpt->setEnabled(rbPrtBt100->isChecked() || rbPrtXY41xx->isChecked());
-    // Probes the port when this switches it on; the warning is shown at start too.
+    // As stored: the program start probed the port (and took on-lpt back when it was not there).
+    lptProbing = true;
     checkOnLpt->setChecked(ReadAttrBool(p, "on-lpt", false));
+    lptProbing = false;
     const std::string port = ReadAttrString(p, "port");
     prtConnectorTag = port == "ims2" ? 2 : port == "gpio1" ? 1 : 0;
     cbPrtConnector->setCurrentIndex(prtConnectorTag);
@@ -176,15 +179,16 @@ void TPagePrinter::CbPrtConnectorChange(int index) {
 void TPagePrinter::CheckOnLptClick() {
     // Every change probes, unticking too: a missing port is reported either way.
     if (lptProbing) return;
-    if (LptHandle.load() != -1) return;  // the running machine holds it
-    const int handle = LptOpen(LptNumber);
+    if (dlg.ParallelPortHeld()) return;  // the running machine holds it
+    const PrinterSettings port = ReadMachineSettings(ConfigRoot).printer;
+    const int handle = LptOpen(port.lptNumber);
     if (handle >= 0) {
         LptClose(handle);
         return;
     }
     lptProbing = true;
     dlg.Prompter().Warning(&dlg, Text("err.CheckOnLpt.Title"),
-                           Q(LangTextArg(kSection, "err.CheckOnLpt.Message", std::to_string(int(LptPortBase)))));
+                           Q(LangTextArg(kSection, "err.CheckOnLpt.Message", std::to_string(int(port.lptBase)))));
     checkOnLpt->setChecked(false);
     WriteAttrBool(ConfigSection("Printer"), "on-lpt", 0);
     lptProbing = false;

@@ -20,7 +20,7 @@ private:
     void CbPrtConnectorChange(int index);
     void CheckOnLptClick();
 
-    bool lptProbing = false;
+    bool lptProbing = false;  // the on-lpt box is set by a probe or by loading: no probe then
     int prtConnectorTag = 0;
     QRadioButton* rbPrtNone = nullptr;
     QRadioButton* rbPrtBt100 = nullptr;

@@ -88,15 +88,9 @@ void TPageSound::Load() {
     if (wo) radioWO->setChecked(true);
     loading = false;
     listed = false;
+    // The device chosen here (OK writes it) is the one the start chose.
     if (deviceTag != kSoundDeviceNone || isVisible()) {
         ListDevices();
-        if (cbAudioDevice->currentIndex() >= 0) {
-            const int chosen = cbAudioDevice->currentData().toInt();
-            if (chosen != deviceTag && deviceTag != kSoundDeviceNone) WriteAttrInt(s, "device-index", chosen);
-        } else if (deviceTag == -1) {
-            // Nothing to choose: later starts leave the sound library alone.
-            WriteAttrInt(s, "device-index", kSoundDeviceNone);
-        }
     } else {
         // No device was found before: the list is read when the page is shown,
         // which starts the sound library only then.
@@ -104,18 +98,10 @@ void TPageSound::Load() {
         lblNoAudioDevice->hide();
         radioDS->setEnabled(ds);
     }
-    bool rewrite = false;
-    const int speaker = LoadVolume(s, "volume-speaker", 90, rewrite);
-    if (rewrite) WriteAttrInt(s, "volume-speaker", speaker);
-    rewrite = false;
-    const int tape = LoadVolume(s, "volume-tape", 50, rewrite);
-    if (rewrite) WriteAttrInt(s, "volume-tape", tape);
-    rewrite = false;
-    const int musicIf = LoadVolume(s, "volume-sound-if", 90, rewrite);
-    if (rewrite) WriteAttrInt(s, "volume-sound-if", musicIf);
-    trackSpeaker->setValue(speaker);
-    trackTape->setValue(tape);
-    trackMusicIF->setValue(musicIf);
+    // A volume out of range shows 90, which OK writes.
+    trackSpeaker->setValue(LoadVolume(s, "volume-speaker", 90));
+    trackTape->setValue(LoadVolume(s, "volume-tape", 50));
+    trackMusicIF->setValue(LoadVolume(s, "volume-sound-if", 90));
     const std::string sif = ReadAttrString(s, "sound-if");
     cbMusicIF->setCurrentIndex(sif == "musica" ? 1 : sif == "mif85" ? 2 : 0);
     checkMute->setChecked(ReadAttrBool(s, "mute", false));

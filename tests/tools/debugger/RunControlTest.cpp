@@ -1,15 +1,17 @@
 // Run control against a real machine owner: breakpoints, stepping and the
-// memory switches, the way the CPU slice and the controls tick drive them.
+// memory switches, the way the CPU slice and the window's commands drive them.
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "common/Config.h"
 #include "machine/core/ModelIndex.h"
-#include "machine/core/RequestWords.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "machine/pio/SystemPIO.h"
@@ -59,7 +61,16 @@ protected:
         ASSERT_TRUE(doc.load_string(kConfig));
         ConfigRoot = doc.document_element();
         owner.SetDebugger(&run);
+        // Answers come back to this thread, as to the window's.
+        owner.SetAnswerPoster([this](CommandQueue::Work answer) {
+            std::lock_guard<std::mutex> lock(answersMutex);
+            answers.push_back(std::move(answer));
+        });
         run.onStopRequest = [this] {
+            if (handDriven) {  // slices run by hand: the machine never pauses
+                ++stops;
+                return;
+            }
             owner.SetPause(1, 0);
             run.EnterStopped();
             ++stops;
@@ -67,6 +78,7 @@ protected:
     }
     void TearDown() override {
         owner.Shutdown();
+        answers.clear();
         ConfigRoot = pugi::xml_node();
     }
     void Build(int model) {
@@ -76,20 +88,48 @@ protected:
         owner.ResetMachine(0);
         run.Attach(owner.GetCpu(), owner.GetMemory(), model);
     }
-    void Program() {
+    // The program, the machine paused and stopped in the debugger as the
+    // window leaves it; stopped false: neither, for slices run by hand.
+    void Program(bool stopped = true) {
         Build(kModel2A);
         Mem().EndBootMapping();
         for (size_t i = 0; i < kProgram.size(); ++i) Mem().WriteByte(0x4000 + static_cast<int>(i), kProgram[i]);
         Cpu().PC = 0x4000;
-        run.EnterStopped();
+        handDriven = !stopped;
+        if (stopped) run.EnterStopped();
     }
-    // Lets the controls tick resume the machine and waits until the debugger
-    // was opened again; false when it never stopped.
+    // Runs the answers that came by now here.
+    void RunAnswers() {
+        std::vector<CommandQueue::Work> taken;
+        {
+            std::lock_guard<std::mutex> lock(answersMutex);
+            taken.swap(answers);
+        }
+        for (CommandQueue::Work& a : taken) a();
+    }
+    // A run command as the window posts it, waited for with its answer; what
+    // the command returned. A paused machine runs again.
+    DebuggerState Go(std::function<DebuggerState()> command) {
+        auto result = std::make_shared<DebuggerState>(DebuggerState::Stopped);
+        auto done = std::make_shared<bool>(false);
+        run.PostRun([command, result] { return *result = command(); }, [done] { *done = true; });
+        for (int i = 0; i < 5000 && !*done; ++i) {
+            RunAnswers();
+            if (!*done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(*done) << "the command never ran";
+        return *result;
+    }
+    DebuggerState Go(DebuggerState (RunControl::*command)()) {
+        return Go([this, command] { return (run.*command)(); });
+    }
+    // Waits until a stop's answer opened the debugger again; false when it
+    // never stopped.
     bool RunUntilStopped() {
         const int before = stops;
         for (int i = 0; i < 4000; ++i) {
-            owner.TimerRefreshControlsTimer();
-            if (stops != before && run.State() == DebuggerRequest::Stopped) return true;
+            RunAnswers();
+            if (stops != before && run.Stopped()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         owner.SetPause(1, 0);
@@ -102,30 +142,30 @@ protected:
 
     pugi::xml_document doc;
     MachineOwner owner;
-    RunControl run{owner.DebuggerTag};
+    RunControl run{owner.Debugger()};
     int stops = 0;
+    bool handDriven = false;
+    std::mutex answersMutex;
+    std::vector<CommandQueue::Work> answers;
 };
 
 TEST_F(DebuggerRunTest, BreakpointMidSliceStopsBeforeTheInstructionAndKeepsTheSliceClock) {
-    Program();
+    Program(false);
     run.SetBp(1, 0x4012, true);
-    run.Tag().store(DebuggerRequest::Running);
     const int32_t start = Cpu().SliceClock;
     owner.PreciseTimerCpuTimer();
-    EXPECT_EQ(run.State(), DebuggerRequest::StopRequest);
+    EXPECT_TRUE(run.Stopped());
     EXPECT_EQ(Cpu().PC, 0x4012);
     EXPECT_EQ(Cpu().A, 5);  // DCR not executed
     // LXI 10, CALL 17, MVI 7 cycles; one extra cycle each time more than 12 gathered (27: two).
     EXPECT_EQ(Cpu().SliceClock, start + 34 + 2);
-    // A stop request keeps further slices out until the debugger has taken it.
+    // The stop keeps further slices out until a run command.
     owner.PreciseTimerCpuTimer();
     EXPECT_EQ(Cpu().PC, 0x4012);
 
-    run.EnterStopped();
-    run.Run();  // steps off the breakpoint here, on this thread
+    EXPECT_EQ(Go(&RunControl::Run), DebuggerState::Running);  // steps off the breakpoint
     EXPECT_EQ(Cpu().A, 4);
-    EXPECT_EQ(run.State(), DebuggerRequest::RunRequest);
-    run.Tag().store(DebuggerRequest::Running);
+    EXPECT_EQ(run.State(), DebuggerState::Running);
     const int32_t kept = Cpu().SliceClock;
     ASSERT_LT(kept, 4096);
     owner.PreciseTimerCpuTimer();  // JNZ back to the breakpoint: 10 cycles, DCR not run
@@ -137,7 +177,7 @@ TEST_F(DebuggerRunTest, BreakpointMidSliceStopsBeforeTheInstructionAndKeepsTheSl
 TEST_F(DebuggerRunTest, UserBreakpointOpensTheDebugger) {
     Program();
     run.SetBp(3, 0x4016, true);
-    run.Run();
+    Go(&RunControl::Run);
     ASSERT_TRUE(RunUntilStopped());
     EXPECT_EQ(Cpu().PC, 0x4016);
     EXPECT_EQ(Cpu().A, 0);
@@ -148,8 +188,7 @@ TEST_F(DebuggerRunTest, StepOverACallRunsTheWholeRoutine) {
     Program();
     run.Step();  // LXI SP
     ASSERT_EQ(Cpu().PC, 0x4003);
-    run.StepOver();
-    EXPECT_EQ(run.State(), DebuggerRequest::StepOver);
+    EXPECT_EQ(Go(&RunControl::StepOver), DebuggerState::StepOver);
     ASSERT_TRUE(RunUntilStopped());
     EXPECT_EQ(Cpu().PC, 0x4006);
     EXPECT_EQ(Cpu().A, 0);
@@ -161,7 +200,7 @@ TEST_F(DebuggerRunTest, StepOverStopsAtABreakpointInsideTheRoutine) {
     Program();
     run.Step();
     run.SetBp(6, 0x4013, true);
-    run.StepOver();
+    Go(&RunControl::StepOver);
     ASSERT_TRUE(RunUntilStopped());
     EXPECT_EQ(Cpu().PC, 0x4013);
     EXPECT_EQ(Cpu().A, 4);
@@ -172,23 +211,21 @@ TEST_F(DebuggerRunTest, StepOverAConditionalCallNotTaken) {
     Cpu().SP = 0x5000;
     Cpu().PC = 0x4020;
     run.Step();  // XRA A: Z set, CNZ not taken
-    run.StepOver();
-    EXPECT_EQ(run.State(), DebuggerRequest::StepOver);
+    EXPECT_EQ(Go(&RunControl::StepOver), DebuggerState::StepOver);
     ASSERT_TRUE(RunUntilStopped());
     EXPECT_EQ(Cpu().PC, 0x4024);
 }
 
 TEST_F(DebuggerRunTest, StepOverARecursionWithoutEndStopsOnlyAtABreakpoint) {
-    Program();
+    Program(false);
     Cpu().SP = 0x5000;
     Cpu().PC = 0x4030;
-    run.StepOver();
-    run.Tag().store(DebuggerRequest::StepOver);
+    EXPECT_EQ(Go(&RunControl::StepOver), DebuggerState::StepOver);  // never ran: slices by hand
     for (int i = 0; i < 3; ++i) owner.PreciseTimerCpuTimer();  // slices as the timer runs them
-    EXPECT_EQ(run.State(), DebuggerRequest::StepOver);
+    EXPECT_EQ(run.State(), DebuggerState::StepOver);
     run.SetBp(1, 0x4030, true);
     owner.PreciseTimerCpuTimer();
-    EXPECT_EQ(run.State(), DebuggerRequest::StopRequest);
+    EXPECT_TRUE(run.Stopped());
     EXPECT_EQ(Cpu().PC, 0x4030);
     EXPECT_LT(Cpu().SP, 0x4FFE);
 }
@@ -201,9 +238,12 @@ TEST_F(DebuggerRunTest, StepOverARecursiveCallStopsAtTheSameStackLevel) {
     Cpu().SP = 0x5000;
     Cpu().A = 3;
     Cpu().PC = 0x4045;
-    run.StepOver();
-    // Without the temporary breakpoint only the return at the caller's level can end it.
-    run.Bp(0).active.store(0);
+    Go([this] {
+        const DebuggerState how = run.StepOver();
+        // Without the temporary breakpoint only the return at the caller's level can end it.
+        run.Bp(0).active.store(0);
+        return how;
+    });
     ASSERT_TRUE(RunUntilStopped());
     EXPECT_EQ(Cpu().PC, 0x4048);
     EXPECT_EQ(Cpu().SP, 0x5000);
@@ -214,8 +254,7 @@ TEST_F(DebuggerRunTest, StepOutLeavesTheRoutineAndIsAStepOnAReturn) {
     Program();
     for (int i = 0; i < 3; ++i) run.Step();  // LXI, CALL, MVI
     ASSERT_EQ(Cpu().PC, 0x4012);
-    run.StepOut();
-    EXPECT_EQ(run.State(), DebuggerRequest::StepOut);
+    EXPECT_EQ(Go(&RunControl::StepOut), DebuggerState::StepOut);
     ASSERT_TRUE(RunUntilStopped());
     EXPECT_EQ(Cpu().PC, 0x4006);
     EXPECT_EQ(Cpu().SP, 0x5000);
@@ -223,8 +262,8 @@ TEST_F(DebuggerRunTest, StepOutLeavesTheRoutineAndIsAStepOnAReturn) {
     Cpu().PC = 0x4016;
     Cpu().SP = 0x4FFE;
     Mem().WriteWord(0x4FFE, 0x4007);
-    run.StepOut();
-    EXPECT_EQ(run.State(), DebuggerRequest::Stopped);
+    EXPECT_EQ(Go(&RunControl::StepOut), DebuggerState::Stopped);
+    EXPECT_TRUE(run.Stopped());
     EXPECT_EQ(Cpu().PC, 0x4007);
 }
 
@@ -232,14 +271,13 @@ TEST_F(DebuggerRunTest, RunToNextAndRunPastABreakpointOnPc) {
     Program();
     Cpu().SP = 0x5000;
     Cpu().PC = 0x4006;
-    run.RunToNext();
-    EXPECT_EQ(run.State(), DebuggerRequest::RunRequest);
+    EXPECT_EQ(Go(&RunControl::RunToNext), DebuggerState::Running);
     ASSERT_TRUE(RunUntilStopped());
     EXPECT_EQ(Cpu().PC, 0x4007);
     // Standing on an active breakpoint, run goes past it to the next one.
     run.SetBp(1, 0x4007, true);
     run.SetBp(2, 0x4008, true);
-    run.Run();
+    Go(&RunControl::Run);
     ASSERT_TRUE(RunUntilStopped());
     EXPECT_EQ(Cpu().PC, 0x4008);
 }

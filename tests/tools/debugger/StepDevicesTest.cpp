@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "machine/core/ModelIndex.h"
-#include "machine/core/RequestWords.h"
 #include "machine/cpu/DeviceAttachment.h"
 #include "machine/timer/IifTimer.h"
 #include "tests/support/FlatMachine.h"
@@ -35,15 +34,28 @@ std::vector<uint8_t> Program() {
     return a.Build();
 }
 
+// The owner's side as the rig needs it: stopped, commands run here and now.
+struct HereHold final : DebuggerHold {
+    DebuggerState State() const override { return DebuggerState::Stopped; }
+    void StopInDebugger() override {}
+    void Post(Work work, Work answer) override {
+        work();
+        if (answer) answer();
+    }
+    void PostRun(RunWork work, Work answer) override {
+        work();
+        if (answer) answer();
+    }
+};
+
 struct Rig {
-    explicit Rig(bool scheduled) : timer(kModel2A, &m.cpu), run(tag) {
+    explicit Rig(bool scheduled) : timer(kModel2A, &m.cpu), run(hold) {
         // With its sound on, counter 0 counts the CPU clock.
         timer.SetSoundSink(MakeClosure<&Rig::OnLevel>(this));
         timer.EnableSound(1);
         place.Attach(m.cpu, &timer, {{0x5C, 0xFC, 0}}, timer.TickHook(),
                      scheduled ? timer.QuietMeasure() : QuietHook());
         m.Load(Program());
-        tag.store(DebuggerRequest::Stopped);
         run.Attach(&m.cpu, &m.memory, kModel2A);
     }
     void OnLevel(int, int, int32_t) {}
@@ -56,7 +68,7 @@ struct Rig {
     FlatMachine m;
     IifTimer timer;
     DeviceAttachment place;
-    std::atomic<int> tag{0};
+    HereHold hold;
     dbg::RunControl run;
 };
 

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "machine/core/ModelIndex.h"
-#include "machine/core/RequestWords.h"
 #include "machine/tape/IifTape.h"
 #include "tests/owner/OwnerFixture.h"
 #include "tests/tools/tape/Asm8080.h"
@@ -112,7 +111,7 @@ TEST_P(TapeTiming, EveryPartTakesTheTimeOfTheBitRate) {
     }
     const std::string path = dir.File("timing.ptp", tape);
 
-    dbg::RunControl run(owner.DebuggerTag);
+    dbg::RunControl run(owner.Debugger());
     owner.SetDebugger(&run);
     deck.SetOwner(&owner);
     owner.SetTapeBrowser(&deck);
@@ -139,15 +138,12 @@ TEST_P(TapeTiming, EveryPartTakesTheTimeOfTheBitRate) {
     int stops = 0;
     for (int n = 0; n < 40000 && deck.Playing(); ++n) {
         owner.PreciseTimerCpuTimer();
-        if (owner.DebuggerTag.load() == DebuggerRequest::StopRequest) {
+        if (owner.StoppedInDebugger()) {
             // As the debugger: stopped at the breakpoint, then run on past it
-            // (the controls tick turns the run request into running).
+            // (the next slice runs the command first).
             stops++;
             ASSERT_EQ(Cpu().PC, search);
-            run.EnterStopped();
-            run.Run();
-            ASSERT_EQ(owner.DebuggerTag.load(), DebuggerRequest::RunRequest);
-            owner.DebuggerTag.store(DebuggerRequest::Running);
+            owner.PostDebuggerRun([&run] { return run.Run(); });
         }
         if (n % 10 == 9) owner.TimerRefreshControlsTimer();
     }

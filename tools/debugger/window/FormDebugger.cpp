@@ -20,7 +20,6 @@
 #include "common/Lang.h"
 #include "common/TextUtils.h"
 #include "machine/core/ModelCapabilities.h"
-#include "machine/core/RequestWords.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "tools/debugger/Assembler.h"
@@ -36,10 +35,9 @@
 
 using namespace dbgwin::formdebugger;
 
-TFormDebugger::TFormDebugger(std::atomic<int>& tag, QWidget* parent) : QWidget(parent, Qt::Tool), run(tag) {
+TFormDebugger::TFormDebugger(DebuggerHold& hold, QWidget* parent) : QWidget(parent, Qt::Tool), run(hold) {
     setObjectName("FormDebugger");
     setWindowTitle("Debugger");
-    run.Tag().store(DebuggerRequest::Running);
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     setFont(fixed);
 
@@ -294,6 +292,8 @@ TFormDebugger::~TFormDebugger() {
     if (!firstShow) SaveSettings();
 }
 
+void TFormDebugger::SetView(MachineView* view) { disass->SetView(view); }
+
 void TFormDebugger::SetPrompts(Prompts& p) {
     prompts = &p;
     disass->SetPrompts(p);
@@ -312,7 +312,6 @@ void TFormDebugger::Attach(ChipCpu8080* c, ChipMemory* m, int modelIndex) {
     memory = m;
     model = modelIndex;
     run.Attach(c, m, modelIndex);
-    disass->SetMemory(m);
     lblAllRam->setVisible(dbg::RunControl::HasAllRamSwitch(model));
     lblRemap->setVisible(Capabilities(model).remap);
     const bool paging = m && m->GetPagingFlag();
@@ -342,7 +341,7 @@ bool TFormDebugger::AnyEditorOpen(bool withAssembler) const {
 }
 
 bool TFormDebugger::CanAct(bool checkAssembler, bool beep) {
-    if (run.State() != DebuggerRequest::Stopped) return false;
+    if (!run.Stopped()) return false;
     if (AnyEditorOpen(checkAssembler)) {
         if (beep) Beep();
         return false;
@@ -439,7 +438,7 @@ void TFormDebugger::FormShow() {
 }
 
 void TFormDebugger::closeEvent(QCloseEvent* event) {
-    if (run.State() == DebuggerRequest::Stopped && !CanAct(true, false)) {
+    if (run.Stopped() && !CanAct(true, false)) {
         event->ignore();
         return;
     }

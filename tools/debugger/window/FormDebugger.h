@@ -13,6 +13,7 @@
 
 class ChipCpu8080;
 class ChipMemory;
+class MachineView;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -30,7 +31,8 @@ public:
     enum Source { SrcMem, SrcAF, SrcBC, SrcDE, SrcHL, SrcPC, SrcSP };
     enum ListType { TypeDump, TypeAscii, TypeDisassembling };
 
-    explicit TFormDebugger(std::atomic<int>& tag, QWidget* parent = nullptr);
+    // hold: the owner's side of the debugger (MachineOwner::Debugger()).
+    explicit TFormDebugger(DebuggerHold& hold, QWidget* parent = nullptr);
     ~TFormDebugger() override;
 
     dbg::RunControl& Run() { return run; }
@@ -38,6 +40,8 @@ public:
     TFormDbgFind* FormDbgFind() const { return find; }
     TFormPerifStat* FormPerifStat() const { return perifStat; }
     TFormDisass* FormDisass() const { return disass; }
+    // What the disassembly window reads the memory through.
+    void SetView(MachineView* view);
     // The boxes and file dialogs of this window and of its disassembly window.
     void SetPrompts(Prompts& p);
 

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "common/TextUtils.h"
-#include "machine/core/RequestWords.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "tools/debugger/DebuggerSettings.h"
@@ -46,25 +45,27 @@ void TFormDebugger::SbStepClick() {
 }
 
 void TFormDebugger::SbStepOverClick() {
-    run.Post([this] { run.StepOver(); }, [this] {
-        if (run.State() == DebuggerRequest::Stopped) EnterStopped();
+    // A call runs in slices until the stop's answer opens the window again;
+    // anything else is one step, and the window shows it here.
+    run.PostRun([this] { return run.StepOver(); }, [this] {
+        if (run.Stopped()) EnterStopped();
     });
 }
 
 void TFormDebugger::SbStepOutClick() {
-    run.Post([this] { run.StepOut(); }, [this] {
-        if (run.State() == DebuggerRequest::Stopped) EnterStopped();
+    run.PostRun([this] { return run.StepOut(); }, [this] {
+        if (run.Stopped()) EnterStopped();
     });
 }
 
 void TFormDebugger::SbToNextClick() {
-    run.Post([this] { run.RunToNext(); });
+    run.PostRun([this] { return run.RunToNext(); });
 }
 
 void TFormDebugger::SbRunClick(QObject* sender) {
-    if (run.State() == DebuggerRequest::Stopped && !CanAct(true, true)) return;
+    if (run.Stopped() && !CanAct(true, true)) return;
     SaveSettings();
-    run.Post([this] { run.Run(); });
+    run.PostRun([this] { return run.Run(); });
     if (sender) hide();
     disass->hide();
     find->hide();
@@ -81,7 +82,6 @@ void TFormDebugger::SbFindClick() {
 
 void TFormDebugger::SbDisassClick() {
     PlaceNextTo(disass);
-    disass->SetMemory(memory);
     disass->show();
     disass->raise();
 }

@@ -11,11 +11,13 @@
 #include <QTreeWidget>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "common/Files.h"
 #include "common/Lang.h"
 #include "common/TextUtils.h"
+#include "machine/owner/MachineView.h"
 #include "tools/debugger/window/DbgWindowUtils.h"
 
 namespace {
@@ -182,7 +184,7 @@ void TFormDisass::BtnDisassClick() {
                          T("err.Disass1.Message", "The list is empty."));
         return;
     }
-    if (!memory) return;
+    if (!view || !view->Built()) return;
     std::string path;
     if (!AskSave(*prompts, path)) return;
     dbg::ListingOptions o;
@@ -191,15 +193,19 @@ void TFormDisass::BtnDisassClick() {
     o.decimal = decimal;
     o.notation = notation;
     setCursor(Qt::WaitCursor);
-    const bool ok = dbg::SaveListing(path, *memory, areas, o);
-    unsetCursor();
-    if (!ok) {
-        prompts->Warning(QApplication::activeWindow(), T("err.Disass2.Title", "Disassembly"),
-                         T("err.Disass2.Message", "The file could not be written."));
-        return;
-    }
-    prompts->Information(QApplication::activeWindow(), T("err.Disass3.Title", "Disassembly"),
-                         T("err.Disass3.Message", "The listing is written."));
+    // The listing is made from the memory on the emulation thread, the file written here.
+    auto text = std::make_shared<std::string>();
+    view->PostChange([text, list = areas, o](MachineAccess& machine) { *text = dbg::ListingWriter(machine.memory, o).Write(list); },
+                     [this, text, path] {
+                         unsetCursor();
+                         if (!ReplaceFileContents(path, *text)) {
+                             prompts->Warning(QApplication::activeWindow(), T("err.Disass2.Title", "Disassembly"),
+                                              T("err.Disass2.Message", "The file could not be written."));
+                             return;
+                         }
+                         prompts->Information(QApplication::activeWindow(), T("err.Disass3.Title", "Disassembly"),
+                                              T("err.Disass3.Message", "The listing is written."));
+                     });
 }
 
 void TFormDisass::BtnSaveClick() {

@@ -1,5 +1,7 @@
 #pragma once
-// Disassembly of memory areas to a listing file.
+// Disassembly of memory areas to a listing file: a posted command makes the
+// listing from the machine's memory on the emulation thread, the window
+// writes the file.
 #include <QWidget>
 
 #include <string>
@@ -8,7 +10,7 @@
 #include "tools/debugger/Listing.h"
 #include "ui/Prompts.h"
 
-class ChipMemory;
+class MachineView;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -20,7 +22,7 @@ class TFormDisass : public QWidget {
     Q_OBJECT
 public:
     explicit TFormDisass(QWidget* parent = nullptr);
-    void SetMemory(ChipMemory* m) { memory = m; }
+    void SetView(MachineView* v) { view = v; }
     void SetNotation(int n) { notation = n; }
     void SetDecimalMode(bool decimal);
     std::vector<dbg::DisassArea>& Areas() { return areas; }
@@ -52,7 +54,7 @@ private:
     QString Number(int32_t v) const;
     QString TypeName(int type) const;
     Prompts* prompts = &DefaultPrompts();
-    ChipMemory* memory = nullptr;
+    MachineView* view = nullptr;
     std::vector<dbg::DisassArea> areas;
     bool decimal = false;
     int notation = 0;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "machine/owner/MachineView.h"
 #include "machine/timer/ChipPIT8253.h"
 #include "tools/debugger/DebuggerSettings.h"
 
@@ -40,9 +41,8 @@ TFormPerifStat::TFormPerifStat(QWidget* parent) : QWidget(parent, Qt::Tool) {
 }
 
 void TFormPerifStat::UpdateView() {
-    if (!pit) return;
-    uint8_t state[18] = {};
-    pit->GetState(state, 18);
+    uint8_t state[ChipPIT8253::StateSize] = {};
+    if (!view || !view->TimerState(state, ChipPIT8253::StateSize)) return;
     for (int i = 0; i < 3; ++i) {
         const dbg::CounterTexts t = dbg::DescribeCounter(state, i);
         values[i][0]->setText(QString::fromStdString(t.mode));

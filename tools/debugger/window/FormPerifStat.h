@@ -1,21 +1,22 @@
 #pragma once
-// The 8253 counters of the timer interface, shown while the debugger is open.
+// The 8253 counters of the timer interface, shown while the debugger is open
+// (read through the machine's view while it is stopped).
 #include <QWidget>
 
-class ChipPIT8253;
+class MachineView;
 class QLabel;
 
 class TFormPerifStat : public QWidget {
     Q_OBJECT
 public:
     explicit TFormPerifStat(QWidget* parent = nullptr);
-    // None when the model has no timer interface.
-    void SetTimer(const ChipPIT8253* timer) { pit = timer; }
+    // The labels keep their texts while the model has no timer interface.
+    void SetView(const MachineView* v) { view = v; }
     void UpdateView();
     int Tag = 0;  // shown again with the debugger when set
     QLabel* Value(int counter, int row) const { return values[counter][row]; }
 
 private:
-    const ChipPIT8253* pit = nullptr;
+    const MachineView* view = nullptr;
     QLabel* values[3][4] = {};
 };

@@ -13,13 +13,15 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "common/Config.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "common/RecentFiles.h"
 #include "common/TextUtils.h"
-#include "machine/cpu/ChipMemory.h"
+#include "machine/owner/MachineView.h"
 #include "ui/ControlPictures.h"
 #include "ui/WindowPlacement.h"
 
@@ -125,9 +127,9 @@ QString TFormMemReadWrite::Text(const char* key) const {
     return QString::fromStdString(LangText("FormMemReadWrite", key));
 }
 
-void TFormMemReadWrite::Setup(int newModel, ChipMemory* newMemory, bool newSave) {
-    model = newModel;
-    memory = newMemory;
+void TFormMemReadWrite::Setup(MachineView* newView, bool newSave) {
+    view = newView;
+    model = view ? view->Model() : 0;
     save = newSave;
     fileChosenInDialog = false;
 }
@@ -160,7 +162,7 @@ void TFormMemReadWrite::FormShow() {
     // never the one a save would overwrite.
     editFile->setText(QString::fromStdString(save ? saveFile : loadFile));
     CheckHexClick(false);
-    const MemRwVisibility v = memory ? MemRwControls(model, *memory, save) : MemRwVisibility{};
+    const MemRwVisibility v = view && view->Built() ? MemRwControls(model, view->Paging(), save) : MemRwVisibility{};
     lblReadFrom->setVisible(v.readFrom);
     cbReadFrom->setVisible(v.readFrom);
     checkRemap->setVisible(v.remap);
@@ -184,7 +186,7 @@ void TFormMemReadWrite::ShowLength() {
 }
 
 bool TFormMemReadWrite::ReadValues(bool hex, bool showMessage) {
-    const bool paging = memory && memory->GetPagingFlag() != 0;
+    const bool paging = view && view->Built() && view->Paging();
     const bool valid = values.Read(meStart->displayText().toStdString(), meLength->displayText().toStdString(),
                                    mePage->displayText().toStdString(), hex, paging);
     if (!valid && showMessage) prompts->WarningKey(this, "FormMemReadWrite", "err.Values");
@@ -243,7 +245,7 @@ void TFormMemReadWrite::BtnOKClick() {
         meStart->setFocus();
         return;
     }
-    if (!memory) return;
+    if (!view || !view->Built()) return;
     MemCopyOptions o;
     o.start = values.start;
     o.length = values.length;
@@ -258,22 +260,38 @@ void TFormMemReadWrite::BtnOKClick() {
                 LangTextArg("FormMemReadWrite", "text.Overwrite.Message", file));
             if (!prompts->QuestionDefaultNo(this, title, text)) return;
         }
-        const MemFileResult r = SaveMemoryToFile(*memory, model, o, file);
-        if (r.result != MemFileResult::Done)
-            prompts->WarningKey(this, "FormMemReadWrite", "err.CreateFile");
-        else
-            AddRecentFile(file);
-    } else {
-        const MemFileResult r = LoadFileToMemory(*memory, model, o, file);
-        if (r.result != MemFileResult::Done) {
-            prompts->WarningKey(this, "FormMemReadWrite", "err.OpenFile");
-        } else {
-            values.length = r.length;
-            ShowLength();
-            if (r.clamped) prompts->WarningKey(this, "FormMemReadWrite", "err.FileTooLong");
-            AddRecentFile(file);
-        }
+        // The range is read on the emulation thread, the file written here.
+        auto bytes = std::make_shared<std::vector<uint8_t>>();
+        view->PostChange([bytes, o](MachineAccess& machine) { *bytes = ReadMemoryRange(machine.memory, machine.model, o); },
+                         [this, bytes, file] {
+                             const MemFileResult r = WriteMemoryFile(*bytes, file);
+                             if (r.result != MemFileResult::Done)
+                                 prompts->WarningKey(this, "FormMemReadWrite", "err.CreateFile");
+                             else
+                                 AddRecentFile(file);
+                             Finish();
+                         });
+        return;
     }
+    // The file is read here, the memory written on the emulation thread.
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    const MemFileResult r = ReadMemoryFile(o, file, *bytes);
+    if (r.result != MemFileResult::Done) {
+        prompts->WarningKey(this, "FormMemReadWrite", "err.OpenFile");
+        Finish();
+        return;
+    }
+    view->PostChange([bytes, o](MachineAccess& machine) { WriteMemoryRange(machine.memory, machine.model, o, *bytes); },
+                     [this, r, file] {
+                         values.length = r.length;
+                         ShowLength();
+                         if (r.clamped) prompts->WarningKey(this, "FormMemReadWrite", "err.FileTooLong");
+                         AddRecentFile(file);
+                         Finish();
+                     });
+}
+
+void TFormMemReadWrite::Finish() {
     fileChosenInDialog = false;
     accept();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Memory load and save window: a range of memory to a file, or a file into
-// memory, on the paused machine.
+// memory, on the paused machine. The memory is read or written by a posted
+// command, the file here; the dialog closes once the command has run.
 
 #include <QDialog>
 
@@ -9,7 +10,7 @@
 #include "tools/memrw/MemReadWrite.h"
 #include "ui/Prompts.h"
 
-class ChipMemory;
+class MachineView;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -23,7 +24,7 @@ public:
     explicit TFormMemReadWrite(QWidget* parent = nullptr);
     ~TFormMemReadWrite() override;
 
-    void Setup(int model, ChipMemory* memory, bool save);
+    void Setup(MachineView* view, bool save);
     void PresetFile(const std::string& path);
 
     // Message boxes, questions and file dialogs go through prompts.
@@ -41,11 +42,13 @@ protected:
     void done(int result) override;
 
 private:
+    // The end of OK: the file choice forgotten, the dialog closed.
+    void Finish();
     void ShowLength();
     QString Text(const char* key) const;
 
     int model = 0;
-    ChipMemory* memory = nullptr;
+    MachineView* view = nullptr;
     bool save = false;
     bool firstShow = true;
     bool hexShown = false;

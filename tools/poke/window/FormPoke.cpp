@@ -17,6 +17,7 @@
 #include "common/Paths.h"
 #include "common/TextUtils.h"
 #include "machine/core/ModelCapabilities.h"
+#include "machine/owner/MachineView.h"
 #include "ui/WindowPlacement.h"
 
 namespace {
@@ -133,7 +134,8 @@ QString TFormPoke::Text(const char* key) const {
     return QString::fromStdString(LangText("FormPoke", key));
 }
 
-void TFormPoke::SetTarget(int newModel, ChipMemory* newMemory) {
+void TFormPoke::SetTarget(MachineView* newView) {
+    const int newModel = newView ? newView->Model() : -1;
     if (newModel != model) {
         list.Clear();
         address = 0;
@@ -142,7 +144,7 @@ void TFormPoke::SetTarget(int newModel, ChipMemory* newMemory) {
         WriteFields();
     }
     model = newModel;
-    memory = newMemory;
+    view = newView;
 }
 
 void TFormPoke::showEvent(QShowEvent* event) {
@@ -292,8 +294,14 @@ void TFormPoke::MoveEntry(int from, int to) {
 }
 
 void TFormPoke::BtnOKClick() {
-    if (memory && list.AnyItemChecked()) list.Apply(*memory, model);
-    accept();
+    if (!view || !list.AnyItemChecked()) {
+        accept();
+        return;
+    }
+    // Written on the emulation thread; the dialog closes on the answer, so
+    // that the machine runs again only with the patches in place.
+    view->PostChange([items = list, m = model](MachineAccess& machine) { items.Apply(machine.memory, m); },
+                     [this] { accept(); });
 }
 
 void TFormPoke::BtnSavePokeClick() {

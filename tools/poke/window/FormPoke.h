@@ -1,6 +1,7 @@
 #pragma once
 // The poke dialog: a list of memory patches under notes, written into the
-// memory of the paused machine on OK.
+// memory of the paused machine on OK (a posted command; the dialog closes
+// once it has run).
 
 #include <QDialog>
 
@@ -9,7 +10,7 @@
 #include "tools/poke/PokeList.h"
 #include "ui/Prompts.h"
 
-class ChipMemory;
+class MachineView;
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
@@ -22,8 +23,8 @@ public:
     explicit TFormPoke(QWidget* parent = nullptr);
     ~TFormPoke() override;
 
-    // A new model clears the list.
-    void SetTarget(int model, ChipMemory* memory);
+    // The machine to patch (its model: a new model clears the list).
+    void SetTarget(MachineView* view);
     PokeList& List() { return list; }
 
     // Message boxes and file dialogs go through prompts.
@@ -55,7 +56,7 @@ private:
 
     PokeList list;
     int model = -1;
-    ChipMemory* memory = nullptr;
+    MachineView* view = nullptr;
     int address = 0;
     int value = 0;
     bool hexShown = true;

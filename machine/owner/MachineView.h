@@ -1,0 +1,43 @@
+#pragma once
+// What a tool window sees of the machine, and how it changes it. The reads
+// hold while no slice runs (the machine paused, or stopped in the debugger);
+// every change is a posted command whose work gets the machine's parts on the
+// emulation thread, so that no window holds a part.
+
+#include <cstdint>
+#include <functional>
+
+class ChipCpu8080;
+class ChipMemory;
+
+// The parts a command's work changes; emulation thread only.
+struct MachineAccess {
+    ChipCpu8080& cpu;
+    ChipMemory& memory;
+    int model;
+};
+
+class MachineView {
+public:
+    using Work = std::function<void()>;
+    using Change = std::function<void(MachineAccess& machine)>;
+
+    // False before the first build.
+    virtual bool Built() const = 0;
+    // The built model (machine/core/ModelIndex.h); -1 before the first build.
+    virtual int Model() const = 0;
+    // The memory has a paging register (256 KB).
+    virtual bool Paging() const = 0;
+    virtual uint8_t ReadByte(uint16_t address) const = 0;
+    // The timer interface's 8253 state (ChipPIT8253::GetState, size bytes);
+    // false when the model has none.
+    virtual bool TimerState(uint8_t* state, int size) const = 0;
+    // Runs change on the emulation thread at the next slice boundary (also
+    // while paused), then answer on the window's thread. A change posted
+    // before the first build, or when the machine has gone, never runs; its
+    // answer still does.
+    virtual void PostChange(Change change, Work answer) = 0;
+
+protected:
+    ~MachineView() = default;
+};
