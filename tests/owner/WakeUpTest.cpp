@@ -208,6 +208,24 @@ TEST_F(WakeUpTest, AFullSoundRingEndsTheWakeUp) {
     EXPECT_EQ(m.owner.RunSlices(SoundDriver::PacedSlicesPerWake), 2);
 }
 
+// A breakpoint ends the wake-up at its slice, and the machine then holds
+// for the debugger: the wake-ups after it run nothing.
+class WakeUpStopTest : public OwnerTest {};
+
+TEST_F(WakeUpStopTest, ABreakpointEndsTheWakeUpAndTheMachineHolds) {
+    Build(kModel2A);
+    Mem().EndBootMapping();
+    Poke(0x4000, std::vector<uint8_t>(0x3000, 0x00));  // NOPs: 946 or 945 to a slice
+    Cpu().PC = 0x4000;
+    debugger.breakpoints = {0x4000 + 946 + 945 + 100};  // in the third slice
+    EXPECT_EQ(owner.RunSlices(5), 2);
+    EXPECT_EQ(Cpu().PC, 0x4000 + 946 + 945 + 100);
+    EXPECT_TRUE(owner.StoppedInDebugger());
+    EXPECT_EQ(owner.RunSlices(5), 0);
+    EXPECT_EQ(Cpu().PC, 0x4000 + 946 + 945 + 100);
+    EXPECT_EQ(owner.GetSliceCount(), 2);
+}
+
 // How many slices a wake-up runs for the host time since the last one.
 TEST(SlicesDue, HostTimeAtTheSlicePeriodCarriedAndCapped) {
     constexpr int64_t kMs = 1000000, kPeriod = 2 * kMs;
