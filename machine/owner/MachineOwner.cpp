@@ -26,10 +26,10 @@
 
 MachineOwner::MachineOwner() {
     parts.screen = std::make_unique<ScreenDAD85>(0, nullptr);
-    cpuTimer.SetIntervalMicroseconds(SoundDriver::UnpacedSlicePeriodMicroseconds);
-    cpuTimer.SetOnTimer([this](TPreciseTimer*) { PreciseTimerCpuTimer(); });
-    screenTimer.SetInterval(kScreenIntervalMs);
-    screenTimer.SetOnTimer([this](TPreciseTimer*) { TimerRefreshScreenTimer(); });
+    // The CPU timer's period is set by the applier (a wake-up of several slices).
+    cpuTimer.SetOnTimer([this](TPreciseTimer*) { CpuTimerWake(); });
+    screenTimer.SetInterval(kScreenIntervalMs * SliceRunner::kScreenPhases);
+    screenTimer.SetOnTimer([this](TPreciseTimer*) { ScreenTimerWake(); });
     commandTimer.SetInterval(1);
     commandTimer.SetOnTimer([this](TPreciseTimer*) { RunCommands(); });
     // While the CPU runs, the screen tick is served in the slices' wake-ups.
@@ -99,20 +99,21 @@ void MachineOwner::PauseHold::Release() {
     if (rule == Always || before == 0) owner.SetPause(0, timers);
 }
 
-void MachineOwner::PreciseTimerCpuTimer() {
+bool MachineOwner::RunSlice() {
     const int64_t start = SliceRunner::NowNs();
-    if (Closing.load() == 1 || rebuilding.load()) return;
+    if (Closing.load() == 1 || rebuilding.load()) return false;
     // The CPU holds while a window's request waits to be served.
-    if (windowHolds.load(std::memory_order_relaxed) != 0) return;
+    if (windowHolds.load(std::memory_order_relaxed) != 0) return false;
     std::unique_lock<std::recursive_mutex> lock(CpuMutex);
-    if (rebuilding.load() || Closing.load() == 1) return;
+    if (rebuilding.load() || Closing.load() == 1) return false;
     // Commands first: the slice runs on what they left.
     if (commands.Waiting()) commands.RunPending();
     // A pause or a rebuild that came while this tick waited wins; the
     // debugger's hold keeps every slice out.
     if (rebuilding.load() || runState.load() == 1 || Closing.load() == 1 || !parts.cpu || StoppedInDebugger())
-        return;
-    if (!slice.CpuSlice(start)) return;
+        return false;
+    const SliceRunner::SliceEnd end = slice.CpuSlice(start);
+    if (end != SliceRunner::SliceEnd::Stopped) return end == SliceRunner::SliceEnd::Ran;
     // Stopped for the debugger: the CPU holds from here, and the window
     // thread opens the debugger.
     debuggerState.store(DebuggerState::Stopped, std::memory_order_release);
@@ -120,6 +121,20 @@ void MachineOwner::PreciseTimerCpuTimer() {
     commands.Answer([this] {
         if (parts.debugger) parts.debugger->OpenDebugger();
     });
+    return false;
+}
+
+int MachineOwner::RunSlices(int count) {
+    int ran = 0;
+    while (ran < count && RunSlice()) ++ran;
+    return ran;
+}
+
+void MachineOwner::CpuTimerWake() {
+    const int64_t now = SliceRunner::NowNs();
+    const int64_t last = std::exchange(lastWakeNs, now);
+    RunSlices(SliceRunner::SlicesDue(last != 0 ? now - last : 0, int64_t(applier.SlicePeriodMicroseconds()) * 1000,
+                                     applier.SlicesPerWake(), owedNs));
 }
 
 bool MachineOwner::ViewSide::Paging() const { return owner.parts.memory && owner.parts.memory->GetPagingFlag() != 0; }
@@ -202,6 +217,13 @@ void MachineOwner::ReleaseWindowHold() {
     unsigned held = windowHolds.load();
     while (held != 0 && !windowHolds.compare_exchange_weak(held, held - 1)) {
     }
+}
+
+void MachineOwner::ScreenTimerWake() {
+    if (Closing.load() == 1) return;
+    std::unique_lock<std::recursive_mutex> lock(tickMutex, std::try_to_lock);
+    if (!lock.owns_lock() || rebuilding.load()) return;
+    for (int i = 0; i < SliceRunner::kScreenPhases; ++i) slice.ScreenTick();
 }
 
 void MachineOwner::TimerRefreshScreenTimer() {

@@ -78,8 +78,22 @@ public:
     // (1-36); codes may grow. Returns 1 when the machine must be reset.
     int ApplySettings(std::vector<int>& codes);
 
-    // Timer handlers (called by the timers; tests and the benchmark call them directly).
-    void PreciseTimerCpuTimer();
+    // The CPU timer's handler: the slices due by host time since the last
+    // wake-up (SlicesPerWake on time, at most twice that after a late one),
+    // each run as PreciseTimerCpuTimer runs it; the wake-up ends early at a
+    // slice that did not run to its end (skipped by the sound ring, a stop,
+    // a hold, a pause).
+    void CpuTimerWake();
+    // Up to count slices one after another, each as PreciseTimerCpuTimer;
+    // returns how many ran to their end.
+    int RunSlices(int count);
+    // One slice with everything around it: the commands waiting before it,
+    // the key events, the mouse's host input and the checks of the run
+    // state, the debugger's stop after it (tests and the benchmark call it).
+    void PreciseTimerCpuTimer() { RunSlice(); }
+    // The screen timer's handler: every phase of the screen tick, once per 20 ms.
+    void ScreenTimerWake();
+    // One phase of the screen tick (tests call it).
     void TimerRefreshScreenTimer();
     // The machine's part of the 20 ms controls tick (user-interface thread):
     // whether the keyboard is free, LEDs, disk and tape icons. The key matrix
@@ -293,6 +307,8 @@ private:
     // After a build or a settings change: a machine left without its monitor
     // ROM stops running.
     void HoldWithoutRom();
+    // One slice; true when it ran to its end.
+    bool RunSlice();
 
     TPreciseTimer cpuTimer;
     TPreciseTimer screenTimer;
@@ -330,6 +346,10 @@ private:
         MachineOwner& owner;
     };
     ViewSide viewSide{*this};
+
+    // Timer thread: the last wake-up and the host time owed to slices since.
+    int64_t lastWakeNs = 0;
+    int64_t owedNs = 0;
 
     std::atomic<int> runState{-1};
     std::atomic<bool> romHold{false};  // paused or refused for a missing monitor ROM since the last run
