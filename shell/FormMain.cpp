@@ -103,6 +103,7 @@ public:
     void ShowDebuggerHints(bool show) override {
         if (form->formDebugger) form->formDebugger->ShowHints(show);
     }
+    void ControlsChanged() override { QMetaObject::invokeMethod(form, "WakeControls", Qt::QueuedConnection); }
 
 private:
     TFormMain* form;
@@ -303,6 +304,7 @@ void TFormMain::FirstStartRomFolder() {
 
 int TFormMain::ApplySettings(std::vector<int>& codes) {
     const int reset = owner->ApplySettingsAsCommand(codes);
+    WakeControls();  // a joystick or a disk unit may have come
     ReportDeviceFailures();
     RefreshKeyMap();  // the keyboard options may have changed
     return reset;
@@ -322,6 +324,7 @@ void TFormMain::RunStateChanged(int paused, bool alsoRefreshTimers) {
     miPaused->setChecked(paused != 0);
     if (formActionRecording) formActionRecording->SetPaused(paused != 0);
     if (alsoRefreshTimers) {
+        controlsIdle = false;
         if (paused)
             controlsTimer->stop();
         else
@@ -425,6 +428,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     }
     owner->Closing.store(1);
     SetPause(1, 1);
+    controlsIdle = false;
     controlsTimer->stop();
     StopRecordings();
     WriteAttrBool(ConfigSectionForWrite("General"), "pause-on-focus-lost", miFocusPause->isChecked() ? 1 : 0);
@@ -467,6 +471,7 @@ void TFormMain::ResumeAfterReset() {
     if (owner->StoppedInDebugger()) {
         // The debugger holds the machine: keep it stopped, refresh the window.
         owner->ScreenTimer().SetEnabled(true);
+        WakeControls();
         controlsTimer->start();
         MiDebuggerClick();
     } else {
@@ -574,7 +579,7 @@ void TFormMain::SetLed(int mask, bool lit) {
 
 void TFormMain::TimerRefreshControlsTimer() {
     if (owner->Closing.load() == 1) return;
-    owner->TimerRefreshControlsTimer();
+    const bool machineNeedsTick = owner->TimerRefreshControlsTimer();
     if ((soundTag & 0xFFFF) > 0 && --soundBlink <= 0) {
         soundTag ^= 0x10000;
         const int image = (soundTag & 0x10000) ? (soundTag & 0xFF) : ((soundTag >> 8) & 0xFF);
@@ -582,6 +587,20 @@ void TFormMain::TimerRefreshControlsTimer() {
         soundBlink = 25;
     }
     PrcControlsTick();
+    // Nothing to poll, blink or follow: the slices wake it when what it shows changes.
+    if (!machineNeedsTick && (soundTag & 0xFFFF) == 0 && !(prcSession && prcSession->IsOpen()) &&
+        !(tapeBrowser && tapeBrowser->isVisible())) {
+        controlsTimer->stop();
+        controlsIdle = true;
+    }
+}
+
+bool TFormMain::ControlsTickOn() const { return controlsTimer->isActive() || controlsIdle; }
+
+void TFormMain::WakeControls() {
+    if (!controlsIdle) return;
+    controlsIdle = false;
+    controlsTimer->start();
 }
 
 // ---- sound -----------------------------------------------------------------
@@ -649,6 +668,7 @@ void TFormMain::RecordSound(bool start) {
     miRecordSound->setText(caption.isEmpty() ? QString::fromUtf8("Ukončiť záznam zvuku") : caption);
     recordingWave = true;
     soundTag = kSoundTagWave;
+    WakeControls();
     ShowImage(imageSound, kImageDiskTape, 12);
     soundBlink = 25;
 }

@@ -210,8 +210,12 @@ public:
     bool LoadSnapshotAt(int fd, int32_t offset);
     // The last load failed after the machine had been rebuilt (callers reset it).
     bool LastSnapshotLoadChangedMachine() const { return lastSnapshotChanged; }
-    // One controls tick (the 20 ms timer).
+    // One controls tick (the 20 ms timer). With nothing to poll or show it
+    // stops its timer until the slices report a change (WakeControls).
     void TimerRefreshControlsTimer();
+    Q_INVOKABLE void WakeControls();
+    // The controls tick is on: its timer runs, or it waits to be woken.
+    bool ControlsTickOn() const;
 
     // Action recordings (FormMainRecording.cpp).
     void MiCreatePrcClick();
@@ -369,6 +373,7 @@ private:
     QAction* tbtnSound = nullptr;
     QAction* tbtnTest = nullptr;
     QTimer* controlsTimer = nullptr;
+    bool controlsIdle = false;  // the controls timer stopped itself for want of work
     QTimer* placeTimer = nullptr;  // places the frame once it is known
     QPoint placeAt;
     QElapsedTimer placeClock;

@@ -34,6 +34,7 @@ void TFormMain::ShowRecordingIcon(int tag) {
     soundTag = tag;
     ShowSoundImage(tag ? 14 : 0);
     soundBlink = 25;
+    WakeControls();
 }
 
 void TFormMain::MiCreatePrcClick() {

@@ -45,6 +45,7 @@ void TFormMain::ShowTapeBrowserAvailable() { FollowEnableRules(); }
 void TFormMain::MiTapeBrowserClick() {
     if (!tapeBrowser || !tapeBrowser->Available()) return;  // the model has no tape interface
     if (tapeBrowser->isHidden()) {
+        WakeControls();  // it follows the tape while shown
         tapeBrowser->show();
         tapeBrowser->raise();
     } else if (tapeBrowser->EditMode()) {
@@ -59,7 +60,10 @@ bool TFormMain::OpenTapeFile(const QString& path) {
     if (ext != "PTP" && ext != "PMD") return false;
     if (!tapeBrowser || tapeBrowser->EditMode()) return false;  // goes to the memory load instead
     if (!tapeBrowser->SetTapeFileName(path.toStdString())) return true;  // said what is wrong with it
-    if (tapeBrowser->Available()) tapeBrowser->show();  // else kept for a model with a tape interface
+    if (tapeBrowser->Available()) {
+        WakeControls();
+        tapeBrowser->show();
+    }  // else kept for a model with a tape interface
     AddRecentFile(path.toStdString());
     return true;
 }

@@ -49,6 +49,9 @@ void DeferredLinks::ShowTapeIcon(int image) {
 void DeferredLinks::ShowDebuggerHints(bool show) {
     Keep([v = view, show] { v->ShowDebuggerHints(show); });
 }
+void DeferredLinks::ControlsChanged() {
+    Keep([v = view] { v->ControlsChanged(); });
+}
 void DeferredLinks::SetTapeDevice(IifTape* tape) { tapeBrowser->SetTapeDevice(tape); }
 void DeferredLinks::SetAvailable(bool available) {
     Keep([b = tapeBrowser, available] { b->SetAvailable(available); });

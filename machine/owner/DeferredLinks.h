@@ -47,6 +47,7 @@ public:
     void ShowDiskIcon(int image) override;
     void ShowTapeIcon(int image) override;
     void ShowDebuggerHints(bool show) override;
+    void ControlsChanged() override;
     // TapeBrowserLink
     void SetTapeDevice(IifTape* tape) override;
     void SetAvailable(bool available) override;

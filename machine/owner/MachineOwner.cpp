@@ -234,9 +234,9 @@ void MachineOwner::TimerRefreshScreenTimer() {
     slice.ScreenTick();
 }
 
-void MachineOwner::TimerRefreshControlsTimer() {
-    if (Closing.load() == 1) return;
-    slice.ControlsTick(!(parts.tapeBrowser && parts.tapeBrowser->Busy()));
+bool MachineOwner::TimerRefreshControlsTimer() {
+    if (Closing.load() == 1) return false;
+    return slice.ControlsTick(!(parts.tapeBrowser && parts.tapeBrowser->Busy()));
 }
 
 void MachineOwner::SetPause(int state, int alsoRefreshTimers) {

@@ -105,7 +105,8 @@ public:
     // The machine's part of the 20 ms controls tick (user-interface thread):
     // whether the keyboard is free, LEDs, disk and tape icons. The key matrix
     // itself is written by the slices alone.
-    void TimerRefreshControlsTimer();
+    // True while the machine still needs the tick (SliceRunner::ControlsTick).
+    bool TimerRefreshControlsTimer();
 
     // A window's command: work runs on the emulation thread under the CPU
     // mutex at the next slice boundary, also while the machine is paused,

@@ -74,8 +74,9 @@ protected:
 };
 
 // What the owner tells the main window. Calls made from the timer thread
-// (RepaintScreen, ShowCpuUsage, Relayout) must be posted to the GUI thread by
-// the implementation; the others come from the thread that called the owner.
+// (RepaintScreen, ShowCpuUsage, Relayout, ControlsChanged) must be posted to
+// the GUI thread by the implementation; the others come from the thread that
+// called the owner.
 class OwnerView {
 public:
     virtual void RepaintScreen() = 0;
@@ -92,6 +93,10 @@ public:
     virtual void ShowTapeIcon(int image) = 0;
     // The debugger's panel hints on or off (change code 28).
     virtual void ShowDebuggerHints(bool show) = 0;
+    // What the controls tick shows (LEDs, disk and tape activity) changed in
+    // the slices (at a keyboard step, at most every 20 ms of emulated time):
+    // a controls tick that stopped for want of work starts again.
+    virtual void ControlsChanged() = 0;
 
 protected:
     ~OwnerView() = default;

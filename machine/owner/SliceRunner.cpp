@@ -154,6 +154,15 @@ SliceRunner::SliceEnd SliceRunner::CpuSlice(int64_t startNs) {
         if (++keyboardSlices >= kKeyboardSlices) {
             keyboardSlices = 0;
             if (parts.systemPio && keyboardFree.load(std::memory_order_relaxed)) parts.systemPio->ScanKeyboard();
+            if (parts.view) {
+                const int64_t shown = (parts.systemPio ? parts.systemPio->leds.load() : 0) |
+                                      int64_t(parts.pmd32 ? parts.pmd32->GetActivity() + 1 : 0) << 8 |
+                                      int64_t(parts.tape ? parts.tape->GetActivity() + 1 : 0) << 32;
+                if (shown != controlsShown) {
+                    controlsShown = shown;
+                    parts.view->ControlsChanged();
+                }
+            }
         }
         const int32_t count = sliceCount.fetch_add(1) + 1;
         if (parts.recording && parts.recording->IsRecording() && count % kRecordingFlushSlices == 0) parts.recording->Flush();
@@ -217,14 +226,13 @@ void SliceRunner::ScreenTick() {
     }
 }
 
-void SliceRunner::ControlsTick(bool tapeBrowserIdle) {
+bool SliceRunner::ControlsTick(bool tapeBrowserIdle) {
     OwnerView* const view = parts.view;
     TapeBrowserLink* const browser = parts.tapeBrowser;
     if (browser) browser->PeriodicUpdate();
     if (parts.systemPio) {
         const bool browserActive = browser && browser->IsActiveWindow();
-        keyboardFree.store(!browserActive && tapeBrowserIdle && debugger.load() != DebuggerState::Stopped,
-                           std::memory_order_relaxed);
+        keyboardFree.store(!browserActive && tapeBrowserIdle, std::memory_order_relaxed);
         const uint8_t leds = parts.systemPio->leds.load();
         if (view)
             for (int i = 0; i < 3; ++i) view->SetLed(i, (leds >> i) & 1);
@@ -255,4 +263,5 @@ void SliceRunner::ControlsTick(bool tapeBrowserIdle) {
             if (view) view->ShowTapeIcon(a);
         }
     }
+    return parts.joystick || diskShown != 0 || diskHold != 0 || tapeShown != 0;
 }

@@ -47,9 +47,12 @@ public:
     // One phase of the screen tick (kScreenIntervalMs of host time); the
     // screen timer runs kScreenPhases of them per wake-up.
     void ScreenTick();
-    // Whether the keyboard is free for the slices' keyboard step; LEDs, disk
-    // and tape icons. tapeBrowserIdle: the tape browser's request word is idle.
-    void ControlsTick(bool tapeBrowserIdle);
+    // Whether the tape browser leaves the keyboard free for the slices'
+    // keyboard step (tapeBrowserIdle: not busy with a request or dialog);
+    // LEDs, disk and tape icons. True while something still needs the tick:
+    // a joystick to poll, a disk or tape icon that is lit or held.
+    bool ControlsTick(bool tapeBrowserIdle);
+
 
     // The slices a CPU wake-up runs: the host time since the last wake-up
     // (sinceNs; 0 or less when there was none) at periodNs a slice, to the
@@ -79,9 +82,12 @@ private:
     std::atomic<int32_t> videoSlices{0};  // completed slices since the last video interrupt
     int64_t keyClock = 0;                 // emulated cycles of completed slices, for the key events
     int32_t keyboardSlices = 0;           // completed slices since the last keyboard step
-    // Set by the controls tick: neither the tape browser (active, or busy
-    // with a request) nor a stopped debugger holds the keyboard.
+    // Set by the controls tick: the tape browser (active, or busy with a
+    // request) does not hold the keyboard.
     std::atomic<bool> keyboardFree{true};
+    // What the controls tick shows (LEDs, disk and tape activity) as the
+    // slices last told the view (OwnerView::ControlsChanged).
+    int64_t controlsShown = -1;
 
     // Screen-tick state (timer thread).
     int phase = 0;

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,8 @@ public:
     void ShowDiskIcon(int) override {}
     void ShowTapeIcon(int) override {}
     void ShowDebuggerHints(bool) override {}
+    void ControlsChanged() override { controlsChanges++; }
+    std::atomic<int> controlsChanges{0};  // told from the slices' thread
 };
 
 class TempDir {

@@ -187,12 +187,13 @@ TEST_F(RequestWordsTest, KeyboardScanOnlyWhenNeitherWindowHoldsIt) {
         watching.active = c.browserActive;
         watching.busy = c.browserBusy;
         if (c.debuggerStopped) StopAtPc();
-        // The controls tick decides; the slices' next keyboard step scans.
+        // The controls tick decides for the tape browser; the slices' next
+        // keyboard step scans; no slice runs while the debugger holds the machine.
         owner.TimerRefreshControlsTimer();
         watching.busy = false;
-        GoOn(DebuggerState::Running);
         for (int i = 0; i < SliceRunner::kKeyboardSlices; ++i) owner.PreciseTimerCpuTimer();
         EXPECT_EQ(sys.matrix[0].load() == 0x10, c.scanned);
+        GoOn(DebuggerState::Running);
     }
     watching.active = false;
     owner.SetPause(1, 0);

@@ -322,7 +322,7 @@ private slots:
         QVERIFY(!form->Owner().MonitorRomMissing());
         CheckRunsTheMonitor();
         QVERIFY(form->Owner().ScreenTimer().Enabled());
-        QVERIFY(form->findChild<QTimer*>("TimerRefreshControls")->isActive());
+        QVERIFY(form->ControlsTickOn());
         QVERIFY(prompts.Errors().isEmpty());
     }
 

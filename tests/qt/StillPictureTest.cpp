@@ -1,12 +1,14 @@
 // A still picture costs the window nothing: while the machine runs a program
 // that no longer draws, no frame reaches the screen view and nothing in the
-// window is painted (the controls tick finds nothing changed; only the
-// CPU-usage label may show a new figure); once the program draws again,
-// frames come.
+// window is painted (the controls tick finds nothing changed and stops its
+// timer until the machine shows something new; only the CPU-usage label may
+// show a new figure); once the program draws again, frames come.
 #include <QtTest>
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QTimer>
 #include <QPaintEvent>
 #include <QWidget>
 
@@ -16,6 +18,7 @@
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "machine/owner/MachineOwner.h"
+#include "machine/pio/SystemPIO.h"
 #include "shell/FormMain.h"
 #include "shell/ScreenView.h"
 #include "tests/qt/FakePrompts.h"
@@ -90,6 +93,20 @@ private slots:
         QCOMPARE(view->FramesTaken(), taken);
         QCOMPARE(view->PaintedFrames(), painted);
         QCOMPARE(counter.paints, 0);
+
+        // Nothing to poll or show: the controls tick stopped its timer; a LED
+        // the machine lights wakes it, and it shows the LED.
+        auto* controls = form->findChild<QTimer*>("TimerRefreshControls");
+        QVERIFY(controls);
+        QTRY_VERIFY_WITH_TIMEOUT(!controls->isActive(), 5000);
+        QVERIFY(form->ControlsTickOn());
+        auto* led = form->findChild<QLabel*>("ImageLedRed");  // follows port C bit 3 alone
+        QVERIFY(led);
+        const int shown = form->ImageIndex(led);  // 2 lit, 0 dark
+        QVERIFY(shown == 0 || shown == 2);
+        owner.Post([&owner] { owner.GetSystemPio()->leds.fetch_xor(2); });
+        QTRY_COMPARE_WITH_TIMEOUT(form->ImageIndex(led), 2 - shown, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controls->isActive(), 5000);
 
         // A byte of video RAM changed by a command at a slice boundary: frames again.
         owner.Post([&owner] { owner.GetMemory()->GetVideoRam()[100 * 64 + 20] ^= 0x3F; });
