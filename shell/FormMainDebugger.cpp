@@ -3,7 +3,6 @@
 
 #include "shell/FormMain.h"
 #include "tools/debugger/window/FormDebugger.h"
-#include "tools/debugger/window/FormPerifStat.h"
 
 void TFormMain::CreateDebugger() {
     // Steps, runs and memory switches run on the emulation thread, their answers here.
@@ -17,7 +16,7 @@ void TFormMain::CreateDebugger() {
 }
 
 void TFormMain::MiDebuggerClick() {
-    if (!formDebugger || !owner->GetCpu()) return;
+    if (!formDebugger || !owner->View().Built()) return;
     SetPause(1, 0);
     TFormDebugger& d = *formDebugger;
     d.Run().Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());

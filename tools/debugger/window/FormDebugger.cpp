@@ -146,11 +146,11 @@ TFormDebugger::TFormDebugger(DebuggerHold& hold, QWidget* parent) : QWidget(pare
     left->addWidget(shapeDump);
     connect(cbListSrc, &QComboBox::currentIndexChanged, this, [this] {
         ApplyHint();
-        if (HasMachine()) FormShow();
+        if (MachineReadable()) FormShow();
     });
     connect(cbListType, &QComboBox::currentIndexChanged, this, [this] {
         ApplyHint();
-        if (HasMachine()) FormShow();
+        if (MachineReadable()) FormShow();
     });
 
     // Registers.
@@ -314,8 +314,8 @@ QLabel* TFormDebugger::MakeLabel(QWidget* parent, const char* name, int tag) {
 }
 
 void TFormDebugger::FollowMachine() {
-    const bool built = HasMachine();
-    model = built ? view->Model() : -1;
+    const bool built = view && view->Built();
+    const int model = built ? view->Model() : -1;
     lblAllRam->setVisible(dbg::RunControl::HasAllRamSwitch(model));
     lblRemap->setVisible(Capabilities(model).remap);
     const bool paging = built && view->Paging();
@@ -323,7 +323,7 @@ void TFormDebugger::FollowMachine() {
     shapeMM->setVisible(paging);
 }
 
-bool TFormDebugger::HasMachine() const { return view && view->Built(); }
+bool TFormDebugger::MachineReadable() const { return view && view->Built() && pendingChanges == 0; }
 
 void TFormDebugger::PostChange(std::function<void(MachineAccess&)> change, std::function<void()> answer) {
     if (!view) return;

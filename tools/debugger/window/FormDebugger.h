@@ -151,8 +151,9 @@ private:
     void SetBreakPointHeader(int k, bool on);
 
     void Beep();
-    // Whether the view shows a built machine.
-    bool HasMachine() const;
+    // The view shows a built machine, and no change of this window's is on
+    // its way to it (the answer redraws).
+    bool MachineReadable() const;
     // Runs change on the emulation thread (MachineView::PostChange), then
     // answer here; a change that did not reach the machine beeps first.
     void PostChange(std::function<void(MachineAccess&)> change, std::function<void()> answer);
@@ -160,7 +161,6 @@ private:
 
     dbg::RunControl run;
     MachineView* view = nullptr;
-    int model = -1;
     int pendingChanges = 0;
     bool decimal = false;
     int notation = 0;

@@ -90,7 +90,7 @@ void TFormDebugger::CloseEditors() {
 
 bool TFormDebugger::ValueEnter() {
     const int v = ParseNumber(meEditValue->text().toStdString(), !decimal);
-    if (v < 0 || !HasMachine()) {
+    if (v < 0 || !MachineReadable()) {
         Beep();
         return false;
     }
@@ -185,7 +185,7 @@ void TFormDebugger::SbFillClick(bool count) {
 }
 
 void TFormDebugger::OpenDumpEditor(uint16_t address, int byteIndex, QLabel* line) {
-    if (!HasMachine()) return;
+    if (!MachineReadable()) return;
     uint8_t b[8];
     for (int i = 0; i < 8; ++i) b[i] = view->ReadByte(static_cast<uint16_t>(address + i));
     dumpAddress = address;
@@ -226,7 +226,7 @@ bool TFormDebugger::DumpEnter() {
 }
 
 void TFormDebugger::OpenAsciiEditor(uint16_t address, int charIndex, QLabel* line, int count) {
-    if (!HasMachine()) return;
+    if (!MachineReadable()) return;
     QString text;
     for (int i = 0; i < count; ++i) text += QChar(dbg::DumpChar(view->ReadByte(static_cast<uint16_t>(address + i))));
     asciiAddress = address;
@@ -250,7 +250,7 @@ void TFormDebugger::AsciiEnter() {
 }
 
 void TFormDebugger::OpenAsmEditor(uint16_t address, bool preload) {
-    if (!HasMachine()) return;
+    if (!MachineReadable()) return;
     asmAddress = address;
     asmPreload = preload;
     asmPrefix->setText(Q(dbg::PaddedWord(address, decimal)) + "  ");

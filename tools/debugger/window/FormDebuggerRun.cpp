@@ -95,7 +95,7 @@ void TFormDebugger::SbPerifStatClick() {
 }
 
 void TFormDebugger::FindNext(bool newSearch) {
-    if (!HasMachine()) return;
+    if (!MachineReadable()) return;
     if (dbg::FindNext(*view, find->GetPattern(), search, newSearch, ListBase())) {
         memAddress = search.current;
         listOffsets[SrcMem] = 0;
@@ -109,7 +109,7 @@ void TFormDebugger::FindNext(bool newSearch) {
 }
 
 void TFormDebugger::FlagsDblClick(int tag) {
-    if (!HasMachine() || !CanAct(true, true) || tag < 0 || tag > 5) return;
+    if (!MachineReadable() || !CanAct(true, true) || tag < 0 || tag > 5) return;
     PostChange(
         [tag](MachineAccess& machine) {
             static const uint8_t bits[5] = {0x80, 0x40, 0x10, 0x04, 0x01};
@@ -121,7 +121,7 @@ void TFormDebugger::FlagsDblClick(int tag) {
 }
 
 void TFormDebugger::ResetTicks() {
-    if (!HasMachine() || !CanAct(true, true)) return;
+    if (!MachineReadable() || !CanAct(true, true)) return;
     PostChange(
         [](MachineAccess& machine) {
             // The scheduled devices count on this clock.
@@ -133,7 +133,7 @@ void TFormDebugger::ResetTicks() {
 }
 
 void TFormDebugger::RegsDblClick(int tag) {
-    if (!HasMachine() || !CanAct(true, true)) return;
+    if (!MachineReadable() || !CanAct(true, true)) return;
     const CpuRegisters r = view->Registers();
     const MemorySwitches m = view->Switches();
     const uint16_t values[6] = {r.af, r.bc, r.de, r.hl, r.pc, r.sp};

@@ -22,7 +22,7 @@
 using namespace dbgwin::formdebugger;
 
 uint16_t TFormDebugger::ListBase() const {
-    if (!HasMachine()) return memAddress;
+    if (!MachineReadable()) return memAddress;
     const CpuRegisters r = view->Registers();
     switch (SourceIndex()) {
         case SrcMem: return memAddress;
@@ -59,13 +59,13 @@ void TFormDebugger::EnterStopped() {
 }
 
 void TFormDebugger::ShowInstructions() {
-    if (!HasMachine()) return;
+    if (!MachineReadable()) return;
     uint16_t a = dbg::PrevInstruction(*view, view->Registers().pc, 2);
     for (QLabel* l : instrLines) l->setText(Q(dbg::DisassembleLine(*view, a, decimal, notation)));
 }
 
 void TFormDebugger::ShowRegisters() {
-    if (!HasMachine()) return;
+    if (!MachineReadable()) return;
     const CpuRegisters r = view->Registers();
     const MemorySwitches m = view->Switches();
     const uint16_t values[6] = {r.af, r.bc, r.de, r.hl, r.pc, r.sp};
@@ -97,7 +97,7 @@ void TFormDebugger::ShowRegisters() {
 }
 
 void TFormDebugger::ShowList() {
-    if (!HasMachine()) return;
+    if (!MachineReadable()) return;
     const int source = SourceIndex();
     const int offset = listOffsets[source];
     const uint16_t start = static_cast<uint16_t>(ListBase() + offset);
@@ -150,7 +150,7 @@ uint16_t TFormDebugger::ListLineAddress(int t) const {
 }
 
 void TFormDebugger::LineClick(int t, int col, bool left, Qt::KeyboardModifiers mods) {
-    if (!HasMachine() || !CanAct(true, true)) return;
+    if (!MachineReadable() || !CanAct(true, true)) return;
     const int x = col * 8 + 1;  // the pixel zones of an 8-pixel character cell
     const bool instr = t < 10;
     const int type = TypeIndex();
@@ -200,7 +200,7 @@ void TFormDebugger::LineClick(int t, int col, bool left, Qt::KeyboardModifiers m
 }
 
 void TFormDebugger::ListStep(bool forward, Qt::KeyboardModifiers mods) {
-    if (!HasMachine()) return;
+    if (!MachineReadable()) return;
     const int source = SourceIndex();
     const bool ctrl = mods & Qt::ControlModifier;
     const bool shift = mods & Qt::ShiftModifier;
