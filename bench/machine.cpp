@@ -4,12 +4,20 @@
 // real-time factor, the render time per frame, the emulated MHz without the
 // rendering, and its ratio to the bare CPU's MHz measured just before on the
 // CP/M exerciser (the loop of cpu8080, a fixed number of instructions).
+// Then the emulation thread alone at real time (the timers running, no
+// window): its wake-ups per second, share of a core and time per wake-up,
+// without sound and with a device stand-in that takes 256 frames every
+// 5.8 ms. "real-time" as argument runs only that part.
 #include <pugixml.hpp>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -89,10 +97,99 @@ double BareCpuMhz() {
     return best;
 }
 
+// Run time (ns) and wake-ups of the timer thread, from /proc.
+struct ThreadFigures {
+    long long runNs = 0;
+    long wakeUps = 0;
+};
+
+ThreadFigures TimerThreadFigures() {
+    ThreadFigures f;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "orvik-timer") continue;
+        std::ifstream sched(task.path() / "schedstat");
+        sched >> f.runNs;
+        std::ifstream status(task.path() / "status");
+        for (std::string l; std::getline(status, l);)
+            if (l.rfind("voluntary_ctxt_switches:", 0) == 0) f.wakeUps = std::stol(l.substr(24));
+    }
+    return f;
+}
+
+// Model-2A on the benchmark's program at real time for `seconds`.
+void RealTime(int seconds, bool device) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("Orvik");
+    root.append_child("Screen");
+    pugi::xml_node models = root.append_child("Model");
+    models.append_attribute("current").set_value("Model-2A");
+    models.append_child("Model-2A").append_child("RomFile");
+    root.append_child("Sound").append_attribute("device-index").set_value(device ? 0 : -1);
+    root.append_child("Storages").append_child("PMD-32");
+    ConfigRoot = root;
+    {
+        MachineOwner owner;
+        owner.SetSoundFactory([](int, int channels, std::span<const int> volumes) {
+            return std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
+        });
+        // A monitor ROM of NOPs: a machine without one is never run.
+        const std::vector<uint8_t> rom(4096, 0);
+        owner.BuildMachine(1, int32_t(rom.size()), rom.data());
+        std::vector<int> codes{5};
+        owner.ApplySoundSettings(codes);
+        owner.ResetMachine(0);
+        owner.GetMemory()->EndBootMapping();
+        owner.GetMemory()->WriteBlock(0x100, kProgram, sizeof kProgram);
+        owner.GetCpu()->PC = 0x100;
+        std::atomic<bool> stop{false};
+        std::thread drain;
+        if (SoundDriver* driver = owner.GetSoundDriver()) {
+            drain = std::thread([driver, &stop] {
+                std::vector<int16_t> out(SoundDriver::FramesPerBuffer * 2);
+                auto next = Clock::now();
+                while (!stop.load()) {
+                    next += std::chrono::microseconds(1000000LL * SoundDriver::FramesPerBuffer / SoundDriver::SampleRate);
+                    std::this_thread::sleep_until(next);
+                    driver->FillOutput(out.data(), SoundDriver::FramesPerBuffer);
+                }
+            });
+        }
+        owner.SetPause(0, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the ring fills, the stream starts
+        const ThreadFigures a = TimerThreadFigures();
+        const int32_t slices = owner.GetSliceCount();
+        const Clock::time_point t = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const double elapsed = std::chrono::duration<double>(Clock::now() - t).count();
+        const ThreadFigures b = TimerThreadFigures();
+        const int32_t ran = owner.GetSliceCount() - slices;
+        owner.SetPause(1, 1);
+        stop = true;
+        if (drain.joinable()) drain.join();
+        const long woke = b.wakeUps - a.wakeUps;
+        const double busy = double(b.runNs - a.runNs) * 1e-9;
+        std::printf("real time, %-24s emulation thread %5.0f wake-ups/s, %5.2f %% of a core, %6.1f us per wake-up,"
+                    " %4.0f slices/s (%.1f per wake-up)\n",
+                    device ? "device stand-in:" : "no sound:", woke / elapsed, busy / elapsed * 100.0,
+                    woke ? busy * 1e6 / double(woke) : 0.0, ran / elapsed, woke ? double(ran) / double(woke) : 0.0);
+        std::fflush(stdout);
+    }
+    ConfigRoot = pugi::xml_node();
+}
+
 }  // namespace
 
 // With a model name as argument ("Model-C2717"), only that model runs.
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "real-time") == 0) {
+        const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+        RealTime(seconds, false);
+        RealTime(seconds, true);
+        return 0;
+    }
     constexpr int kSlices = 10000;         // 20 emulated seconds
     constexpr int kSlicesPerFrame = 10;    // 20 ms
     std::printf("%-12s %8s %14s %18s %9s %9s %6s\n", "model", "speed", "render/frame", "speed w/o render", "MHz",
@@ -190,6 +287,10 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(folder, ec);
         }
         ConfigRoot = pugi::xml_node();
+    }
+    if (argc <= 1) {
+        RealTime(5, false);
+        RealTime(5, true);
     }
     return 0;
 }

@@ -8,7 +8,8 @@
 //     time of the whole process per frame;
 //   - the process's share of one core while the machine runs at real time,
 //     with a still picture and with a picture that changes in every frame,
-//     and the wake-ups of its threads per second.
+//     and the wake-ups of its threads per second; the emulation thread's
+//     and the window thread's wake-ups, share and (emulation) time per wake-up.
 // Run it in a real X server for figures that include the window system:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/paint [seconds]
 #include <QApplication>
@@ -75,6 +76,11 @@ std::map<int, ThreadUse> ThreadCpuSeconds() {
         ThreadUse& use = threads[id.toInt()];
         use.name = line.substr(open + 1, close - open - 1);
         use.cpuSeconds = (utime + stime) / tick;
+        // The scheduler's run time in nanoseconds, where the kernel keeps it:
+        // finer than the clock ticks above, which a thread at 1 % fills slowly.
+        std::ifstream sched(("/proc/self/task/" + id + "/schedstat").toStdString());
+        long long runNs = 0;
+        if (sched >> runNs) use.cpuSeconds = double(runNs) * 1e-9;
         std::ifstream status(("/proc/self/task/" + id + "/status").toStdString());
         for (std::string l; std::getline(status, l);)
             if (l.rfind("voluntary_ctxt_switches:", 0) == 0) use.wakeUps = std::stol(l.substr(24));
@@ -148,11 +154,14 @@ int main(int argc, char** argv) {
                 return 1;
             }
             form->show();
-            RunEvents(1500);  // boot and draw
+            // Boot and draw; without a window manager the main window polls
+            // for its frame's place during its first 5 s: measured after that.
+            RunEvents(5500);
 
             // Real time.
             MachineOwner& owner = form->Owner();
             const int frames0 = form->Screen()->PaintedFrames();
+            const int taken0 = form->Screen()->FramesTaken();
             const int32_t slices0 = owner.GetSliceCount();
             const auto threads0 = ThreadCpuSeconds();
             const double cpu0 = ProcessCpuSeconds();
@@ -163,14 +172,25 @@ int main(int argc, char** argv) {
             const double share = (ProcessCpuSeconds() - cpu0) / elapsed * 100.0;
             const double fps = (form->Screen()->PaintedFrames() - frames0) / elapsed;
             const double sps = (owner.GetSliceCount() - slices0) / elapsed;
+            const int framesTaken = form->Screen()->FramesTaken() - taken0;
             std::string perThread;
             long wakeUps = 0;
+            double emulationCpu = 0, windowCpu = 0;
+            long emulationWakeUps = 0, windowWakeUps = 0;
             for (const auto& [id, entry] : ThreadCpuSeconds()) {
                 const auto before = threads0.find(id);
                 const bool old = before != threads0.end();
                 const double used = entry.cpuSeconds - (old ? before->second.cpuSeconds : 0.0);
                 const long woke = entry.wakeUps - (old ? before->second.wakeUps : 0);
                 wakeUps += woke;
+                if (entry.name == "orvik-timer") {
+                    emulationCpu += used;
+                    emulationWakeUps += woke;
+                }
+                if (id == int(getpid())) {
+                    windowCpu = used;
+                    windowWakeUps = woke;
+                }
                 if (used <= 0 && woke < elapsed) continue;
                 char part[128];
                 std::snprintf(part, sizeof part, "%s%s %.2f %% %.0f/s", perThread.empty() ? "" : ", ",
@@ -195,6 +215,11 @@ int main(int argc, char** argv) {
                         changing ? "picture changing every frame" : "still picture", share, fps, sps);
             std::printf("                         wake-ups: %.0f/s; threads (share of a core, wake-ups): %s\n",
                         double(wakeUps) / elapsed, perThread.c_str());
+            std::printf("                         emulation thread: %.0f wake-ups/s, %.2f %% of a core, %.1f us per wake-up;"
+                        " window thread: %.0f wake-ups/s, %.2f %%, %.0f frames taken/s\n",
+                        double(emulationWakeUps) / elapsed, emulationCpu / elapsed * 100.0,
+                        emulationWakeUps ? emulationCpu * 1e6 / double(emulationWakeUps) : 0.0,
+                        double(windowWakeUps) / elapsed, windowCpu / elapsed * 100.0, framesTaken / elapsed);
             if (auto* label = form->findChild<QLabel*>("LabelCpuUsage"))
                 std::printf("                         CPU-usage label: %s\n", qPrintable(label->text()));
             std::fflush(stdout);

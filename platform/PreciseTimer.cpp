@@ -1,6 +1,7 @@
 #include "platform/PreciseTimer.h"
 
-#include <cerrno>
+#include <pthread.h>
+
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -18,18 +19,6 @@ int64_t MonotonicNow() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
-
-void SleepUntil(int64_t deadline) {
-    timespec ts{};
-    ts.tv_sec = time_t(deadline / 1000000000);
-    ts.tv_nsec = long(deadline % 1000000000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
-
-// A deadline further away than this is waited for on the condition variable
-// (so that changes wake the thread); the last stretch is slept precisely.
-constexpr int64_t kPreciseStretch = 3000000;
 
 }  // namespace
 
@@ -164,6 +153,7 @@ private:
     }
 
     void Run() {
+        pthread_setname_np(pthread_self(), "orvik-timer");  // for the benchmarks and profilers
         std::unique_lock lk(mutex);
         while (!stop_) {
             std::shared_ptr<TPreciseTimer::State> due;
@@ -180,15 +170,10 @@ private:
             }
             int64_t now = MonotonicNow();
             if (deadline > now) {
-                if (deadline - now > kPreciseStretch) {
-                    auto until = std::chrono::steady_clock::time_point(
-                        std::chrono::nanoseconds(deadline - kPreciseStretch + 1000000));
-                    changed.wait_until(lk, until);
-                } else {
-                    lk.unlock();
-                    SleepUntil(deadline);
-                    lk.lock();
-                }
+                // One sleep to the deadline (steady_clock is CLOCK_MONOTONIC,
+                // waited for to the nanosecond like clock_nanosleep), so a
+                // period costs one wake-up; a change wakes it earlier.
+                changed.wait_until(lk, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline)));
                 continue;  // look again: timers may have changed meanwhile
             }
 

@@ -307,10 +307,12 @@ int TFormMain::ApplySettings(std::vector<int>& codes) {
     RefreshKeyMap();  // the keyboard options may have changed
     return reset;
 }
-void TFormMain::SetPause(int state, int alsoRefreshTimers) { owner->SetPause(state, alsoRefreshTimers); }
+// The machine pauses, runs and resets as a command on the emulation thread;
+// the call returns once it has, and the view is told here.
+void TFormMain::SetPause(int state, int alsoRefreshTimers) { owner->PauseAsCommand(state, alsoRefreshTimers); }
 void TFormMain::ResetMachine(int stopRecordings) {
     if (stopRecordings == 1) StopRecordings();
-    owner->ResetMachine(stopRecordings);
+    owner->ResetAsCommand(stopRecordings);
 }
 void TFormMain::TimerRefreshScreenTimer() { owner->TimerRefreshScreenTimer(); }
 
@@ -525,13 +527,13 @@ bool TFormMain::event(QEvent* e) {
 // ---- window sizes ----------------------------------------------------------
 
 void TFormMain::ScreenSizeClick(QAction* sender) {
-    ScreenDAD85* s = owner->GetScreen();
-    if (!sender || !s) return;
+    const int shown = owner->ScreenSizeMode();
+    if (!sender || shown < 0) return;
     const int size = sender->data().toInt();
     if (size < 0 || size > 3) return;
     // The group keeps the item checked; the check follows the size set.
     sender->setChecked(true);
-    if (s->GetSizeMode() == size) {
+    if (shown == size) {
         // Full screen chosen again goes back to the window.
         if (size == 3) {
             miSize[windowSize]->setChecked(true);

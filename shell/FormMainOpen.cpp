@@ -11,7 +11,6 @@
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "common/RecentFiles.h"
-#include "machine/core/RequestWords.h"
 #include "shell/FormMain.h"
 #include "ui/ControlPictures.h"
 #include "ui/Prompts.h"

@@ -97,18 +97,16 @@ void TFormMain::PeripheralsFollowScreenSize() {
 namespace {
 // The picture's coordinates as the mouse's origin counts them: below the
 // toolbar in a window, from the top in full screen.
-int MouseY(MachineOwner& owner, int y) {
-    ScreenDAD85* s = owner.GetScreen();
-    return (s && s->GetSizeMode() == 3) ? y : y + SettingsApplier::kMouseToolBarOffset;
+int MouseY(const MachineOwner& owner, int y) {
+    return owner.ScreenSizeMode() == 3 ? y : y + SettingsApplier::kMouseToolBarOffset;
 }
 }  // namespace
 
 void TFormMain::FormMouseMove(int x, int y) {
     MouseBase* mouse = owner->GetMouse();
     if (!mouse) return;
-    if (mouse->hideCursor) {
-        ScreenDAD85* s = owner->GetScreen();
-        const int height = s ? s->Height() : 0;
+    if (owner->MouseHidesCursor()) {
+        const int height = owner->ScreenHeight();
         ShowMouseCursor(!(y > 0 && y < height));
     }
     mouse->Move(x, MouseY(*owner, y), 0, 0, 0);
@@ -128,8 +126,7 @@ void TFormMain::FormMouseDown(int x, int y, Qt::MouseButton button) { MouseButto
 void TFormMain::FormMouseUp(int x, int y, Qt::MouseButton button) { MouseButtonChange(x, y, button, -1); }
 
 void TFormMain::MouseMoveShowCursor() {
-    MouseBase* mouse = owner->GetMouse();
-    if (mouse && mouse->hideCursor) ShowMouseCursor(true);
+    if (owner->MouseHidesCursor()) ShowMouseCursor(true);
 }
 
 void TFormMain::ShowMouseCursor(bool show) {

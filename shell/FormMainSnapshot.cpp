@@ -7,7 +7,6 @@
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "common/RecentFiles.h"
-#include "machine/core/RequestWords.h"
 #include "machine/owner/SnapshotCommands.h"
 #include "ui/FileDialogs.h"
 #include "ui/Prompts.h"

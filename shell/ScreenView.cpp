@@ -50,6 +50,7 @@ void ScreenView::PostFrame() {
 
 void ScreenView::FrameReady() {
     framePending.store(false);
+    ++taken;
     const QRect rows = Sync();
     if (!isVisible()) return;
     // Painted at once: one pass of the event loop per frame, not two. A

@@ -40,6 +40,8 @@ public:
     static const QList<QRgb>& ColorTable();
     // Number of frames painted (for tests).
     int PaintedFrames() const { return painted; }
+    // Number of frames taken from the renderer (for tests and the benchmark).
+    int FramesTaken() const { return taken; }
 
 signals:
     // The host mouse over the picture, in the widget's own coordinates.
@@ -62,6 +64,7 @@ private:
     ScreenDAD85* screen = nullptr;
     bool fullScreen = false;
     int painted = 0;
+    int taken = 0;
     std::atomic<bool> framePending{false};
     QImage frame;                // RGB copy of the bitmap
     std::vector<uint8_t> shown;  // the indices frame was made from

@@ -1,9 +1,10 @@
 #include "machine/owner/MachineOwner.h"
 
+#include <condition_variable>
+
 #include "common/Config.h"
 #include "common/Startup.h"
 #include "machine/core/ChangeCodes.h"
-#include "machine/core/RequestWords.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "machine/input/Joy4004482.h"
@@ -25,10 +26,10 @@
 
 MachineOwner::MachineOwner() {
     parts.screen = std::make_unique<ScreenDAD85>(0, nullptr);
-    cpuTimer.SetIntervalMicroseconds(SoundDriver::UnpacedSlicePeriodMicroseconds);
-    cpuTimer.SetOnTimer([this](TPreciseTimer*) { PreciseTimerCpuTimer(); });
-    screenTimer.SetInterval(kScreenIntervalMs);
-    screenTimer.SetOnTimer([this](TPreciseTimer*) { TimerRefreshScreenTimer(); });
+    // The CPU timer's period is set by the applier (a wake-up of several slices).
+    cpuTimer.SetOnTimer([this](TPreciseTimer*) { CpuTimerWake(); });
+    screenTimer.SetInterval(kScreenIntervalMs * SliceRunner::kScreenPhases);
+    screenTimer.SetOnTimer([this](TPreciseTimer*) { ScreenTimerWake(); });
     commandTimer.SetInterval(1);
     commandTimer.SetOnTimer([this](TPreciseTimer*) { RunCommands(); });
     // While the CPU runs, the screen tick is served in the slices' wake-ups.
@@ -66,6 +67,7 @@ void MachineOwner::Shutdown() {
 }
 
 void MachineOwner::SetTapeBrowser(TapeBrowserLink* link) {
+    Reconfiguration hold(*this);
     if (parts.tapeBrowser) parts.tapeBrowser->SetTapeDevice(nullptr);
     parts.tapeBrowser = link;
     if (link) link->SetTapeDevice(parts.tape.get());
@@ -97,20 +99,21 @@ void MachineOwner::PauseHold::Release() {
     if (rule == Always || before == 0) owner.SetPause(0, timers);
 }
 
-void MachineOwner::PreciseTimerCpuTimer() {
+bool MachineOwner::RunSlice() {
     const int64_t start = SliceRunner::NowNs();
-    if (Closing.load() == 1 || rebuilding.load()) return;
-    // The CPU holds while a tape request waits for the controls tick.
-    if (tags.TapeRequestWaiting()) return;
+    if (Closing.load() == 1 || rebuilding.load()) return false;
+    // The CPU holds while a window's request waits to be served.
+    if (windowHolds.load(std::memory_order_relaxed) != 0) return false;
     std::unique_lock<std::recursive_mutex> lock(CpuMutex);
-    if (rebuilding.load() || Closing.load() == 1) return;
+    if (rebuilding.load() || Closing.load() == 1) return false;
     // Commands first: the slice runs on what they left.
     if (commands.Waiting()) commands.RunPending();
     // A pause or a rebuild that came while this tick waited wins; the
     // debugger's hold keeps every slice out.
     if (rebuilding.load() || runState.load() == 1 || Closing.load() == 1 || !parts.cpu || StoppedInDebugger())
-        return;
-    if (!slice.CpuSlice(start)) return;
+        return false;
+    const SliceRunner::SliceEnd end = slice.CpuSlice(start);
+    if (end != SliceRunner::SliceEnd::Stopped) return end == SliceRunner::SliceEnd::Ran;
     // Stopped for the debugger: the CPU holds from here, and the window
     // thread opens the debugger.
     debuggerState.store(DebuggerState::Stopped, std::memory_order_release);
@@ -118,6 +121,20 @@ void MachineOwner::PreciseTimerCpuTimer() {
     commands.Answer([this] {
         if (parts.debugger) parts.debugger->OpenDebugger();
     });
+    return false;
+}
+
+int MachineOwner::RunSlices(int count) {
+    int ran = 0;
+    while (ran < count && RunSlice()) ++ran;
+    return ran;
+}
+
+void MachineOwner::CpuTimerWake() {
+    const int64_t now = SliceRunner::NowNs();
+    const int64_t last = std::exchange(lastWakeNs, now);
+    RunSlices(SliceRunner::SlicesDue(last != 0 ? now - last : 0, int64_t(applier.SlicePeriodMicroseconds()) * 1000,
+                                     applier.SlicesPerWake(), owedNs));
 }
 
 bool MachineOwner::ViewSide::Paging() const { return owner.parts.memory && owner.parts.memory->GetPagingFlag() != 0; }
@@ -209,6 +226,32 @@ void MachineOwner::RunCommands() {
     commands.RunPending();
 }
 
+void MachineOwner::PostToTape(std::function<void(IifTape&)> work, CommandQueue::Work answer) {
+    Post(
+        [this, work = std::move(work)] {
+            if (parts.tape) work(*parts.tape);
+        },
+        std::move(answer));
+}
+
+void MachineOwner::HoldForWindow(CommandQueue::Work answer) {
+    windowHolds.fetch_add(1);
+    commands.Answer(std::move(answer));
+}
+
+void MachineOwner::ReleaseWindowHold() {
+    unsigned held = windowHolds.load();
+    while (held != 0 && !windowHolds.compare_exchange_weak(held, held - 1)) {
+    }
+}
+
+void MachineOwner::ScreenTimerWake() {
+    if (Closing.load() == 1) return;
+    std::unique_lock<std::recursive_mutex> lock(tickMutex, std::try_to_lock);
+    if (!lock.owns_lock() || rebuilding.load()) return;
+    for (int i = 0; i < SliceRunner::kScreenPhases; ++i) slice.ScreenTick();
+}
+
 void MachineOwner::TimerRefreshScreenTimer() {
     if (Closing.load() == 1) return;
     std::unique_lock<std::recursive_mutex> lock(tickMutex, std::try_to_lock);
@@ -218,50 +261,103 @@ void MachineOwner::TimerRefreshScreenTimer() {
 
 void MachineOwner::TimerRefreshControlsTimer() {
     if (Closing.load() == 1) return;
-    tags.Serve(MakeClosure<&MachineOwner::SetPause>(this), parts.tapeBrowser);
-    slice.ControlsTick(TapeBrowserTag.load() == TapeRequest::Idle);
+    slice.ControlsTick(!(parts.tapeBrowser && parts.tapeBrowser->Busy()));
 }
 
 void MachineOwner::SetPause(int state, int alsoRefreshTimers) {
+    TellRunState(ChangeRunState(state, alsoRefreshTimers));
+}
+
+MachineOwner::RunChange MachineOwner::ChangeRunState(int state, int alsoRefreshTimers) {
     if (state == 0 && MonitorRomMissing()) {
         // No monitor ROM: nothing to run. A refused run still tells the view,
         // whose run item may have checked itself.
         state = 1;
         romHold = true;
-        if (runState.load() == 1) {
-            if (parts.view) parts.view->RunStateChanged(1, alsoRefreshTimers != 0);
-            return;
-        }
+        if (runState.load() == 1) return {true, false, 1, alsoRefreshTimers};
     }
     // The first run after a hold for the ROM starts every timer: the hold
     // may have stopped the screen timer and the view's, and the run that
     // ends it (a snapshot with its ROM, say) may ask for the CPU's alone.
     if (state == 0 && romHold.exchange(false)) alsoRefreshTimers = 1;
-    if (state == runState.load()) return;
+    if (state == runState.load()) return {};
     std::lock_guard<std::recursive_mutex> lock(CpuMutex);
-    if (state == runState.load()) return;
+    if (state == runState.load()) return {};
     runState.store(state);
     if (state == 1) {
         cpuTimer.SetEnabled(false);
         if (alsoRefreshTimers) {
             // A screen tick in progress ends before the pause does (the tick
-            // never takes the CPU mutex, so it cannot wait for us).
+            // never takes the CPU mutex, so it cannot wait for us; on the
+            // timer thread itself none runs).
             screenTimer.SetEnabled(false);
             screenTimer.WaitIdle();
         }
         if (parts.sound) parts.sound->Pause();
-        if (parts.joystick) parts.joystick->ReleaseDevices(0);
-        if (parts.view) parts.view->RunStateChanged(1, alsoRefreshTimers != 0);
     } else {
         // Keys typed while paused are not played now; one still held is pressed.
         parts.keyEvents.DropQueued();
-        if (parts.view) parts.view->RunStateChanged(0, alsoRefreshTimers != 0);
-        if (parts.joystick) parts.joystick->AcquireDevices();
         if (parts.sound) parts.sound->Resume();
         if (alsoRefreshTimers) screenTimer.SetEnabled(true);
         applier.UpdateCpuTimerPeriod();
         cpuTimer.SetEnabled(true);
     }
+    return {true, true, state, alsoRefreshTimers};
+}
+
+void MachineOwner::TellRunState(const RunChange& change) {
+    if (!change.tell) return;
+    if (change.changed) {
+        // The joysticks are polled on this thread; the slices read them under the CPU mutex.
+        std::lock_guard<std::recursive_mutex> lock(CpuMutex);
+        if (parts.joystick) {
+            if (change.state == 1)
+                parts.joystick->ReleaseDevices(0);
+            else
+                parts.joystick->AcquireDevices();
+        }
+    }
+    if (parts.view) parts.view->RunStateChanged(change.state, change.timers != 0);
+}
+
+void MachineOwner::PostPause(int state, int alsoRefreshTimers) {
+    auto change = std::make_shared<RunChange>();
+    Post([this, state, alsoRefreshTimers, change] { *change = ChangeRunState(state, alsoRefreshTimers); },
+         [this, change] { TellRunState(*change); });
+}
+
+void MachineOwner::PostReset(int stopRecordings) {
+    Post([this, stopRecordings] { ResetMachine(stopRecordings); });
+}
+
+void MachineOwner::RunAsCommand(const CommandQueue::Work& work) {
+    if (Closing.load() == 1 || reconfigDepth.load() > 0 || TPreciseTimer::OnTimerThread()) {
+        std::lock_guard<std::recursive_mutex> lock(CpuMutex);
+        work();
+        return;
+    }
+    std::mutex m;
+    std::condition_variable ran;
+    bool done = false;
+    Post([&] {
+        work();
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+        ran.notify_one();
+    });
+    // The emulation thread never waits for this one, so the command comes.
+    std::unique_lock<std::mutex> lock(m);
+    ran.wait(lock, [&] { return done; });
+}
+
+void MachineOwner::PauseAsCommand(int state, int alsoRefreshTimers) {
+    RunChange change;
+    RunAsCommand([&] { change = ChangeRunState(state, alsoRefreshTimers); });
+    TellRunState(change);
+}
+
+void MachineOwner::ResetAsCommand(int stopRecordings) {
+    RunAsCommand([&] { ResetMachine(stopRecordings); });
 }
 
 void MachineOwner::ClearPrinter() {
@@ -327,6 +423,12 @@ int MachineOwner::ApplySoundSettings(std::vector<int>& codes) {
     WriteBackSettings();
     return result;
 }
+
+int MachineOwner::ScreenSizeMode() const { return parts.screen ? parts.screen->GetSizeMode() : -1; }
+
+int MachineOwner::ScreenHeight() const { return parts.screen ? parts.screen->Height() : 0; }
+
+bool MachineOwner::MouseHidesCursor() const { return parts.mouse && parts.mouse->hideCursor; }
 
 void MachineOwner::SetSteadyInterrupts(bool on) {
     parts.steadyInterrupts = on;

@@ -2,9 +2,8 @@
 // The machine owner: holds every part of the emulated computer and the locks
 // that guard it, and carries the main window's machine commands. Each job
 // behind it has its own room: the builder (MachineBuilder), the settings
-// applier (SettingsApplier), the slice runner (SliceRunner), the tape
-// browser's request word (TagRequests), the windows' command queue
-// (CommandQueue) and the debugger's hold (DebuggerHold). What the owner needs
+// applier (SettingsApplier), the slice runner (SliceRunner), the windows'
+// command queue (CommandQueue) and the debugger's hold (DebuggerHold). What the owner needs
 // from windows comes through the links in OwnerLinks.h.
 
 #include <atomic>
@@ -25,7 +24,6 @@
 #include "machine/owner/OwnerLinks.h"
 #include "machine/owner/SettingsApplier.h"
 #include "machine/owner/SliceRunner.h"
-#include "machine/owner/TagRequests.h"
 #include "platform/PreciseTimer.h"
 
 class MachineOwner {
@@ -41,7 +39,8 @@ public:
     MachineOwner(const MachineOwner&) = delete;
     MachineOwner& operator=(const MachineOwner&) = delete;
 
-    // Links; each may be null.
+    // Links; each may be null. The tape browser is handed the tape interface
+    // while the machine is held.
     void SetDebugger(DebuggerLink* link) { parts.debugger = link; }
     void SetTapeBrowser(TapeBrowserLink* link);
     void SetView(OwnerView* link) { parts.view = link; }
@@ -79,12 +78,26 @@ public:
     // (1-36); codes may grow. Returns 1 when the machine must be reset.
     int ApplySettings(std::vector<int>& codes);
 
-    // Timer handlers (called by the timers; tests and the benchmark call them directly).
-    void PreciseTimerCpuTimer();
+    // The CPU timer's handler: the slices due by host time since the last
+    // wake-up (SlicesPerWake on time, at most twice that after a late one),
+    // each run as PreciseTimerCpuTimer runs it; the wake-up ends early at a
+    // slice that did not run to its end (skipped by the sound ring, a stop,
+    // a hold, a pause).
+    void CpuTimerWake();
+    // Up to count slices one after another, each as PreciseTimerCpuTimer;
+    // returns how many ran to their end.
+    int RunSlices(int count);
+    // One slice with everything around it: the commands waiting before it,
+    // the key events, the mouse's host input and the checks of the run
+    // state, the debugger's stop after it (tests and the benchmark call it).
+    void PreciseTimerCpuTimer() { RunSlice(); }
+    // The screen timer's handler: every phase of the screen tick, once per 20 ms.
+    void ScreenTimerWake();
+    // One phase of the screen tick (tests call it).
     void TimerRefreshScreenTimer();
     // The machine's part of the 20 ms controls tick (user-interface thread):
-    // the tape browser's request word, whether the keyboard is free, LEDs, disk and
-    // tape icons. The key matrix itself is written by the slices alone.
+    // whether the keyboard is free, LEDs, disk and tape icons. The key matrix
+    // itself is written by the slices alone.
     void TimerRefreshControlsTimer();
 
     // A window's command: work runs on the emulation thread under the CPU
@@ -99,6 +112,23 @@ public:
     void SetAnswerPoster(CommandQueue::AnswerPoster poster) { commands.SetAnswerPoster(std::move(poster)); }
     // The command wake-up while the CPU does not run (timer thread; tests call it).
     void RunCommands();
+    // Work on the tape interface as a posted command (skipped when the
+    // machine has none at that point): the tape browser's play and stop.
+    void PostToTape(std::function<void(IifTape&)> work, CommandQueue::Work answer = {});
+
+    // A request from the emulation thread that a window must serve before
+    // the machine goes on (the tape browser's stop the tape, new tape file,
+    // append the recorded block; raised inside a slice or a reset): the CPU
+    // holds after the current instruction, and no slice runs, until
+    // ReleaseWindowHold has been called once for each raised one. The answer
+    // goes to the answer poster at once (without one it runs here), so
+    // nothing waits on the emulation thread; it may keep the request for
+    // later (a busy window) as long as it releases it once served.
+    void HoldForWindow(CommandQueue::Work answer);
+    // One held request was served (window thread).
+    void ReleaseWindowHold();
+    // A raised request holds the CPU.
+    bool CpuHeldForWindow() const { return windowHolds.load() != 0; }
 
     // The debugger's hold. A slice that stops for the debugger (a breakpoint,
     // a finished step over or out) leaves the machine Stopped and posts an
@@ -120,9 +150,22 @@ public:
     // (reads while no slice runs, changes as posted commands).
     MachineView& View() { return viewSide; }
 
-    // state 0 runs (unless the monitor ROM is missing), 1 pauses.
+    // state 0 runs (unless the monitor ROM is missing), 1 pauses; the view
+    // is told before it returns. For the holds and the owner's own steps.
     void SetPause(int state, int alsoRefreshTimers);
     void ResetMachine(int stopRecordings);
+    // The same as posted commands, from any thread: the run state changes
+    // (or the CPU resets) on the emulation thread at the next slice boundary,
+    // also while paused; the view and the joysticks follow in the answer.
+    void PostPause(int state, int alsoRefreshTimers);
+    void PostReset(int stopRecordings);
+    // The window's pause, run and reset: the change runs as a command and the
+    // call returns once it has (at most the rest of a slice), then the view
+    // is told here; the window goes on from the new state. Where no command
+    // would run (closing, a reconfiguration, the timer thread itself) the
+    // change is made here under the CPU mutex. Never while holding the CPU mutex.
+    void PauseAsCommand(int state, int alsoRefreshTimers);
+    void ResetAsCommand(int stopRecordings);
     // Closing: stops both timers and joins the timer thread. Nothing is freed
     // here; the destructor frees the parts afterwards.
     void Shutdown();
@@ -173,6 +216,13 @@ public:
         return SliceRunner::CpuUsagePercent(busyUs, elapsedMs);
     }
 
+    // What the main window reads of the screen and the mouse, without the
+    // parts: the screen's size mode (-1 without a screen) and height in
+    // pixels, whether the mouse hides the host cursor over the picture.
+    int ScreenSizeMode() const;
+    int ScreenHeight() const;
+    bool MouseHidesCursor() const;
+
     // Parts (null when absent).
     ChipCpu8080* GetCpu() const { return parts.cpu.get(); }
     ChipMemory* GetMemory() const { return parts.memory.get(); }
@@ -222,7 +272,8 @@ public:
 private:
     // Declared before the public references into them below.
     MachineParts parts;
-    TagRequests tags;
+    // Requests raised by HoldForWindow and not yet served; the CPU holds while not 0.
+    std::atomic<unsigned> windowHolds{0};
 
 public:
     // Compatibility mode of Model-3.
@@ -230,26 +281,34 @@ public:
 
     // Shared with the windows.
     std::atomic<int> Closing{0};
-    std::atomic<int>& TapeBrowserTag = tags.tapeBrowser;  // FormTapeBrowser.Tag
-    // The emulation thread's side of a tape request, called by the tape
-    // browser's event handler inside the slice: 10 stop the tape (event 1),
-    // 6 ask for a new tape file (event 5), 8 append the recorded block
-    // (event 6). Queues the request and returns 1, the answer to the tape
-    // interface, at once; the CPU holds after the instruction and runs again
-    // once the controls tick has served every queued request.
-    uint8_t RaiseTapeRequest(int request) { return tags.RaiseTapeRequest(request); }
-    bool TapeRequestWaiting() const { return tags.TapeRequestWaiting(); }
 
     // Held for a whole CPU slice, by SetPause and by a reconfiguration.
     std::recursive_mutex CpuMutex;
 
 private:
+    // What a change of the run state leaves to tell: the view (also when a
+    // run was refused), the joysticks when the state changed.
+    struct RunChange {
+        bool tell = false;
+        bool changed = false;
+        int state = 0;
+        int timers = 0;
+    };
+    // The run state's change without the view: timers, sound, key queue
+    // (any thread; takes the CPU mutex).
+    RunChange ChangeRunState(int state, int alsoRefreshTimers);
+    // The window thread's part: the joysticks, then the view.
+    void TellRunState(const RunChange& change);
+    // Runs work as a command and waits for it (see PauseAsCommand).
+    void RunAsCommand(const CommandQueue::Work& work);
     void ReadSettings();
     void WriteBackSettings();
     friend class Reconfiguration;
     // After a build or a settings change: a machine left without its monitor
     // ROM stops running.
     void HoldWithoutRom();
+    // One slice; true when it ran to its end.
+    bool RunSlice();
 
     TPreciseTimer cpuTimer;
     TPreciseTimer screenTimer;
@@ -258,7 +317,7 @@ private:
     CommandQueue commands;
     SettingsApplier applier{parts, cpuTimer};
     std::atomic<DebuggerState> debuggerState{DebuggerState::Running};
-    SliceRunner slice{parts, debuggerState, tags.TapeHold()};
+    SliceRunner slice{parts, debuggerState, windowHolds};
 
     class DebuggerSide final : public DebuggerHold {
     public:
@@ -289,6 +348,10 @@ private:
         MachineOwner& owner;
     };
     ViewSide viewSide{*this};
+
+    // Timer thread: the last wake-up and the host time owed to slices since.
+    int64_t lastWakeNs = 0;
+    int64_t owedNs = 0;
 
     std::atomic<int> runState{-1};
     std::atomic<bool> romHold{false};  // paused or refused for a missing monitor ROM since the last run

@@ -30,17 +30,22 @@ protected:
     ~DebuggerLink() = default;
 };
 
-// The tape browser's side of the machine.
+// The tape browser's side of the machine. Its requests (stop the tape, a
+// new tape file, append the recorded block) reach it as the answers of
+// MachineOwner::HoldForWindow, not through this link.
 class TapeBrowserLink {
 public:
-    // The tape interface to drive; null while there is none.
+    // The tape interface to drive, handed over while the owner holds the
+    // machine (a build, the link set); null while there is none. The browser
+    // answers its events on the emulation thread and changes it from the
+    // window thread only through the owner's posted commands.
     virtual void SetTapeDevice(IifTape* tape) = 0;
     // False on the model without a tape interface: hide the window and its menu item.
     virtual void SetAvailable(bool available) = 0;
     virtual bool IsActiveWindow() = 0;
-    virtual void NewTapeFile() = 0;          // request 6
-    virtual void AppendRecordedBlock() = 0;  // request 8
-    virtual void StopTape() = 0;             // request 10
+    // Busy with a dialog, a long operation or a request of its own: the
+    // keyboard is not scanned meanwhile.
+    virtual bool Busy() = 0;
     virtual void PeriodicUpdate() = 0;
 
 protected:

@@ -254,9 +254,20 @@ int SettingsApplier::OnMif85(std::vector<int>& codes) {
 
 // ------------------------------------------------------------ optional parts
 
+SettingsApplier::SettingsApplier(MachineParts& parts, TPreciseTimer& cpuTimer)
+    : parts(parts),
+      cpuTimer(cpuTimer),
+      slicePeriodUs(SoundDriver::UnpacedSlicePeriodMicroseconds),
+      slicesPerWake(SoundDriver::UnpacedSlicesPerWake) {
+    cpuTimer.SetIntervalMicroseconds(SoundDriver::UnpacedSlicePeriodMicroseconds * SoundDriver::UnpacedSlicesPerWake);
+}
+
 void SettingsApplier::UpdateCpuTimerPeriod() {
-    cpuTimer.SetIntervalMicroseconds(parts.sound ? parts.sound->SlicePeriodMicroseconds()
-                                                 : SoundDriver::UnpacedSlicePeriodMicroseconds);
+    const int period = parts.sound ? parts.sound->SlicePeriodMicroseconds() : SoundDriver::UnpacedSlicePeriodMicroseconds;
+    const int count = parts.sound ? parts.sound->SlicesPerWake() : SoundDriver::UnpacedSlicesPerWake;
+    slicePeriodUs.store(period, std::memory_order_relaxed);
+    slicesPerWake.store(count, std::memory_order_relaxed);
+    cpuTimer.SetIntervalMicroseconds(period * count);
 }
 
 int SettingsApplier::ApplySoundSettings(std::vector<int>& codes) {

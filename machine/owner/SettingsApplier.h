@@ -4,6 +4,7 @@
 // the list. The list may grow while it is handled (code 1 and code 19 add
 // codes), and the added codes are handled in the same call.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -23,7 +24,7 @@ public:
         int (SettingsApplier::*handler)(std::vector<int>& codes);
     };
 
-    SettingsApplier(MachineParts& parts, TPreciseTimer& cpuTimer) : parts(parts), cpuTimer(cpuTimer) {}
+    SettingsApplier(MachineParts& parts, TPreciseTimer& cpuTimer);
 
     // Every step whose code is in the list; 1 when a reset is needed.
     int Apply(std::vector<int>& codes);
@@ -39,8 +40,11 @@ public:
     int ApplyMif85Interface(std::vector<int>& codes);
     int ApplyStorageSettings(std::vector<int>& codes);
     void SetRomModule(uint8_t inserted, uint8_t ramVariant);
-    // The CPU timer's period follows the sound driver.
+    // The CPU timer's period follows the sound driver: a wake-up of
+    // SlicesPerWake() slices, each worth SlicePeriodMicroseconds() of host time.
     void UpdateCpuTimerPeriod();
+    int SlicePeriodMicroseconds() const { return slicePeriodUs.load(std::memory_order_relaxed); }
+    int SlicesPerWake() const { return slicesPerWake.load(std::memory_order_relaxed); }
 
 private:
     int OnSound(std::vector<int>& codes);
@@ -66,4 +70,7 @@ private:
 
     MachineParts& parts;
     TPreciseTimer& cpuTimer;
+    // Read by the timer thread's wake-ups without the CPU mutex.
+    std::atomic<int> slicePeriodUs;
+    std::atomic<int> slicesPerWake;
 };

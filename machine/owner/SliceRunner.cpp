@@ -36,8 +36,26 @@ int SliceRunner::CpuUsagePercent(int64_t busy, int64_t elapsedMs) {
     return static_cast<int>(std::min<int64_t>(usage, 100));
 }
 
-bool SliceRunner::CpuSlice(int64_t startNs) {
-    if (parts.sound && parts.sound->MixSlice()) return false;
+int SliceRunner::SlicesDue(int64_t sinceNs, int64_t periodNs, int perWake, int64_t& owedNs) {
+    if (periodNs <= 0 || perWake <= 0) return 0;
+    if (sinceNs <= 0 || sinceNs > 4 * perWake * periodNs) {
+        owedNs = 0;
+        return perWake;
+    }
+    owedNs += sinceNs;
+    // Rounded, so that a wake-up a little early and one a little late both
+    // run perWake instead of one less and one more.
+    int64_t due = (owedNs + periodNs / 2) / periodNs;
+    if (due > 2 * perWake) {
+        owedNs = 0;
+        return 2 * perWake;
+    }
+    owedNs -= due * periodNs;
+    return int(due);
+}
+
+SliceRunner::SliceEnd SliceRunner::CpuSlice(int64_t startNs) {
+    if (parts.sound && parts.sound->MixSlice()) return SliceEnd::Skipped;
     // Host key events due by now reach the matrix before the slice runs.
     if (parts.keyEvents.Apply(parts.keys, keyClock) && parts.systemPio) parts.systemPio->ScanAfterKeyEvents();
 
@@ -148,7 +166,7 @@ bool SliceRunner::CpuSlice(int64_t startNs) {
             c.Interrupt();
     }
     busyNs.fetch_add(NowNs() - startNs);
-    return stop;
+    return stop ? SliceEnd::Stopped : held ? SliceEnd::Held : SliceEnd::Ran;
 }
 
 void SliceRunner::ScreenTick() {

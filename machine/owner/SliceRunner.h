@@ -15,6 +15,9 @@ class SliceRunner {
 public:
     static constexpr int32_t kSliceCycles = 4096;
     static constexpr int kScreenIntervalMs = 4;
+    // The screen tick's phases: paint, CPU usage, wide mode, two idle ones;
+    // all of them every 20 ms.
+    static constexpr int kScreenPhases = 5;
     // The 50 Hz video interrupt comes every 10 slices of emulated time (20 ms),
     // so a replayed run sees it at the same instruction as the recorded one.
     static constexpr int32_t kVideoInterruptSlices = 10;
@@ -31,16 +34,29 @@ public:
     SliceRunner(MachineParts& parts, const std::atomic<DebuggerState>& debugger, const std::atomic<unsigned>& hold)
         : parts(parts), debugger(debugger), hold(hold) {}
 
-    // One CPU slice, begun at startNs (NowNs). Returns true when a breakpoint or a
-    // finished step over/out stopped it. A hold ends it after the
-    // instruction; like a stop it keeps the slice clock, so the next slice
-    // goes on from there.
-    bool CpuSlice(int64_t startNs);
+    // How a CPU slice ended.
+    enum class SliceEnd {
+        Ran,      // all its cycles: the next may follow at once
+        Skipped,  // not run: the sound ring holds enough
+        Stopped,  // a breakpoint or a finished step over/out
+        Held,     // a tape request holds the CPU after the instruction
+    };
+    // One CPU slice, begun at startNs (NowNs). A stop or a hold keeps the
+    // slice clock, so the next slice goes on from there.
+    SliceEnd CpuSlice(int64_t startNs);
+    // One phase of the screen tick (kScreenIntervalMs of host time); the
+    // screen timer runs kScreenPhases of them per wake-up.
     void ScreenTick();
     // Whether the keyboard is free for the slices' keyboard step; LEDs, disk
     // and tape icons. tapeBrowserIdle: the tape browser's request word is idle.
     void ControlsTick(bool tapeBrowserIdle);
 
+    // The slices a CPU wake-up runs: the host time since the last wake-up
+    // (sinceNs; 0 or less when there was none) at periodNs a slice, to the
+    // nearest slice, the difference carried in owedNs to the next wake-up;
+    // at most twice perWake after a late wake-up, and perWake afresh after
+    // a gap of more than four wake-ups (a pause) or without a last one.
+    static int SlicesDue(int64_t sinceNs, int64_t periodNs, int perWake, int64_t& owedNs);
     // Percentage shown for busyUs microseconds in slices within elapsedMs.
     static int CpuUsagePercent(int64_t busyUs, int64_t elapsedMs);
     static int64_t NowMs();

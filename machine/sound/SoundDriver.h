@@ -35,6 +35,14 @@ using SoundGenerator = Closure<void(int16_t* samples, int frames)>;
 // plain 2000 us and the timer alone sets the pace. BufferedFrames tells how
 // much mixed sound waits for the device.
 //
+// Wake-ups. The CPU thread runs several slices per wake-up, as many as the
+// host time since the last one is worth at that period: SlicesPerWake() on
+// time. Without a stream, UnpacedSlicesPerWake (10 ms: a key waits at most
+// that for its slice). With one, PacedSlicesPerWake (5.4 ms, about one
+// device call of FramesPerBuffer), and a slice the ring skips ends the
+// wake-up: the device's draining decides how many run, and the lead still
+// covers a wake-up and a device call with some milliseconds to spare.
+//
 // Latency. A full ring is 100 ms of sound ahead of the device. Once the
 // stream runs, a driver with a lead (LeadFrames, set for every device
 // stream) skips the slice while that much mixed sound already waits, so a
@@ -61,6 +69,8 @@ public:
     static constexpr int WaveHeaderSize = 44;
     static constexpr int UnpacedSlicePeriodMicroseconds = 2000;
     static constexpr int PacedSlicePeriodMicroseconds = 1800;
+    static constexpr int UnpacedSlicesPerWake = 5;
+    static constexpr int PacedSlicesPerWake = 3;
 
     // Opens an output stream on PortAudio device deviceIndex (the library
     // must be initialised). volumes: percent 0..100 per channel; missing
@@ -85,6 +95,8 @@ public:
     int SlicePeriodMicroseconds() const {
         return streamOpen_ ? PacedSlicePeriodMicroseconds : UnpacedSlicePeriodMicroseconds;
     }
+    // Slices of one CPU wake-up on time (see above).
+    int SlicesPerWake() const { return streamOpen_ ? PacedSlicesPerWake : UnpacedSlicesPerWake; }
 
     // The level writer: channel's level becomes its amplitude when on is
     // exactly 1, else 0, from slice clock `cycles` (0..4095) on.

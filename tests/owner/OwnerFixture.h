@@ -46,13 +46,12 @@ public:
     int setCalls = 0;
     bool available = true;
     bool active = false;
-    int newFile = 0, append = 0, stop = 0, updates = 0;
+    bool busy = false;
+    int updates = 0;
     void SetTapeDevice(IifTape* t) override { device = t; setCalls++; }
     void SetAvailable(bool a) override { available = a; }
     bool IsActiveWindow() override { return active; }
-    void NewTapeFile() override { newFile++; }
-    void AppendRecordedBlock() override { append++; }
-    void StopTape() override { stop++; }
+    bool Busy() override { return busy; }
     void PeriodicUpdate() override { updates++; }
 };
 

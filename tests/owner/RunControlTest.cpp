@@ -328,26 +328,4 @@ TEST_F(RunControlTest, AMachineWithoutItsMonitorRomIsHeldPaused) {
     owner.SetPause(1, 1);
 }
 
-TEST_F(RunControlTest, ControlsTickAnswersTheRequestWords) {
-    Build(kModel2A);
-    owner.SetPause(1, 0);
-    owner.TapeBrowserTag = 3;
-    owner.TimerRefreshControlsTimer();
-    EXPECT_EQ(owner.TapeBrowserTag.load(), 0);
-    EXPECT_EQ(owner.GetRunState(), 0);
-    owner.TapeBrowserTag = 5;
-    owner.TimerRefreshControlsTimer();
-    EXPECT_EQ(owner.TapeBrowserTag.load(), 4);
-    EXPECT_EQ(owner.GetRunState(), 1);
-    owner.TapeBrowserTag = 6;
-    owner.TimerRefreshControlsTimer();
-    owner.TapeBrowserTag = 8;
-    owner.TimerRefreshControlsTimer();
-    owner.TapeBrowserTag = 10;
-    owner.TimerRefreshControlsTimer();
-    EXPECT_EQ(owner.TapeBrowserTag.load(), 0);
-    EXPECT_EQ(browser.newFile + browser.append + browser.stop, 3);
-    owner.SetPause(1, 0);
-}
-
 }  // namespace

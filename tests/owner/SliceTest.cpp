@@ -259,7 +259,8 @@ TEST_F(SliceTest, NoInstructionWhileTheSoundRingIsFull) {
     Section("Sound").attribute("device-index").set_value("0");
     std::vector<int> codes{5};
     ASSERT_EQ(owner.ApplySoundSettings(codes), 1);
-    EXPECT_EQ(owner.CpuTimer().IntervalMicroseconds(), SoundDriver::PacedSlicePeriodMicroseconds);
+    EXPECT_EQ(owner.CpuTimer().IntervalMicroseconds(),
+              SoundDriver::PacedSlicePeriodMicroseconds * SoundDriver::PacedSlicesPerWake);
     NopMachine();
     Cpu().PC = 0x4000;
     // Fill the ring: every slice mixes one slice of frames.
@@ -287,7 +288,8 @@ TEST_F(SliceTest, NoInstructionWhileTheSoundRingIsFull) {
     Section("Sound").attribute("device-index").set_value("-1");
     EXPECT_EQ(owner.ApplySoundSettings(codes), 0);
     EXPECT_EQ(owner.GetSoundDriver(), nullptr);
-    EXPECT_EQ(owner.CpuTimer().IntervalMicroseconds(), SoundDriver::UnpacedSlicePeriodMicroseconds);
+    EXPECT_EQ(owner.CpuTimer().IntervalMicroseconds(),
+              SoundDriver::UnpacedSlicePeriodMicroseconds * SoundDriver::UnpacedSlicesPerWake);
 }
 
 TEST_F(SliceTest, SpeakerReachesAReplacedDriverAndNoneAfterRemoval) {

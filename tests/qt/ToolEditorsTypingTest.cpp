@@ -17,7 +17,6 @@
 
 #include <memory>
 
-#include "machine/core/RequestWords.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "shell/FormMain.h"

@@ -395,7 +395,10 @@ struct LeadRun {
 // Virtual time as above, with the lead of a device stream: a slice sets the
 // speaker at cycle 1000 (frame 21); the time from the tick that ran it to the
 // device call that takes that frame, plus the frame's place in the call.
-LeadRun SimulateLead(int periodUs, int seconds, int dropEvery = 0, int late = 0) {
+// perWake: the CPU thread wakes every perWake periods and runs up to that
+// many slices (more after a late wake-up, at most twice as many), ending
+// the wake-up at the first slice the ring skips.
+LeadRun SimulateLead(int periodUs, int seconds, int dropEvery = 0, int late = 0, int perWake = 1) {
     SoundDriver d(SoundDriver::NoDevice, 2, kFull);
     d.SetLeadFrames(SoundDriver::LeadFrames);
     d.Resume();
@@ -408,7 +411,8 @@ LeadRun SimulateLead(int periodUs, int seconds, int dropEvery = 0, int late = 0)
     const int64_t endNs = int64_t(seconds) * 1000000000;
     std::vector<int16_t> out(SoundDriver::FramesPerBuffer * 2);
     for (;;) {
-        int64_t tickNs = (tick + 1) * periodUs * 1000;
+        const int64_t wakeUs = int64_t(periodUs) * perWake;
+        int64_t tickNs = (tick + 1) * wakeUs * 1000;
         // Every 50th tick comes `late` microseconds late; the timer drops
         // the deadlines that passed meanwhile.
         const bool lateTick = late && (tick + 1) % 50 == 0;
@@ -417,19 +421,25 @@ LeadRun SimulateLead(int periodUs, int seconds, int dropEvery = 0, int late = 0)
         if (std::min(tickNs, callbackNs) > endNs) break;
         if (tickNs <= callbackNs) {
             ++tick;
-            if (lateTick) tick += late / periodUs;
-            if (dropEvery && tick % dropEvery == 0) continue;
-            const int before = d.BufferedFrames();
-            if (d.MixSlice()) continue;
-            if (ranNs >= 0) {
-                EXPECT_EQ(d.BufferedFrames(), before + SoundDriver::SliceFrames);
-                waiting.emplace_back(produced + 21, ranNs);
-                produced += SoundDriver::SliceFrames;
+            int due = perWake;
+            if (lateTick) {
+                tick += late / wakeUs;
+                if (perWake > 1) due = std::min<int>(2 * perWake, perWake + late / periodUs);
             }
-            ++r.slices;
-            d.SetLevel(0, r.slices & 1, 1000);
-            ranNs = tickNs;
-            if (d.BufferedFrames() == SoundDriver::RingFrames) playing = true;
+            if (dropEvery && tick % dropEvery == 0) continue;
+            for (int k = 0; k < due; ++k) {
+                const int before = d.BufferedFrames();
+                if (d.MixSlice()) break;
+                if (ranNs >= 0) {
+                    EXPECT_EQ(d.BufferedFrames(), before + SoundDriver::SliceFrames);
+                    waiting.emplace_back(produced + 21, ranNs);
+                    produced += SoundDriver::SliceFrames;
+                }
+                ++r.slices;
+                d.SetLevel(0, r.slices & 1, 1000);
+                ranNs = tickNs;
+                if (d.BufferedFrames() == SoundDriver::RingFrames) playing = true;
+            }
         } else {
             ++callback;
             if (!playing) {
@@ -468,6 +478,25 @@ TEST(SoundDriverPacing, LeadKeepsALevelChangeCloseToTheDevice) {
         EXPECT_EQ(run.underruns, 0) << c.name;
         EXPECT_NEAR(run.slices, 30 * 44100 / 88, 100) << c.name;
         // 40 ms less three device calls of the host's buffer (17.4 ms).
+        EXPECT_LE(run.worstMs, 40.0 - 3 * 1000.0 * SoundDriver::FramesPerBuffer / 44100) << c.name;
+        EXPECT_GT(run.worstMs, 0) << c.name;
+    }
+}
+
+// The same with the CPU thread's wake-ups of several slices: the device's
+// draining still sets the pace, never runs dry, and a level change a
+// wake-up takes in still reaches the device as soon.
+TEST(SoundDriverPacing, WakeUpsOfSeveralSlicesKeepTheDeviceFedAndTheLatency) {
+    struct Case {
+        const char* name;
+        int dropEvery, lateUs;
+    };
+    const Case cases[] = {{"steady", 0, 0}, {"every 20th wake-up lost", 20, 0}, {"a wake-up 3 ms late every 0.27 s", 0, 3000}};
+    for (const Case& c : cases) {
+        LeadRun run = SimulateLead(SoundDriver::PacedSlicePeriodMicroseconds, 30, c.dropEvery, c.lateUs,
+                                   SoundDriver::PacedSlicesPerWake);
+        EXPECT_EQ(run.underruns, 0) << c.name;
+        EXPECT_NEAR(run.slices, 30 * 44100 / 88, 100) << c.name;
         EXPECT_LE(run.worstMs, 40.0 - 3 * 1000.0 * SoundDriver::FramesPerBuffer / 44100) << c.name;
         EXPECT_GT(run.worstMs, 0) << c.name;
     }

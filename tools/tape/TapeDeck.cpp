@@ -4,17 +4,21 @@
 
 #include "common/Files.h"
 #include "machine/core/Closure.h"
-#include "machine/core/RequestWords.h"
 #include "machine/tape/IifTape.h"
 
 TapeDeck::TapeDeck() = default;
 
 TapeDeck::~TapeDeck() {
     if (tape) tape->SetEventHandler(IifTape::EventHandler());
+    // Requests that will never be served hold the machine no longer.
+    if (owner)
+        for (size_t i = 0; i < waiting.size(); ++i) owner->ReleaseWindowHold();
 }
 
 void TapeDeck::SetTapeDevice(IifTape* device) {
     std::lock_guard<std::mutex> lock(mutex);
+    // The interface left behind (still alive) no longer calls this deck.
+    if (tape && tape != device) tape->SetEventHandler(IifTape::EventHandler());
     tape = device;
     playing.store(false);
     playingHeaderPart = false;
@@ -103,9 +107,11 @@ bool TapeDeck::EditTapeClick(bool fromButton, bool closing) {
         if (a == TapeDeckUi::Cancel) return false;
         if (a == TapeDeckUi::Yes) {
             std::string path = tapePath;
-            if (owner) owner->TapeBrowserTag.store(TapeRequest::Busy);
-            const bool chosen = ui && ui->AskSaveTapeFile(path);
-            if (owner) owner->TapeBrowserTag.store(TapeRequest::Idle);
+            bool chosen = false;
+            {
+                BusyScope dialog(*this);
+                chosen = ui && ui->AskSaveTapeFile(path);
+            }
             if (!chosen) return false;
             const TapeFileError e = WriteTapeFile(path, Blocks(), TapeLayout::Ptp);
             if (e) {
@@ -302,14 +308,16 @@ bool TapeDeck::Play() {
         TapeFileError e;
         e.code = TapeFileError::FileUnreadable;
         e.path = list[currentIndex].source;
-        StopLocked();
+        StopLocked(false);
         lock.unlock();
         if (ui) ui->ShowFileError(e);
         return false;
     }
     playingHeaderPart = header;
     const int fast = fastLoading.load() ? 1 : 0;
-    tape->StartBlock(playBuffer.data(), static_cast<int32_t>(playBuffer.size()), 1, fast, header ? 1 : 0);
+    ChangeTape([part = playBuffer, fast, header](IifTape& t) {
+        t.StartBlock(part.data(), static_cast<int32_t>(part.size()), 1, fast, header ? 1 : 0);
+    });
     playSize.store(static_cast<int>(playBuffer.size()));
     progressPos.store(0);
     progressMax.store(static_cast<int>(playBuffer.size()));
@@ -320,12 +328,23 @@ bool TapeDeck::Play() {
 
 void TapeDeck::Stop() {
     std::lock_guard<std::mutex> lock(mutex);
-    StopLocked();
+    StopLocked(false);
 }
 
-void TapeDeck::StopLocked() {
+void TapeDeck::ChangeTape(std::function<void(IifTape&)> work) {
+    if (owner)
+        owner->PostToTape(std::move(work));
+    else if (tape)
+        work(*tape);
+}
+
+void TapeDeck::StopLocked(bool onEmulationThread) {
     playing.store(false);
-    if (tape) tape->StartBlock(nullptr, 0, 0, 0, 0);
+    if (onEmulationThread) {
+        if (tape) tape->StartBlock(nullptr, 0, 0, 0, 0);
+    } else {
+        ChangeTape([](IifTape& t) { t.StartBlock(nullptr, 0, 0, 0, 0); });
+    }
     playingHeaderPart = false;
     progressPos.store(0);
     Changed();
@@ -347,7 +366,7 @@ void TapeDeck::NextBlock() {
         const int mode = autoStop.load();
         if (next == 0 || (mode == StopAtCursor && next == cursorRow.load()) ||
             (mode == StopAtNextHeader && list[next].IsHeader())) {
-            StopLocked();
+            StopLocked(true);
             return;
         }
     }
@@ -359,7 +378,7 @@ void TapeDeck::NextBlock() {
             std::lock_guard<std::mutex> errors(errorMutex);
             pendingErrors.push_back(e);
         }
-        StopLocked();
+        StopLocked(true);
         return;
     }
     playingHeaderPart = header;
@@ -371,9 +390,10 @@ void TapeDeck::NextBlock() {
 }
 
 void TapeDeck::UpdateProgress() {
-    if (playing.load() && tape) {
-        const int s = tape->GetPlayState();
-        if (s == 1 || s == 3 || s == 4) progressPos.store(playSize.load() - tape->GetPlayRemaining());
+    // Only the play position is read, through the interface's atomic readouts.
+    if (const IifTape* readout = tape; playing.load() && readout) {
+        const int s = readout->GetPlayState();
+        if (s == 1 || s == 3 || s == 4) progressPos.store(playSize.load() - readout->GetPlayRemaining());
     }
     std::vector<TapeFileError> errors;
     {
@@ -397,8 +417,10 @@ bool TapeDeck::NeedsNewTapeFile() const {
 uint8_t TapeDeck::TapeEvent(int event) {
     switch (event) {
         case TapeEventReset:
-            if (owner) return owner->RaiseTapeRequest(TapeRequest::StopTape);
-            Stop();
+            if (owner)
+                Raise(Request::StopTape);
+            else
+                Stop();
             return 1;
         case TapeEventPartEnd:
             NextBlock();
@@ -406,15 +428,52 @@ uint8_t TapeDeck::TapeEvent(int event) {
         case TapeEventMonitor:
             return monitoring.load() ? 1 : 0;
         case TapeEventHeader:
-            if (!NeedsNewTapeFile()) return 1;
-            if (owner) return owner->RaiseTapeRequest(TapeRequest::NewTapeFile);
+            if (owner && NeedsNewTapeFile()) Raise(Request::NewTapeFile);
             return 1;
-        case TapeEventRecorded:
-            if (owner) return owner->RaiseTapeRequest(TapeRequest::AppendBlock);
+        case TapeEventRecorded: {
+            if (!owner) return 1;
+            // The recorded blocks are taken here, where the interface runs;
+            // the user-interface thread only writes them.
+            IifTape* device = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                device = tape;
+            }
+            std::vector<std::vector<uint8_t>> blocks;
+            std::vector<uint8_t> block;
+            while (device && device->GetCapturedBlock(block) > 0) blocks.push_back(block);
+            Raise(Request::AppendBlock, std::move(blocks));
             return 1;
+        }
         default:
             return 1;
     }
+}
+
+void TapeDeck::Raise(Request request, std::vector<std::vector<uint8_t>> blocks) {
+    owner->HoldForWindow([this, w = WaitingRequest{request, std::move(blocks)}]() mutable { Take(std::move(w)); });
+}
+
+void TapeDeck::Take(WaitingRequest request) {
+    waiting.push_back(std::move(request));
+    ServeWaiting();
+}
+
+void TapeDeck::ServeWaiting() {
+    // A request that comes while one is served (its dialog open) waits for it.
+    if (busy > 0 || serving) return;
+    serving = true;
+    while (!waiting.empty() && busy == 0) {
+        const WaitingRequest w = std::move(waiting.front());
+        waiting.pop_front();
+        switch (w.request) {
+            case Request::StopTape: StopTape(); break;
+            case Request::NewTapeFile: NewTapeFile(); break;
+            case Request::AppendBlock: AppendRecordedBlocks(w.blocks); break;
+        }
+        if (owner) owner->ReleaseWindowHold();
+    }
+    serving = false;
 }
 
 void TapeDeck::AskNewTapeFile() {
@@ -434,22 +493,17 @@ void TapeDeck::AskNewTapeFile() {
     modified = false;
 }
 
-void TapeDeck::AppendRecordedBlock() {
+void TapeDeck::AppendRecordedBlocks(const std::vector<std::vector<uint8_t>>& blocks) {
     if (!tape) return;
     // A new tape without a file yet: its name is asked for now, unless the
     // user has just cancelled that question for this block.
     if (tapePath.empty() && !newTapeCancelled) AskNewTapeFile();
     newTapeCancelled = false;
-    std::vector<uint8_t> recorded;
-    if (tapePath.empty()) {
-        // No file was chosen: the recorded block goes nowhere, as asked.
-        while (tape->GetCapturedBlock(recorded) > 0) {
-        }
-        return;
-    }
+    // No file was chosen: the recorded blocks go nowhere, as asked.
+    if (tapePath.empty()) return;
     const size_t before = ReadTapeFile(tapePath).blocks.size();
     bool appended = false;
-    while (tape->GetCapturedBlock(recorded) > 0) {
+    for (const std::vector<uint8_t>& recorded : blocks) {
         const TapeFileError e = ::AppendRecordedBlock(tapePath, recorded);
         if (e) {
             if (ui) ui->ShowFileError(e);

@@ -9,9 +9,16 @@
 // which the tape interface calls on the emulation thread. The list, the
 // current block and the play state are guarded by the deck's own mutex;
 // the emulation thread never waits for the user-interface thread while it
-// holds it.
+// holds it. With an owner, the user-interface thread changes the tape
+// interface only through the owner's posted commands (play, stop) and reads
+// only its play position (atomic); the emulation thread's requests (stop
+// the tape, a new tape file, append the recorded blocks, copied out on the
+// emulation thread) hold the machine (MachineOwner::HoldForWindow) until the
+// deck has served them, in the order raised, once it is not busy.
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -53,22 +60,46 @@ public:
     TapeDeck& operator=(const TapeDeck&) = delete;
 
     void SetUi(TapeDeckUi* ui) { this->ui = ui; }
-    // The owner whose request word the tape events use; may be null.
+    // The machine the deck plays into: its requests hold that machine and
+    // its changes of the tape interface are that owner's posted commands.
+    // May be null: the deck alone then works the tape interface itself, on
+    // the caller's thread, and serves the interface's stop at once.
     void SetOwner(MachineOwner* owner) { this->owner = owner; }
 
     // TapeBrowserLink
     void SetTapeDevice(IifTape* tape) override;
-    void NewTapeFile() override { AskNewTapeFile(); }
-    void AppendRecordedBlock() override;
-    void StopTape() override { Stop(); }
     void PeriodicUpdate() override { UpdateProgress(); }
     bool IsActiveWindow() override { return ui && ui->IsActive(); }
+    bool Busy() override { return busy > 0 || serving; }
     void SetAvailable(bool available) override {
         if (ui) ui->SetAvailable(available);
     }
 
     // The tape interface's event handler (emulation thread).
     uint8_t TapeEvent(int event);
+
+    // The window's own dialogs and long operations: while a scope lasts the
+    // deck serves no request (they wait, the machine held) and is Busy().
+    // Scopes nest; when the last ends, the waiting requests are served.
+    class BusyScope {
+    public:
+        explicit BusyScope(TapeDeck& deck) : deck(deck) { ++deck.busy; }
+        ~BusyScope() {
+            if (--deck.busy == 0) deck.ServeWaiting();
+        }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        TapeDeck& deck;
+    };
+
+    // The requests' steps (user-interface thread).
+    void StopTape() { Stop(); }
+    void NewTapeFile() { AskNewTapeFile(); }
+    // Appends recorded blocks to the tape file (asking for one when the
+    // tape has none); without a file chosen they go nowhere.
+    void AppendRecordedBlocks(const std::vector<std::vector<uint8_t>>& blocks);
 
     // Tape and list (user-interface thread).
     const std::string& TapePath() const { return tapePath; }
@@ -136,16 +167,38 @@ public:
     void SetFastLoading(bool on);
 
 private:
+    enum class Request { StopTape, NewTapeFile, AppendBlock };
+    struct WaitingRequest {
+        Request request;
+        std::vector<std::vector<uint8_t>> blocks;  // AppendBlock: the recorded blocks
+    };
+    // Emulation thread: holds the machine and hands the request to the
+    // user-interface thread.
+    void Raise(Request request, std::vector<std::vector<uint8_t>> blocks = {});
+    // User-interface thread: a raised request arrives; it waits while busy.
+    void Take(WaitingRequest request);
+    // Serves the waiting requests in order, releasing each one's hold.
+    void ServeWaiting();
+    // A change of the tape interface from the user-interface thread: the
+    // owner's posted command, or done here without an owner.
+    void ChangeTape(std::function<void(IifTape&)> work);
+
     void FillList();
     bool LoadBlockForPlay(bool headerPart, std::vector<uint8_t>& data, bool& isHeaderPart);
     void NextBlock();
-    void StopLocked();
+    // onEmulationThread: inside the tape interface's event (no command needed).
+    void StopLocked(bool onEmulationThread);
     bool NeedsNewTapeFile() const;
     void Changed() { changedFlag.store(true); }
 
     TapeDeckUi* ui = nullptr;
     MachineOwner* owner = nullptr;
-    IifTape* tape = nullptr;
+    IifTape* tape = nullptr;  // the emulation thread's; set while the machine is held
+
+    // Raised requests not yet served, and the busy state (user-interface thread).
+    std::deque<WaitingRequest> waiting;
+    int busy = 0;
+    bool serving = false;
 
     mutable std::mutex mutex;  // list, current block, play state
     TapeBlockList list;

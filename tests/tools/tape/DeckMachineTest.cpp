@@ -1,12 +1,16 @@
 // The deck with the machine owner, headless: a tape of our own is played
 // into a booting monitor of our own, a save is recorded into the tape file,
-// and the auto-stop rules end the play where they should.
+// and the auto-stop rules end the play where they should. The deck's
+// requests reach this thread as the owner's answers, as they reach the
+// window thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "machine/core/ModelIndex.h"
-#include "machine/core/RequestWords.h"
 #include "machine/tape/IifTape.h"
 #include "platform/KeyState.h"
 #include "tests/owner/OwnerFixture.h"
@@ -192,18 +196,47 @@ protected:
         deck.SetUi(&ui);
         deck.SetOwner(&owner);
         owner.SetTapeBrowser(&deck);
+        owner.SetAnswerPoster([this](CommandQueue::Work answer) {
+            std::lock_guard<std::mutex> lock(answersMutex);
+            answers.push_back(std::move(answer));
+        });
     }
     void TearDown() override {
+        owner.SetPause(1, 1);
+        owner.SetAnswerPoster(nullptr);
         owner.SetTapeBrowser(nullptr);
         OwnerTest::TearDown();
     }
     // Builds and resets; the reset's stop request is served.
     void Boot(int model, const std::vector<uint8_t>& rom) {
         Build(model, rom);
+        ASSERT_TRUE(owner.CpuHeldForWindow());
         Serve();
-        ASSERT_EQ(owner.TapeBrowserTag.load(), TapeRequest::Idle);
+        ASSERT_FALSE(owner.CpuHeldForWindow());
     }
-    void Serve() { owner.TimerRefreshControlsTimer(); }
+    // The window thread's turn: the answers handed over so far, then the
+    // controls tick. How many answers ran.
+    size_t Serve() {
+        std::vector<CommandQueue::Work> taken;
+        {
+            std::lock_guard<std::mutex> lock(answersMutex);
+            taken.swap(answers);
+        }
+        for (CommandQueue::Work& a : taken) a();
+        owner.TimerRefreshControlsTimer();
+        return taken.size();
+    }
+    // Waits (at most 60 s) until an answer has been handed over.
+    bool AnswerWaits() {
+        for (int i = 0; i < 6000; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(answersMutex);
+                if (!answers.empty()) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     // Runs slices, with a controls tick every tenth, until pc or the limit.
     int RunUntil(uint16_t pc, int limit) {
         int n = 0;
@@ -217,6 +250,8 @@ protected:
 
     TempDir dir;
     Ui ui;
+    std::mutex answersMutex;
+    std::vector<CommandQueue::Work> answers;
     TapeDeck deck;
 };
 
@@ -451,6 +486,63 @@ TEST_F(DeckMachineTest, RecordingInEditModeKeepsTheEdits) {
     EXPECT_EQ(list[1].number, 9);
     EXPECT_TRUE(deck.EditMode());
     EXPECT_TRUE(deck.Modified());
+}
+
+// A save in a running machine (its own timer runs the slices): the header
+// asks for a new tape file, then the recorded block is appended, each as a
+// request that reaches this thread in that order while the CPU stands still
+// until it is served; a request that comes while the deck is busy with a
+// dialog of its own waits for its end.
+TEST_F(DeckMachineTest, ASaveInARunningMachineHoldsItUntilEachRequestIsServed) {
+    uint16_t done = 0;
+    Boot(kModel2A, TestMonitor(kModel2A, done));
+    ui.newTape = dir.path + "/running.ptp";
+    Bytes sent;
+    const Bytes record = SavedBlock(sent);
+    Mem().EndBootMapping();
+    Poke(0x2000, sent);
+    Poke(0x0000, SaveLoop(kModel2A, static_cast<int>(sent.size())));
+    Cpu().PC = 0x0000;
+    auto clockNow = [this] {
+        std::lock_guard<std::recursive_mutex> hold(owner.CpuMutex);
+        return Cpu().TotalClock;
+    };
+    owner.SetPause(0, 1);
+    std::vector<std::string> served;
+    for (int request = 0; request < 2; ++request) {
+        SCOPED_TRACE(request);
+        ASSERT_TRUE(AnswerWaits());
+        // Held: no instruction runs while the answer waits, nor while the
+        // deck is busy with a dialog.
+        EXPECT_TRUE(owner.CpuHeldForWindow());
+        const uint32_t clock = clockNow();
+        const int32_t slices = owner.GetSliceCount();
+        {
+            TapeDeck::BusyScope dialog(deck);
+            EXPECT_EQ(Serve(), 1u);
+            EXPECT_TRUE(deck.Busy());
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            EXPECT_EQ(clockNow(), clock);
+            EXPECT_EQ(owner.GetSliceCount(), slices);
+            EXPECT_TRUE(owner.CpuHeldForWindow());
+            EXPECT_EQ(ui.asked, request);  // not served yet
+            EXPECT_EQ(deck.BlockCount(), 0u);
+        }
+        // Served as the dialog ended: a new tape file is named but empty; an
+        // appended block is in it.
+        const bool named = deck.TapePath() == ui.newTape;
+        served.push_back(named && deck.BlockCount() == 0 ? "new file" : named && deck.BlockCount() == 1 ? "append" : "?");
+    }
+    EXPECT_EQ(served, (std::vector<std::string>{"new file", "append"}));
+    EXPECT_FALSE(owner.CpuHeldForWindow());
+    owner.SetPause(1, 1);
+    EXPECT_EQ(ui.asked, 1);
+    EXPECT_TRUE(ui.errors.empty());
+    EXPECT_EQ(deck.TapePath(), ui.newTape);
+    std::ifstream in(ui.newTape, std::ios::binary);
+    EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), {}), record);
+    Serve();
+    EXPECT_EQ(ui.asked, 1);  // no further request came
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DeckSave, ::testing::Values(kModel1, kModel2A),

@@ -117,7 +117,7 @@ TEST_P(TapeTiming, EveryPartTakesTheTimeOfTheBitRate) {
     owner.SetTapeBrowser(&deck);
     uint16_t search = 0;
     Build(kModel2A, Monitor(search));
-    owner.TimerRefreshControlsTimer();  // the reset's stop request
+    owner.TimerRefreshControlsTimer();  // without an answer poster the reset's stop was served at once
     run.Attach(&Cpu(), &Mem(), kModel2A);
     if (c.breakpoints == Breakpoints::Elsewhere) {
         run.SetBp(1, 0x5000, true);

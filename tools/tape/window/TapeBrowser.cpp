@@ -26,7 +26,6 @@
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "common/RecentFiles.h"
-#include "machine/core/RequestWords.h"
 #include "machine/owner/MachineOwner.h"
 #include "tools/tape/HeaderRules.h"
 #include "tools/tape/window/EditTapeHeader.h"
@@ -202,10 +201,6 @@ void TFormTapeBrowser::SetOwner(MachineOwner* o) {
     owner = o;
     deck.SetOwner(o);
     if (o) o->SetTapeBrowser(&deck);
-}
-
-void TFormTapeBrowser::SetTag(int value) {
-    if (owner) owner->TapeBrowserTag.store(value);
 }
 
 bool TFormTapeBrowser::SetTapeFileName(const std::string& path) {
@@ -445,15 +440,15 @@ void TFormTapeBrowser::SBtnMonitClick() { deck.monitoring = SBtnMonit->isChecked
 
 void TFormTapeBrowser::SBtnInsertTapeClick() {
     SBtnStopClick();
-    SetTag(TapeRequest::Busy);
-    std::string path = deck.TapePath();
-    const bool ok = FileDialog(false, "text.OpenTapeDlg.Title", "text.OpenTapeDlg.Filter", "ptp", path);
     TapeFileError e;
-    if (ok) {
-        e = deck.InsertTape(path);
-        if (e.code != TapeFileError::FileUnreadable && e.code != TapeFileError::NoTape) AddRecentFile(path);
+    {
+        TapeDeck::BusyScope busy(deck);
+        std::string path = deck.TapePath();
+        if (FileDialog(false, "text.OpenTapeDlg.Title", "text.OpenTapeDlg.Filter", "ptp", path)) {
+            e = deck.InsertTape(path);
+            if (e.code != TapeFileError::FileUnreadable && e.code != TapeFileError::NoTape) AddRecentFile(path);
+        }
     }
-    SetTag(TapeRequest::Idle);
     FillListView();
     if (e) ShowFileError(e);
 }
@@ -471,24 +466,27 @@ void TFormTapeBrowser::SBtnEditTapeClick() {
 }
 
 void TFormTapeBrowser::SBtnSaveTapeClick() {
-    SetTag(TapeRequest::Busy);
-    std::string path = Folder(deck.TapePath());
-    if (FileDialog(true, "text.SaveTapeDlg.Title", "text.SaveTapeDlg.Filter", "ptp", path)) {
-        if (TapeFileError e = deck.SaveTape(path))
-            ShowFileError(e);
-        else
-            SBtnSaveTape->setEnabled(false);
+    {
+        TapeDeck::BusyScope busy(deck);
+        std::string path = Folder(deck.TapePath());
+        if (FileDialog(true, "text.SaveTapeDlg.Title", "text.SaveTapeDlg.Filter", "ptp", path)) {
+            if (TapeFileError e = deck.SaveTape(path))
+                ShowFileError(e);
+            else
+                SBtnSaveTape->setEnabled(false);
+        }
     }
-    SetTag(TapeRequest::Idle);
     FillListView();
 }
 
 void TFormTapeBrowser::SBtnAddClick() {
     if (!deck.EditMode()) return;
-    SetTag(TapeRequest::Busy);
     std::string path = Folder(deck.TapePath());
-    const bool ok = FileDialog(false, "text.OpenTapeDlg.Title", "text.OpenTapeDlg.Filter", "ptp", path);
-    SetTag(TapeRequest::Idle);
+    bool ok = false;
+    {
+        TapeDeck::BusyScope busy(deck);
+        ok = FileDialog(false, "text.OpenTapeDlg.Title", "text.OpenTapeDlg.Filter", "ptp", path);
+    }
     if (!ok) return;
     if (!deck.AddTape(path)) {
         prompts->Error(this, QLang("err.OpenTape.Title"),
@@ -589,9 +587,11 @@ void TFormTapeBrowser::showEvent(QShowEvent* event) {
 
 void TFormTapeBrowser::closeEvent(QCloseEvent* event) {
     if (deck.EditMode()) {
-        SetTag(TapeRequest::Busy);
-        const bool left = deck.LeaveEditModeForClose();
-        SetTag(TapeRequest::Idle);
+        bool left = false;
+        {
+            TapeDeck::BusyScope busy(deck);
+            left = deck.LeaveEditModeForClose();
+        }
         FillListView();
         if (!left) {
             QApplication::beep();

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ public:
     ~TFormTapeBrowser() override;
 
     TapeDeck& Deck() { return deck; }
-    // The owner whose request word the browser uses; also links the deck.
+    // The machine the browser's deck plays into and holds paused around its
+    // dialogs; also links the deck.
     void SetOwner(MachineOwner* owner);
     void SetHeaderEditor(TFormEditTapeHeader* editor) { headerEditor = editor; }
     // Main window entry points.
@@ -104,7 +106,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SetTag(int value);
+    // One of the browser's dialogs: the deck busy (tape requests wait) and the
+    // machine paused while it is open; the machine runs again afterwards.
+    class DialogHold {
+    public:
+        explicit DialogHold(TFormTapeBrowser& browser) : busy(browser.deck) {
+            if (browser.owner) pause.emplace(*browser.owner, 0, MachineOwner::PauseHold::Always);
+        }
+
+    private:
+        TapeDeck::BusyScope busy;
+        std::optional<MachineOwner::PauseHold> pause;  // released before the deck is idle again
+    };
+
     // Alt+T, Space and the keys passed on to the main window; true when handled.
     bool DeckKey(QKeyEvent* event);
     // The current-block arrow and the state picture of a row.

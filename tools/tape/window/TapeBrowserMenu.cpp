@@ -14,7 +14,6 @@
 
 #include "common/Lang.h"
 #include "common/Paths.h"
-#include "machine/core/RequestWords.h"
 #include "ui/WindowPlacement.h"
 #include "tools/tape/BasicFiles.h"
 #include "tools/tape/BasicText.h"
@@ -81,9 +80,11 @@ bool TFormTapeBrowser::EditFields(TapeHeaderFields& fields, const TapeBlock* blo
 void TFormTapeBrowser::PiAddFileToTapeClick(int tag, const std::string& file) {
     std::string path = file;
     if (tag != 2) {
-        SetTag(TapeRequest::Busy);
-        const bool ok = FileDialog(false, "text.AddFileDlg.Title", "text.AddFileDlg.Filter", "", path);
-        SetTag(TapeRequest::Idle);
+        bool ok = false;
+        {
+            TapeDeck::BusyScope busy(deck);
+            ok = FileDialog(false, "text.AddFileDlg.Title", "text.AddFileDlg.Filter", "", path);
+        }
         if (!ok) return;
     }
     AddFile(tag, path);
@@ -102,23 +103,19 @@ void TFormTapeBrowser::AddFile(int tag, const std::string& path) {
             return;
         }
     } else {
-        SetTag(TapeRequest::PauseRequest);
+        DialogHold hold(*this);
         TapeHeaderFields fields;
-        const bool ok = EditFields(fields, nullptr, HeaderNameForFile(path), tag == 2 ? kBasicStart : 0, size - 1,
-                                   tag != 2, nullptr);
-        if (ok) {
-            if (tag == 2) {
-                fields.type = '>';
-                fields.start = kBasicStart;
-            }
-            if (TapeFileError e = MakeHeaderBlock(path, fields, block)) {
-                ShowFileError(e);
-                SetTag(TapeRequest::ResumeRequest);
-                return;
-            }
+        if (!EditFields(fields, nullptr, HeaderNameForFile(path), tag == 2 ? kBasicStart : 0, size - 1, tag != 2,
+                        nullptr))
+            return;
+        if (tag == 2) {
+            fields.type = '>';
+            fields.start = kBasicStart;
         }
-        SetTag(TapeRequest::ResumeRequest);
-        if (!ok) return;
+        if (TapeFileError e = MakeHeaderBlock(path, fields, block)) {
+            ShowFileError(e);
+            return;
+        }
     }
     if (tag == 2 && path == basicTempFile) block.temp = basicTemp;
     deck.AddBlock(std::move(block));
@@ -131,13 +128,14 @@ void TFormTapeBrowser::PiEditHeadClick() {
     if (rows.size() != 1) return;
     const TapeBlockList blocks = deck.Blocks();
     const TapeBlock& b = blocks[rows[0]];
-    SetTag(TapeRequest::PauseRequest);
-    TapeHeaderFields fields;
-    if (EditFields(fields, &b, "", b.start, b.length, true, nullptr)) {
-        deck.EditHeader(rows[0], fields);
-        SBtnSaveTape->setEnabled(true);
+    {
+        DialogHold hold(*this);
+        TapeHeaderFields fields;
+        if (EditFields(fields, &b, "", b.start, b.length, true, nullptr)) {
+            deck.EditHeader(rows[0], fields);
+            SBtnSaveTape->setEnabled(true);
+        }
     }
-    SetTag(TapeRequest::ResumeRequest);
     FillListView();
 }
 
@@ -167,38 +165,37 @@ void TFormTapeBrowser::PiToHeaderClick() {
         QApplication::beep();
         return;
     }
-    SetTag(TapeRequest::PauseRequest);
-    TapeHeaderFields fields;
-    if (EditFields(fields, nullptr, "HEADLESS", 0, b.length - 1, true, nullptr)) {
-        if (TapeFileError e = deck.ToHeader(rows[0], fields))
-            ShowFileError(e);
-        else
-            SBtnSaveTape->setEnabled(true);
+    {
+        DialogHold hold(*this);
+        TapeHeaderFields fields;
+        if (EditFields(fields, nullptr, "HEADLESS", 0, b.length - 1, true, nullptr)) {
+            if (TapeFileError e = deck.ToHeader(rows[0], fields))
+                ShowFileError(e);
+            else
+                SBtnSaveTape->setEnabled(true);
+        }
     }
-    SetTag(TapeRequest::ResumeRequest);
     FillListView();
 }
 
 void TFormTapeBrowser::PiSaveAsClick(TapeLayout layout) {
     const std::vector<int> rows = SelectedRows();
     if (rows.empty()) return;
-    SetTag(TapeRequest::Busy);
+    TapeDeck::BusyScope busy(deck);
     std::string path;
     const bool pmd = layout == TapeLayout::Pmd;
     if (FileDialog(true, "text.SaveTapeDlg.Title", pmd ? "text.SaveTapeDlg.Filter2" : "text.SaveTapeDlg.Filter",
                    pmd ? "pmd" : "ptp", path))
         if (TapeFileError e = deck.SaveSelection(rows, layout, path)) ShowFileError(e);
-    SetTag(TapeRequest::Idle);
 }
 
 void TFormTapeBrowser::PiSaveAsRawClick() {
     const std::vector<int> rows = SelectedRows();
     if (rows.size() != 1) return;
-    SetTag(TapeRequest::PauseRequest);
+    DialogHold hold(*this);
     std::string path;
     if (FileDialog(true, "text.SaveTapeDlg.Title", "text.SaveTapeDlg.Filter2", "", path))
         if (TapeFileError e = ExportRawBlock(deck.Blocks()[rows[0]], path)) ShowFileError(e);
-    SetTag(TapeRequest::ResumeRequest);
 }
 
 void TFormTapeBrowser::PiSaveAsTxtClick() {
@@ -209,7 +206,7 @@ void TFormTapeBrowser::PiSaveAsTxtClick() {
     std::string path = BlockNameText(b);
     for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     path += ".txt";
-    SetTag(TapeRequest::PauseRequest);
+    DialogHold hold(*this);
     if (FileDialog(true, "text.SaveBasicDlg.Title", "text.SaveBasicDlg.Filter", "", path)) {
         std::vector<uint8_t> body;
         if (TapeFileError e = ReadBlockBody(b, body)) {
@@ -228,51 +225,45 @@ void TFormTapeBrowser::PiSaveAsTxtClick() {
             }
         }
     }
-    SetTag(TapeRequest::ResumeRequest);
 }
 
 void TFormTapeBrowser::PiCreateFromTxtClick() {
     if (!deck.EditMode()) return;
-    SetTag(TapeRequest::Busy);
-    std::string textFile = AppDir();
-    if (!FileDialog(false, "text.OpenTextFileDlg.Title", "text.OpenTextFileDlg.Filter", "", textFile)) {
-        SetTag(TapeRequest::Idle);
-        return;
-    }
-    SetTag(TapeRequest::PauseRequest);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    BasicImport program;
-    if (ImportBasicFile(textFile, program)) {
-        QApplication::restoreOverrideCursor();
-        prompts->Warning(this, QLang("err.OpenTape.Title"),
-                         QString::fromStdString(LangTextArg(kSection, "err.OpenTape.Message", textFile)));
-        SetTag(TapeRequest::ResumeRequest);
-        return;
-    }
-    if (!program.log.empty()) {
-        const std::string logFile = textFile + ".log";
-        if (TapeFileError e = WriteBasicLogFile(logFile, BasicLogText(program.log, kSection))) {
-            QApplication::restoreOverrideCursor();
-            ShowFileError(e);
-            SetTag(TapeRequest::ResumeRequest);
-            return;
-        }
-        QApplication::restoreOverrideCursor();
-        const QString title = QLang("err.ImportBasic.Title");
-        const QString text = QString::fromStdString(LangTextArgs(kSection, "err.ImportBasic.Message", textFile, logFile));
-        const Prompts::Answer a = prompts->QuestionCancel(this, title, text, Prompts::Look::Warning);
-        if (a == Prompts::Answer::No) prompts->OpenUrl(QUrl::fromLocalFile(QString::fromStdString(logFile)));
-        if (a != Prompts::Answer::Yes) {
-            SetTag(TapeRequest::ResumeRequest);
-            return;
-        }
+    TapeFileError stored;
+    {
+        TapeDeck::BusyScope busy(deck);
+        std::string textFile = AppDir();
+        if (!FileDialog(false, "text.OpenTextFileDlg.Title", "text.OpenTextFileDlg.Filter", "", textFile)) return;
+        DialogHold hold(*this);
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        BasicImport program;
+        if (ImportBasicFile(textFile, program)) {
+            QApplication::restoreOverrideCursor();
+            prompts->Warning(this, QLang("err.OpenTape.Title"),
+                             QString::fromStdString(LangTextArg(kSection, "err.OpenTape.Message", textFile)));
+            return;
+        }
+        if (!program.log.empty()) {
+            const std::string logFile = textFile + ".log";
+            if (TapeFileError e = WriteBasicLogFile(logFile, BasicLogText(program.log, kSection))) {
+                QApplication::restoreOverrideCursor();
+                ShowFileError(e);
+                return;
+            }
+            QApplication::restoreOverrideCursor();
+            const QString title = QLang("err.ImportBasic.Title");
+            const QString text =
+                QString::fromStdString(LangTextArgs(kSection, "err.ImportBasic.Message", textFile, logFile));
+            const Prompts::Answer a = prompts->QuestionCancel(this, title, text, Prompts::Look::Warning);
+            if (a == Prompts::Answer::No) prompts->OpenUrl(QUrl::fromLocalFile(QString::fromStdString(logFile)));
+            if (a != Prompts::Answer::Yes) return;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        // The tokenised program waits in the temporary folder, not beside the
+        // user's text, until the tape is written or the block dropped.
+        stored = WriteTempProgram(FileName(textFile), program.bytes, basicTempFile);
+        QApplication::restoreOverrideCursor();
     }
-    // The tokenised program waits in the temporary folder, not beside the
-    // user's text, until the tape is written or the block dropped.
-    const TapeFileError stored = WriteTempProgram(FileName(textFile), program.bytes, basicTempFile);
-    QApplication::restoreOverrideCursor();
-    SetTag(TapeRequest::ResumeRequest);
     if (stored) {
         ShowFileError(stored);
         return;

@@ -1,0 +1,144 @@
+// The run state and the reset as commands: posted from a second thread
+// while slices run, each runs on the emulation thread at a slice boundary,
+// in the order posted, and the view hears of every change in the answer on
+// the poster's thread. The ThreadSanitizer build checks that nothing of it
+// touches the machine while a slice runs.
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "OwnerFixture.h"
+#include "platform/PreciseTimer.h"
+
+namespace {
+
+// Counts the view's run-state calls and the thread they came on.
+class RunStateView : public FakeView {
+public:
+    std::vector<int> states;
+    int offThread = 0;
+    std::thread::id windowThread;
+    void RunStateChanged(int paused, bool) override {
+        if (std::this_thread::get_id() != windowThread) offThread++;
+        states.push_back(paused);
+    }
+};
+
+class PostedRunStateTest : public OwnerTest {
+protected:
+    void SetUp() override {
+        OwnerTest::SetUp();
+        owner.SetDebugger(nullptr);
+        runView.windowThread = std::this_thread::get_id();
+        owner.SetView(&runView);
+        owner.SetAnswerPoster([this](CommandQueue::Work answer) {
+            std::lock_guard<std::mutex> lock(answersMutex);
+            answers.push_back(std::move(answer));
+        });
+    }
+    void TearDown() override {
+        owner.Shutdown();
+        owner.SetView(nullptr);
+        OwnerTest::TearDown();
+    }
+    // Runs the answers that have come (this is the window thread); how many.
+    size_t RunAnswers() {
+        std::vector<CommandQueue::Work> taken;
+        {
+            std::lock_guard<std::mutex> lock(answersMutex);
+            taken.swap(answers);
+        }
+        for (CommandQueue::Work& a : taken) a();
+        return taken.size();
+    }
+    bool SlicesRun() {
+        const int32_t start = owner.GetSliceCount();
+        for (int i = 0; i < 1000; ++i) {
+            RunAnswers();
+            if (owner.GetSliceCount() > start + 5) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    RunStateView runView;
+    std::mutex answersMutex;
+    std::vector<CommandQueue::Work> answers;
+};
+
+TEST_F(PostedRunStateTest, PauseResetAndRunPostedFromASecondThreadWhileSlicesRun) {
+    Build(kModel2A);  // all NOP
+    owner.SetPause(0, 1);
+    ASSERT_TRUE(SlicesRun());
+    runView.states.clear();
+
+    constexpr int kRounds = 200;
+    // Written by the checks (emulation thread), read here after the last answer.
+    int wrongReset = 0, ranWhilePaused = 0, offThread = 0;
+    int checked = 0;
+    std::thread window2([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            owner.PostPause(1, i % 2);
+            owner.PostReset(0);
+            // Paused, nothing runs between the reset and this check.
+            owner.Post([&] {
+                if (!TPreciseTimer::OnTimerThread()) offThread++;
+                if (Cpu().PC != 0) wrongReset++;
+                if (owner.GetRunState() != 1) ranWhilePaused++;
+                checked++;
+            });
+            owner.PostPause(0, i % 2);
+            if (i % 5 == 0) std::this_thread::yield();
+        }
+    });
+    // Meanwhile this thread takes the answers as they come.
+    for (int i = 0; i < 100000 && runView.states.size() < 2 * kRounds; ++i) {
+        if (RunAnswers() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    window2.join();
+    bool done = false;
+    owner.Post([] {}, [&done] { done = true; });
+    for (int i = 0; i < 1000 && !done; ++i) {
+        if (RunAnswers() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(done);
+    EXPECT_EQ(checked, kRounds);
+    EXPECT_EQ(wrongReset, 0);
+    EXPECT_EQ(ranWhilePaused, 0);
+    EXPECT_EQ(offThread, 0);
+    // Every change reached the view, in order, on this thread.
+    ASSERT_EQ(runView.states.size(), static_cast<size_t>(2 * kRounds));
+    for (int i = 0; i < 2 * kRounds; ++i) EXPECT_EQ(runView.states[i], i % 2 == 0 ? 1 : 0) << i;
+    EXPECT_EQ(runView.offThread, 0);
+    EXPECT_EQ(owner.GetRunState(), 0);
+    ASSERT_TRUE(SlicesRun());
+}
+
+// The window's own pause and run: the change runs as a command and the call
+// returns once it has, so that the window goes on from the new state.
+TEST_F(PostedRunStateTest, TheWindowsPauseReturnsOnceTheCommandHasRun) {
+    Build(kModel2A);
+    owner.SetPause(0, 1);
+    ASSERT_TRUE(SlicesRun());
+    runView.states.clear();
+    for (int i = 0; i < 20; ++i) {
+        owner.PauseAsCommand(1, i % 2);
+        EXPECT_EQ(owner.GetRunState(), 1);
+        const int32_t slices = owner.GetSliceCount();
+        owner.ResetAsCommand(0);
+        EXPECT_EQ(Cpu().PC, 0);
+        EXPECT_EQ(owner.GetSliceCount(), slices);
+        owner.PauseAsCommand(0, i % 2);
+        EXPECT_EQ(owner.GetRunState(), 0);
+    }
+    // Told at once, on this thread.
+    ASSERT_EQ(runView.states.size(), 40u);
+    EXPECT_EQ(runView.offThread, 0);
+    // Closing: no command runs any more, the change is made here.
+    owner.Closing = 1;
+    owner.PauseAsCommand(1, 1);
+    EXPECT_EQ(owner.GetRunState(), 1);
+    owner.Closing = 0;
+}
+
+}  // namespace

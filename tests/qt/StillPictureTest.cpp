@@ -1,0 +1,86 @@
+// A still picture costs the window nothing: while the machine runs a program
+// that no longer draws, no frame reaches the screen view and nothing in the
+// window is painted (the controls tick finds nothing changed; only the
+// CPU-usage label may show a new figure); once the program draws again,
+// frames come.
+#include <QtTest>
+
+#include <QApplication>
+#include <QEvent>
+
+#include <memory>
+
+#include "machine/cpu/ChipCpu8080.h"
+#include "machine/cpu/ChipMemory.h"
+#include "machine/owner/MachineOwner.h"
+#include "shell/FormMain.h"
+#include "shell/ScreenView.h"
+#include "tests/qt/FakePrompts.h"
+#include "tests/qt/StandInMonitor.h"
+#include "tests/qt/TestProgramDir.h"
+
+// Counts the paint events of every widget but the CPU-usage label.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->objectName() != "LabelCpuUsage") ++paints;
+        return false;
+    }
+};
+
+class StillPictureTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { TFormMain::SetProgramDirOverride(""); }
+
+    void aStillPicturePostsNoFrameAndPaintsNothing() {
+        TestProgramDir prog;
+        const QString rom = prog.Path("monitor.rom");
+        QVERIFY(prog.Make([&](QString& t) {
+            t.replace("current=\"Model-C2717\"", "current=\"Model-2A\"");
+            t.replace("color-profile=\"multicolor\"", "color-profile=\"standard\"");
+            t.replace("mute=\"false\"", "mute=\"true\"");
+            UseMonitorRom(t, "Model-2A", rom);
+        }));
+        uint16_t halt = 0;
+        QVERIFY(prog.Write("monitor.rom", StandInMonitor(false, halt)));
+        TFormMain::SetProgramDirOverride(prog.Path().toStdString());
+        FakePrompts prompts;
+        auto form = std::make_unique<TFormMain>(prompts);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        MachineOwner& owner = form->Owner();
+        ScreenView* view = form->Screen();
+        QTRY_VERIFY_WITH_TIMEOUT(owner.GetCpu()->PC == halt, 10000);
+        // The drawn picture has reached the view: a frame taken after the halt.
+        const int before = view->FramesTaken();
+        QTRY_VERIFY_WITH_TIMEOUT(view->FramesTaken() > before || view->PaintedFrames() > 0, 5000);
+        const int32_t slicesAtHalt = owner.GetSliceCount();
+        QTRY_VERIFY_WITH_TIMEOUT(owner.GetSliceCount() - slicesAtHalt >= 2 * SliceRunner::kVideoInterruptSlices, 10000);
+
+        // Still: a second of emulated time, many screen ticks, no frame.
+        const int taken = view->FramesTaken();
+        const int painted = view->PaintedFrames();
+        const int32_t slices = owner.GetSliceCount();
+        PaintCounter counter;
+        qApp->installEventFilter(&counter);
+        QTRY_VERIFY_WITH_TIMEOUT(owner.GetSliceCount() - slices >= 500, 20000);
+        qApp->removeEventFilter(&counter);
+        QCOMPARE(view->FramesTaken(), taken);
+        QCOMPARE(view->PaintedFrames(), painted);
+        QCOMPARE(counter.paints, 0);
+
+        // A byte of video RAM changed by a command at a slice boundary: frames again.
+        owner.Post([&owner] { owner.GetMemory()->GetVideoRam()[100 * 64 + 20] ^= 0x3F; });
+        QTRY_VERIFY_WITH_TIMEOUT(view->FramesTaken() > taken, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->PaintedFrames() > painted, 10000);
+        form.reset();
+    }
+};
+
+QTEST_MAIN(StillPictureTest)
+#include "StillPictureTest.moc"
