@@ -326,7 +326,11 @@ void TFormDebugger::FollowMachine() {
 bool TFormDebugger::MachineReadable() const { return view && view->Built() && pendingChanges == 0; }
 
 void TFormDebugger::PostChange(std::function<void(MachineAccess&)> change, std::function<void()> answer) {
-    if (!view) return;
+    if (!view) {
+        Beep();
+        if (answer) answer();
+        return;
+    }
     ++pendingChanges;
     auto reached = std::make_shared<bool>(false);
     QPointer<TFormDebugger> self(this);
