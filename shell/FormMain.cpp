@@ -302,7 +302,7 @@ void TFormMain::FirstStartRomFolder() {
 // ---- forwards --------------------------------------------------------------
 
 int TFormMain::ApplySettings(std::vector<int>& codes) {
-    const int reset = owner->ApplySettings(codes);
+    const int reset = owner->ApplySettingsAsCommand(codes);
     ReportDeviceFailures();
     RefreshKeyMap();  // the keyboard options may have changed
     return reset;

@@ -9,6 +9,7 @@
 #include "machine/cpu/ChipMemory.h"
 #include "machine/input/Joy4004482.h"
 #include "machine/input/Mouse.h"
+#include "machine/owner/DeferredLinks.h"
 #include "machine/printer/Bt100.h"
 #include "machine/pio/IifGPIO.h"
 #include "machine/pio/SystemPIO.h"
@@ -406,6 +407,22 @@ int MachineOwner::ApplySettings(std::vector<int>& codes) {
         reset = applier.Apply(codes);
         WriteBackSettings();
     }
+    HoldWithoutRom();
+    return reset;
+}
+
+int MachineOwner::ApplySettingsAsCommand(std::vector<int>& codes) {
+    const MachineSettings value = ReadMachineSettings(ConfigRoot, JoyDevices.get());
+    int reset = 0;
+    DeferredLinks told(parts);
+    RunAsCommand([&] {
+        Reconfiguration hold(*this);
+        DeferredLinks::Scope standIn(told);
+        parts.settings = value;
+        reset = applier.Apply(codes);
+    });
+    told.Tell();
+    WriteBackSettings();
     HoldWithoutRom();
     return reset;
 }

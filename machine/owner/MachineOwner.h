@@ -77,6 +77,13 @@ public:
     // Brings the machine in line with the configuration for the change codes
     // (1-36); codes may grow. Returns 1 when the machine must be reset.
     int ApplySettings(std::vector<int>& codes);
+    // The window's settings change: the value is read from the document here,
+    // the machine changes as a command on the emulation thread (the call
+    // returns once it has), and what that told the windows, the document's
+    // write-back and the hold for a missing ROM follow here. Where no command
+    // would run (see PauseAsCommand) all of it runs here. Never while holding
+    // the CPU mutex.
+    int ApplySettingsAsCommand(std::vector<int>& codes);
 
     // The CPU timer's handler: the slices due by host time since the last
     // wake-up (SlicesPerWake on time, at most twice that after a late one),

@@ -141,4 +141,71 @@ TEST_F(PostedRunStateTest, TheWindowsPauseReturnsOnceTheCommandHasRun) {
     owner.Closing = 0;
 }
 
+// Where the window links were called from, during a settings change.
+class ThreadBrowser : public FakeBrowser {
+public:
+    int deviceOnTimer = 0, deviceElsewhere = 0, availableOffWindow = 0;
+    std::thread::id windowThread;
+    void SetTapeDevice(IifTape* t) override {
+        (TPreciseTimer::OnTimerThread() ? deviceOnTimer : deviceElsewhere)++;
+        FakeBrowser::SetTapeDevice(t);
+    }
+    void SetAvailable(bool a) override {
+        if (std::this_thread::get_id() != windowThread) availableOffWindow++;
+        FakeBrowser::SetAvailable(a);
+    }
+};
+
+class ModelView : public RunStateView {
+public:
+    std::vector<int> shown;
+    int modelOffThread = 0;
+    void ShowModel(int model) override {
+        if (std::this_thread::get_id() != windowThread) modelOffThread++;
+        shown.push_back(model);
+    }
+};
+
+// The window's settings change: the rebuild runs on the emulation thread
+// (the tape interface is handed to the browser there, so no tape event of
+// the new machine goes unanswered), the call returns once it has, and what
+// it told the windows reaches them on this thread afterwards.
+TEST_F(PostedRunStateTest, TheWindowsSettingsChangeRunsAsACommandAndTellsTheWindowHere) {
+    ThreadBrowser threadBrowser;
+    threadBrowser.windowThread = std::this_thread::get_id();
+    ModelView modelView;
+    modelView.windowThread = std::this_thread::get_id();
+    owner.SetTapeBrowser(&threadBrowser);
+    owner.SetView(&modelView);
+    Build(kModel2A);
+    owner.SetPause(0, 1);
+    ASSERT_TRUE(SlicesRun());
+    threadBrowser.deviceOnTimer = threadBrowser.deviceElsewhere = 0;
+    modelView.shown.clear();
+
+    SelectModel(kModel2);
+    std::vector<int> codes{ChangeCode::Model};
+    owner.ApplySettingsAsCommand(codes);
+    EXPECT_EQ(owner.GetModel(), kModel2);
+    EXPECT_EQ(modelView.shown, std::vector<int>{kModel2});
+    EXPECT_EQ(modelView.modelOffThread, 0);
+    EXPECT_EQ(threadBrowser.availableOffWindow, 0);
+    EXPECT_GE(threadBrowser.deviceOnTimer, 1);
+    EXPECT_EQ(threadBrowser.deviceElsewhere, 0);
+    EXPECT_EQ(threadBrowser.device, owner.GetTape());
+    // The new model has no monitor ROM in this document: held, told here.
+    EXPECT_EQ(owner.GetRunState(), 1);
+    EXPECT_EQ(modelView.offThread, 0);
+
+    // Closing: no command runs any more, the change is made here.
+    owner.Closing = 1;
+    SelectModel(kModel2A);
+    owner.ApplySettingsAsCommand(codes);
+    EXPECT_EQ(owner.GetModel(), kModel2A);
+    EXPECT_GE(threadBrowser.deviceElsewhere, 1);
+    owner.Closing = 0;
+    owner.SetTapeBrowser(nullptr);
+    owner.SetView(&runView);
+}
+
 }  // namespace

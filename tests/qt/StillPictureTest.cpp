@@ -7,8 +7,11 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QPaintEvent>
+#include <QWidget>
 
 #include <memory>
+#include <mutex>
 
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
@@ -19,14 +22,22 @@
 #include "tests/qt/StandInMonitor.h"
 #include "tests/qt/TestProgramDir.h"
 
-// Counts the paint events of every widget but the CPU-usage label.
+// Counts the paint events of every widget but those of the CPU-usage label's
+// place (the label and, behind it, its ancestors).
 class PaintCounter : public QObject {
 public:
+    QWidget* label = nullptr;
     int paints = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->objectName() != "LabelCpuUsage") ++paints;
+        if (event->type() != QEvent::Paint || watched == label) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (label && widget && widget->isAncestorOf(label)) {
+            const QRect place(label->mapTo(widget, QPoint(0, 0)), label->size());
+            if (place.contains(static_cast<QPaintEvent*>(event)->rect())) return false;
+        }
+        ++paints;
         return false;
     }
 };
@@ -55,7 +66,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         MachineOwner& owner = form->Owner();
         ScreenView* view = form->Screen();
-        QTRY_VERIFY_WITH_TIMEOUT(owner.GetCpu()->PC == halt, 10000);
+        const auto pc = [&owner] {
+            std::lock_guard<std::recursive_mutex> hold(owner.CpuMutex);  // slices write it
+            return owner.GetCpu()->PC;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pc() == halt, 10000);
         // The drawn picture has reached the view: a frame taken after the halt.
         const int before = view->FramesTaken();
         QTRY_VERIFY_WITH_TIMEOUT(view->FramesTaken() > before || view->PaintedFrames() > 0, 5000);
@@ -67,6 +82,8 @@ private slots:
         const int painted = view->PaintedFrames();
         const int32_t slices = owner.GetSliceCount();
         PaintCounter counter;
+        counter.label = form->findChild<QWidget*>("LabelCpuUsage");
+        QVERIFY(counter.label);
         qApp->installEventFilter(&counter);
         QTRY_VERIFY_WITH_TIMEOUT(owner.GetSliceCount() - slices >= 500, 20000);
         qApp->removeEventFilter(&counter);
