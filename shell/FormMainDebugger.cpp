@@ -3,24 +3,24 @@
 
 #include "shell/FormMain.h"
 #include "tools/debugger/window/FormDebugger.h"
-#include "tools/debugger/window/FormPerifStat.h"
 
 void TFormMain::CreateDebugger() {
     // Steps, runs and memory switches run on the emulation thread, their answers here.
     formDebugger = std::make_unique<TFormDebugger>(owner->Debugger(), this);
     formDebugger->SetPrompts(*prompts);
+    // Its views read the machine through the owner's view; its edits are posted changes.
     formDebugger->SetView(&owner->View());
-    formDebugger->FormPerifStat()->SetView(&owner->View());
     // A slice stopped for the debugger: its answer opens the window.
     formDebugger->Run().onStopRequest = [this] { MiDebuggerClick(); };
     owner->SetDebugger(&formDebugger->Run());
 }
 
 void TFormMain::MiDebuggerClick() {
-    if (!formDebugger || !owner->GetCpu()) return;
+    if (!formDebugger || !owner->View().Built()) return;
     SetPause(1, 0);
     TFormDebugger& d = *formDebugger;
-    d.Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
+    d.Run().Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
+    d.FollowMachine();
     if (d.isVisible())
         d.EnterStopped();
     else
@@ -38,5 +38,6 @@ void TFormMain::RunFromDebugger() {
 
 void TFormMain::DebuggerMachineRebuilt() {
     if (!formDebugger) return;
-    formDebugger->Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
+    formDebugger->Run().Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
+    formDebugger->FollowMachine();
 }

@@ -144,6 +144,32 @@ uint8_t MachineOwner::ViewSide::ReadByte(uint16_t address) const {
     return owner.parts.memory ? owner.parts.memory->ReadByte(address) : 0xFF;
 }
 
+CpuRegisters MachineOwner::ViewSide::Registers() const {
+    CpuRegisters r;
+    const ChipCpu8080* c = owner.parts.cpu.get();
+    if (!c) return r;
+    r.af = c->GetPSW();
+    r.bc = c->GetBC();
+    r.de = c->GetDE();
+    r.hl = c->GetHL();
+    r.pc = c->PC;
+    r.sp = c->SP;
+    r.inte = c->INTE;
+    r.ticks = c->TotalClock;
+    return r;
+}
+
+MemorySwitches MachineOwner::ViewSide::Switches() const {
+    MemorySwitches s;
+    ChipMemory* m = owner.parts.memory.get();
+    if (!m) return s;
+    s.paging = m->GetPagingFlag() != 0;
+    if (s.paging) s.pagingRegister = m->GetPagingRegister();
+    s.allRam = m->GetAllRamFlag() != 0;
+    s.remap = m->GetRemapFlag() != 0;
+    return s;
+}
+
 bool MachineOwner::ViewSide::TimerState(uint8_t* state, int size) const {
     if (!owner.parts.timerIf) return false;
     owner.parts.timerIf->GetPit().GetState(state, size);

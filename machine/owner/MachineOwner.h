@@ -347,6 +347,8 @@ private:
         int Model() const override { return owner.parts.model; }
         bool Paging() const override;
         uint8_t ReadByte(uint16_t address) const override;
+        CpuRegisters Registers() const override;
+        MemorySwitches Switches() const override;
         bool TimerState(uint8_t* state, int size) const override;
         void PostChange(Change change, Work answer) override;
 

@@ -17,6 +17,21 @@ struct MachineAccess {
     int model;
 };
 
+// A copy of the CPU's registers.
+struct CpuRegisters {
+    uint16_t af = 0, bc = 0, de = 0, hl = 0, pc = 0, sp = 0;  // af: A high, the flags low
+    uint8_t inte = 0;
+    uint32_t ticks = 0;  // the CPU's cycle counter (ChipCpu8080::TotalClock)
+};
+
+// The memory's switches.
+struct MemorySwitches {
+    bool paging = false;  // a paging register (256 KB)
+    uint8_t pagingRegister = 0;
+    bool allRam = false;
+    bool remap = false;
+};
+
 class MachineView {
 public:
     using Work = std::function<void()>;
@@ -29,6 +44,12 @@ public:
     // The memory has a paging register (256 KB).
     virtual bool Paging() const = 0;
     virtual uint8_t ReadByte(uint16_t address) const = 0;
+    uint16_t ReadWord(uint16_t address) const {
+        return static_cast<uint16_t>(ReadByte(address) | ReadByte(static_cast<uint16_t>(address + 1)) << 8);
+    }
+    // Zeros before the first build.
+    virtual CpuRegisters Registers() const = 0;
+    virtual MemorySwitches Switches() const = 0;
     // The timer interface's 8253 state (ChipPIT8253::GetState, size bytes);
     // false when the model has none.
     virtual bool TimerState(uint8_t* state, int size) const = 0;

@@ -39,6 +39,8 @@ struct TimerView final : MachineView {
     int Model() const override { return kModel2A; }
     bool Paging() const override { return false; }
     uint8_t ReadByte(uint16_t) const override { return 0; }
+    CpuRegisters Registers() const override { return {}; }
+    MemorySwitches Switches() const override { return {}; }
     bool TimerState(uint8_t* state, int size) const override {
         if (!pit) return false;
         pit->GetState(state, size);
@@ -112,7 +114,8 @@ class FormDebuggerTest : public QObject {
     // What the main window does on a stop's answer.
     void OpenDebugger() {
         owner->SetPause(1, 0);
-        form->Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
+        form->Run().Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
+        form->FollowMachine();
         if (form->isVisible())
             form->EnterStopped();
         else
@@ -146,6 +149,7 @@ private slots:
         form->Run().onStopRequest = [this] { OpenDebugger(); };
         prompts = FakePrompts();
         form->SetPrompts(prompts);
+        form->SetView(&owner->View());
         std::vector<uint8_t> rom(4096, 0);
         owner->BuildMachine(1, static_cast<int32_t>(rom.size()), rom.data());
         owner->ResetMachine(0);
@@ -180,6 +184,7 @@ private slots:
         form->RegsDblClick(3);
         QVERIFY(!form->CanAct(true, false));  // an editor is open
         Enter(form->ValueEditor(), "#5100");
+        QVERIFY(Answered());  // the change on the emulation thread, the editor closed in its answer
         QCOMPARE(Cpu().GetHL(), uint16_t(0x5100));
         QVERIFY(form->ValueEditor()->isHidden());
         QVERIFY(form->findChild<QLabel*>("RegHL")->text() == "HL:#5100");
@@ -198,6 +203,7 @@ private slots:
         QString bytes = dump->text();
         bytes.replace(0, 3, "#99");
         Enter(dump, bytes);
+        QVERIFY(Answered());
         QCOMPARE(Mem().ReadByte(0x6000), uint8_t(0x99));
 
         // MVI A,42h at 4004h with the line assembler, from the list shown at PC.
@@ -212,6 +218,7 @@ private slots:
         QVERIFY(!line->isHidden());
         QCOMPARE(line->selectionStart(), 6);
         Enter(line, "mvi a,#42");                  // upper-cased as the Intel editor does
+        QVERIFY(Answered());
         QCOMPARE(Mem().ReadByte(0x4004), uint8_t(0x3E));
         QCOMPARE(Mem().ReadByte(0x4005), uint8_t(0x42));
         QVERIFY(!line->isHidden());                // reopened at the next address
@@ -234,6 +241,7 @@ private slots:
         QVERIFY(form->Run().Stopped());
         Cpu().F = 0x02;
         form->FlagsDblClick(1);  // Z
+        QVERIFY(Answered());
         QCOMPARE(Cpu().F, uint8_t(0x42));
         QCOMPARE(form->findChild<QLabel*>("FlagZF")->text(), QString(" Z"));
         form->SbStepClick();
@@ -256,6 +264,41 @@ private slots:
                                  "SbFind", "SbPerifStat", "SbRun", "SbStep", "SbStepOver", "SbStepOut", "SbToNext",
                                  "MeEditValue", "MeEditDump", "MeEditAscii", "MeInlineAsm", "LblEditLabel"})
             QVERIFY2(form->findChild<QWidget*>(name), name);
+    }
+
+    // An edit made while stopped is a command: the editor stays until its
+    // answer, and the machine steps on from the edited value.
+    void editsReachTheMachineThroughCommands() {
+        Mem().WriteByte(0x4100, 0x03);  // INX B
+        Cpu().PC = 0x4100;
+        Cpu().SetBC(0x0000);
+        OpenDebugger();
+        form->RegsDblClick(1);
+        QLineEdit* edit = form->ValueEditor();
+        QVERIFY(!edit->isHidden());
+        QTest::keyClicks(edit, "1233");
+        QCOMPARE(edit->text(), QString("#1233"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        // Until the answer the editor stays and the window takes no other command.
+        QVERIFY(!edit->isHidden());
+        QVERIFY(form->ChangePending());
+        QVERIFY(!form->CanAct(true, false));
+        QVERIFY(Answered());
+        QVERIFY(edit->isHidden());
+        QCOMPARE(Cpu().GetBC(), uint16_t(0x1233));
+        QCOMPARE(form->findChild<QLabel*>("RegBC")->text(), QString("BC:#1233"));
+        // The tick counter reset the same way.
+        auto* ticks = form->findChild<QLabel*>("LblTicks");
+        QTest::mouseDClick(ticks, Qt::LeftButton);
+        QVERIFY(Answered());
+        QCOMPARE(Cpu().TotalClock, uint32_t(0));
+        QCOMPARE(ticks->text(), QString("T:0000000000"));
+        QTest::keyClick(form.get(), Qt::Key_F7);
+        QVERIFY(Answered());
+        QCOMPARE(Cpu().PC, uint16_t(0x4101));
+        QCOMPARE(Cpu().GetBC(), uint16_t(0x1234));
+        QCOMPARE(form->findChild<QLabel*>("RegBC")->text(), QString("BC:#1234"));
+        QCOMPARE(ticks->text(), QString("T:0000000005"));  // INX B: 5 states
     }
 
     void nestingsAndSearch() {
@@ -344,10 +387,12 @@ private slots:
         QVERIFY(form->findChild<QLabel*>("LblMM")->isHidden());  // no paging register on this model
         form->RegsDblClick(0);
         Enter(form->ValueEditor(), "#00FF");
+        QVERIFY(Answered());
         QCOMPARE(Cpu().GetPSW(), uint16_t(0x00D7));
         // Stack word SP+2.
         form->RegsDblClick(8);
         Enter(form->ValueEditor(), "#BEEF");
+        QVERIFY(Answered());
         QCOMPARE(Mem().ReadWord(0x7002), uint16_t(0xBEEF));
         // Fill 2 bytes from 5000h; a fill byte of 256 is refused and the prompt stays.
         form->SbHexDecClick();  // decimal
@@ -357,6 +402,7 @@ private slots:
         Enter(form->ValueEditor(), "00256");
         QVERIFY(!form->ValueEditor()->isHidden());
         Enter(form->ValueEditor(), "00171");
+        QVERIFY(Answered());
         QVERIFY(form->ValueEditor()->isHidden());
         QCOMPARE(Mem().ReadByte(0x5000), uint8_t(0xAB));
         QCOMPARE(Mem().ReadByte(0x5001), uint8_t(0xAB));
@@ -366,6 +412,7 @@ private slots:
         Enter(form->ValueEditor(), "20482");
         Enter(form->ValueEditor(), "00000");
         Enter(form->ValueEditor(), "00001");
+        QVERIFY(Answered());
         QCOMPARE(Mem().ReadByte(0x5002), uint8_t(0x00));
         // Copy by end address: 5000h..5001h to 5001h (overlapping upward).
         form->SbCopyClick(false);
@@ -374,6 +421,7 @@ private slots:
         QVERIFY(!form->ValueEditor()->isHidden());
         Enter(form->ValueEditor(), "20481");
         Enter(form->ValueEditor(), "20481");
+        QVERIFY(Answered());
         QCOMPARE(Mem().ReadByte(0x5001), uint8_t(0xAB));
         QCOMPARE(Mem().ReadByte(0x5002), uint8_t(0xAB));
     }
@@ -407,6 +455,7 @@ private slots:
         QVERIFY(!text->isHidden());
         QCOMPARE(text->text().left(2), QString(".A"));
         Enter(text, ".B......");
+        QVERIFY(Answered());
         QCOMPARE(Mem().ReadByte(0x6000), uint8_t(0x00));
         QCOMPARE(Mem().ReadByte(0x6001), uint8_t(0x42));
         // The line assembler in preload mode shows the instruction that stands next.
@@ -418,6 +467,7 @@ private slots:
         QLineEdit* line = form->AsmEditor();
         QCOMPARE(line->text(), QString("LXI  H,#5000"));
         Enter(line, "LXI H,#5100");
+        QVERIFY(Answered());
         QCOMPARE(Mem().ReadWord(0x4001), uint16_t(0x5100));
         QCOMPARE(line->text(), QString("NOP"));
         line->clear();

@@ -221,6 +221,36 @@ private slots:
         QVERIFY(d->isVisible());
     }
 
+    // A register typed into the stopped debugger reaches the CPU as a
+    // command; the step after it starts from the typed value.
+    void registerEditThenStepThroughTheMachinesCommands() {
+        form->ActionNamed("MiDebugger")->trigger();
+        TFormDebugger* d = form->FormDebugger();
+        MachineOwner& o = form->Owner();
+        auto bc = [&o] {
+            std::lock_guard<std::recursive_mutex> hold(o.CpuMutex);
+            return o.GetCpu()->GetBC();
+        };
+        {
+            std::lock_guard<std::recursive_mutex> hold(o.CpuMutex);
+            o.GetMemory()->WriteByte(0x4000, 0x03);  // INX B
+            o.GetCpu()->PC = 0x4000;
+        }
+        d->EnterStopped();
+        d->RegsDblClick(1);
+        QLineEdit* edit = d->ValueEditor();
+        QVERIFY(!edit->isHidden());
+        QTest::keyClicks(edit, "12FF");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(edit->isHidden(), 5000);
+        QCOMPARE(bc(), uint16_t(0x12FF));
+        QCOMPARE(d->findChild<QLabel*>("RegBC")->text(), QString("BC:#12FF"));
+        d->SbStepClick();
+        QTRY_COMPARE_WITH_TIMEOUT(d->findChild<QLabel*>("RegBC")->text(), QString("BC:#1300"), 5000);
+        QCOMPARE(bc(), uint16_t(0x1300));
+        QVERIFY(o.StoppedInDebugger());
+    }
+
     void followsARebuiltMachine() {
         form->ActionNamed("MiDebugger")->trigger();
         TFormDebugger* d = form->FormDebugger();

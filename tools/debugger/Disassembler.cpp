@@ -42,7 +42,7 @@ bool ReplaceFirst(std::string& text, const std::string& placeholder, const std::
     return true;
 }
 
-std::string InstructionText(ChipMemory& memory, uint16_t address, bool decimal, int notation) {
+std::string InstructionText(ByteReader memory, uint16_t address, bool decimal, int notation) {
     const uint8_t op = memory.ReadByte(address);
     std::string text = Template(op, notation);
     const uint16_t next = static_cast<uint16_t>(address + 1);
@@ -54,7 +54,7 @@ std::string InstructionText(ChipMemory& memory, uint16_t address, bool decimal, 
     return text;
 }
 
-std::string DisassembleLine(ChipMemory& memory, uint16_t& address, bool decimal, int notation) {
+std::string DisassembleLine(ByteReader memory, uint16_t& address, bool decimal, int notation) {
     const uint8_t op = memory.ReadByte(address);
     const int length = OpcodeLength[op];
     std::string line(1, ' ');
@@ -73,7 +73,7 @@ std::string DisassembleLine(ChipMemory& memory, uint16_t& address, bool decimal,
     return line;
 }
 
-std::string DumpLine(ChipMemory& memory, uint16_t& address, bool decimal, bool ascii) {
+std::string DumpLine(ByteReader memory, uint16_t& address, bool decimal, bool ascii) {
     std::string line(1, ' ');
     line += PaddedWord(address, decimal);
     if (ascii) {
@@ -96,12 +96,12 @@ std::string DumpLine(ChipMemory& memory, uint16_t& address, bool decimal, bool a
     return line;
 }
 
-uint16_t NextInstruction(ChipMemory& memory, uint16_t address, int n) {
+uint16_t NextInstruction(ByteReader memory, uint16_t address, int n) {
     for (int i = 0; i < n; ++i) address = static_cast<uint16_t>(address + OpcodeLength[memory.ReadByte(address)]);
     return address;
 }
 
-uint16_t PrevInstruction(ChipMemory& memory, uint16_t address, int n) {
+uint16_t PrevInstruction(ByteReader memory, uint16_t address, int n) {
     for (int i = 0; i < n; ++i) {
         if (OpcodeLength[memory.ReadByte(static_cast<uint16_t>(address - 3))] == 3)
             address = static_cast<uint16_t>(address - 3);
@@ -113,7 +113,7 @@ uint16_t PrevInstruction(ChipMemory& memory, uint16_t address, int n) {
     return address;
 }
 
-bool OperandTarget(ChipMemory& memory, uint16_t address, uint16_t& target) {
+bool OperandTarget(ByteReader memory, uint16_t address, uint16_t& target) {
     const uint8_t op = memory.ReadByte(address);
     if ((op & 0xC7) == 0xC7) {
         target = op & 0x38;

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-class ChipMemory;
+#include "tools/debugger/ByteReader.h"
+
 
 namespace dbg {
 
@@ -24,21 +25,21 @@ std::string Template(uint8_t opcode, int notation);
 bool ReplaceFirst(std::string& text, const std::string& placeholder, const std::string& value);
 
 // Template of the instruction at address with its operand filled in (flag included).
-std::string InstructionText(ChipMemory& memory, uint16_t address, bool decimal, int notation);
+std::string InstructionText(ByteReader memory, uint16_t address, bool decimal, int notation);
 
 // Address, bytes and instruction; address advances by the instruction length.
-std::string DisassembleLine(ChipMemory& memory, uint16_t& address, bool decimal, int notation);
+std::string DisassembleLine(ByteReader memory, uint16_t& address, bool decimal, int notation);
 // Eight bytes with their characters (ascii false) or 32 characters; address advances.
-std::string DumpLine(ChipMemory& memory, uint16_t& address, bool decimal, bool ascii);
+std::string DumpLine(ByteReader memory, uint16_t& address, bool decimal, bool ascii);
 
-uint16_t NextInstruction(ChipMemory& memory, uint16_t address, int n);
-uint16_t PrevInstruction(ChipMemory& memory, uint16_t address, int n);
+uint16_t NextInstruction(ByteReader memory, uint16_t address, int n);
+uint16_t PrevInstruction(ByteReader memory, uint16_t address, int n);
 
 // Character shown for a byte in the dump lines.
 inline char DumpChar(uint8_t b) { return b < 32 || b > 126 ? '.' : static_cast<char>(b); }
 
 // Where an operand click leads: the RST vector or the 16-bit operand of a
 // three-byte instruction; false for other instructions.
-bool OperandTarget(ChipMemory& memory, uint16_t address, uint16_t& target);
+bool OperandTarget(ByteReader memory, uint16_t address, uint16_t& target);
 
 }  // namespace dbg

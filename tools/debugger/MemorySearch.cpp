@@ -7,13 +7,13 @@
 
 namespace dbg {
 
-bool MatchesAt(ChipMemory& memory, const SearchPattern& p, uint16_t address) {
+bool MatchesAt(ByteReader memory, const SearchPattern& p, uint16_t address) {
     for (int i = 0; i < 8; ++i)
         if ((p.pattern[i] ^ memory.ReadByte(static_cast<uint16_t>(address + i))) & p.mask[i]) return false;
     return true;
 }
 
-bool FindNext(ChipMemory& memory, const SearchPattern& p, SearchState& state, bool newSearch, uint16_t base) {
+bool FindNext(ByteReader memory, const SearchPattern& p, SearchState& state, bool newSearch, uint16_t base) {
     if (newSearch) state.start = state.current = base;
     for (;;) {
         state.current = static_cast<uint16_t>(state.current + 1);

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-class ChipMemory;
+#include "tools/debugger/ByteReader.h"
+
 
 namespace dbg {
 
@@ -25,11 +26,11 @@ struct SearchState {
 };
 
 // True when the masked pattern matches at address (bytes past FFFFh from 0000h).
-bool MatchesAt(ChipMemory& memory, const SearchPattern& p, uint16_t address);
+bool MatchesAt(ByteReader memory, const SearchPattern& p, uint16_t address);
 
 // The next match after state.current (a new search starts after base); true
 // with state.current at the hit, false when the walk came back to state.start.
-bool FindNext(ChipMemory& memory, const SearchPattern& p, SearchState& state, bool newSearch, uint16_t base);
+bool FindNext(ByteReader memory, const SearchPattern& p, SearchState& state, bool newSearch, uint16_t base);
 
 // Eight padded bytes separated by single blanks.
 std::string FormatBytes(const uint8_t bytes[8], bool decimal);

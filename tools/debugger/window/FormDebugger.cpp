@@ -11,17 +11,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QScreen>
 #include <QToolTip>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "common/Config.h"
 #include "common/Lang.h"
 #include "common/TextUtils.h"
 #include "machine/core/ModelCapabilities.h"
-#include "machine/cpu/ChipCpu8080.h"
-#include "machine/cpu/ChipMemory.h"
+#include "machine/owner/MachineView.h"
 #include "tools/debugger/Assembler.h"
 #include "tools/debugger/DebuggerSettings.h"
 #include "tools/debugger/Disassembler.h"
@@ -144,11 +146,11 @@ TFormDebugger::TFormDebugger(DebuggerHold& hold, QWidget* parent) : QWidget(pare
     left->addWidget(shapeDump);
     connect(cbListSrc, &QComboBox::currentIndexChanged, this, [this] {
         ApplyHint();
-        if (cpu) FormShow();
+        if (MachineReadable()) FormShow();
     });
     connect(cbListType, &QComboBox::currentIndexChanged, this, [this] {
         ApplyHint();
-        if (cpu) FormShow();
+        if (MachineReadable()) FormShow();
     });
 
     // Registers.
@@ -292,7 +294,11 @@ TFormDebugger::~TFormDebugger() {
     if (!firstShow) SaveSettings();
 }
 
-void TFormDebugger::SetView(MachineView* view) { disass->SetView(view); }
+void TFormDebugger::SetView(MachineView* v) {
+    view = v;
+    disass->SetView(v);
+    perifStat->SetView(v);
+}
 
 void TFormDebugger::SetPrompts(Prompts& p) {
     prompts = &p;
@@ -307,16 +313,38 @@ QLabel* TFormDebugger::MakeLabel(QWidget* parent, const char* name, int tag) {
     return l;
 }
 
-void TFormDebugger::Attach(ChipCpu8080* c, ChipMemory* m, int modelIndex) {
-    cpu = c;
-    memory = m;
-    model = modelIndex;
-    run.Attach(c, m, modelIndex);
+void TFormDebugger::FollowMachine() {
+    const bool built = view && view->Built();
+    const int model = built ? view->Model() : -1;
     lblAllRam->setVisible(dbg::RunControl::HasAllRamSwitch(model));
     lblRemap->setVisible(Capabilities(model).remap);
-    const bool paging = m && m->GetPagingFlag();
+    const bool paging = built && view->Paging();
     lblMM->setVisible(paging);
     shapeMM->setVisible(paging);
+}
+
+bool TFormDebugger::MachineReadable() const { return view && view->Built() && pendingChanges == 0; }
+
+void TFormDebugger::PostChange(std::function<void(MachineAccess&)> change, std::function<void()> answer) {
+    if (!view) {
+        Beep();
+        if (answer) answer();
+        return;
+    }
+    ++pendingChanges;
+    auto reached = std::make_shared<bool>(false);
+    QPointer<TFormDebugger> self(this);
+    view->PostChange(
+        [change = std::move(change), reached](MachineAccess& machine) {
+            change(machine);
+            *reached = true;
+        },
+        [self, reached, answer = std::move(answer)] {
+            if (!self) return;
+            --self->pendingChanges;
+            if (!*reached) self->Beep();
+            if (answer) answer();
+        });
 }
 
 void TFormDebugger::ApplyHint() {
@@ -342,7 +370,7 @@ bool TFormDebugger::AnyEditorOpen(bool withAssembler) const {
 
 bool TFormDebugger::CanAct(bool checkAssembler, bool beep) {
     if (!run.Stopped()) return false;
-    if (AnyEditorOpen(checkAssembler)) {
+    if (AnyEditorOpen(checkAssembler) || ChangePending()) {
         if (beep) Beep();
         return false;
     }

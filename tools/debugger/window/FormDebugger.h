@@ -6,14 +6,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "tools/debugger/MemorySearch.h"
 #include "tools/debugger/RunControl.h"
 #include "ui/Prompts.h"
 
-class ChipCpu8080;
-class ChipMemory;
 class MachineView;
+struct MachineAccess;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -36,12 +36,18 @@ public:
     ~TFormDebugger() override;
 
     dbg::RunControl& Run() { return run; }
-    void Attach(ChipCpu8080* cpu, ChipMemory* memory, int model);
     TFormDbgFind* FormDbgFind() const { return find; }
     TFormPerifStat* FormPerifStat() const { return perifStat; }
     TFormDisass* FormDisass() const { return disass; }
-    // What the disassembly window reads the memory through.
+    // What this window, its disassembly and its 8253 windows read the machine
+    // through, and post their changes to.
     void SetView(MachineView* view);
+    // Takes the model and the paging of the machine the view shows (after a
+    // build): which switches and the paging register are shown.
+    void FollowMachine();
+    // A change of the machine (a register, a flag, memory, the tick counter)
+    // is a command in flight: the window waits for its answer.
+    bool ChangePending() const { return pendingChanges > 0; }
     // The boxes and file dialogs of this window and of its disassembly window.
     void SetPrompts(Prompts& p);
 
@@ -145,11 +151,17 @@ private:
     void SetBreakPointHeader(int k, bool on);
 
     void Beep();
+    // The view shows a built machine, and no change of this window's is on
+    // its way to it (the answer redraws).
+    bool MachineReadable() const;
+    // Runs change on the emulation thread (MachineView::PostChange), then
+    // answer here; a change that did not reach the machine beeps first.
+    void PostChange(std::function<void(MachineAccess&)> change, std::function<void()> answer);
+    void ResetTicks();
 
     dbg::RunControl run;
-    ChipCpu8080* cpu = nullptr;
-    ChipMemory* memory = nullptr;
-    int model = -1;
+    MachineView* view = nullptr;
+    int pendingChanges = 0;
     bool decimal = false;
     int notation = 0;
     uint32_t highlightColor = 15714740;

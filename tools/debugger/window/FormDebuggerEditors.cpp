@@ -6,9 +6,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 
+#include <algorithm>
+#include <array>
+#include <functional>
+
 #include "common/TextUtils.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
+#include "machine/owner/MachineView.h"
 #include "tools/debugger/Assembler.h"
 #include "tools/debugger/Disassembler.h"
 #include "tools/debugger/MemoryEdit.h"
@@ -85,7 +90,7 @@ void TFormDebugger::CloseEditors() {
 
 bool TFormDebugger::ValueEnter() {
     const int v = ParseNumber(meEditValue->text().toStdString(), !decimal);
-    if (v < 0 || !cpu || !memory) {
+    if (v < 0 || !MachineReadable()) {
         Beep();
         return false;
     }
@@ -93,24 +98,33 @@ bool TFormDebugger::ValueEnter() {
     auto next = [this](int step, const char* key, const char* fallback) {
         OpenValueEditor(0, step, dbgwin::Text(kSection, key, fallback), editTarget);
     };
+    // A change of the machine closes the editor in its answer.
+    auto change = [this](std::function<void(MachineAccess&)> work) {
+        PostChange(std::move(work), [this] {
+            CloseEditors();
+            FormShow();
+        });
+        return true;
+    };
+    const uint16_t w = static_cast<uint16_t>(v);
     switch (tag) {
-        case 0: cpu->SetPSW(dbg::EditedAf(static_cast<unsigned>(v))); break;
-        case 1: cpu->SetBC(static_cast<uint16_t>(v)); break;
-        case 2: cpu->SetDE(static_cast<uint16_t>(v)); break;
-        case 3: cpu->SetHL(static_cast<uint16_t>(v)); break;
-        case 4: cpu->PC = static_cast<uint16_t>(v); break;
-        case 5: cpu->SP = static_cast<uint16_t>(v); break;
-        case 6: memAddress = static_cast<uint16_t>(v); break;
+        case 0: return change([w](MachineAccess& m) { m.cpu.SetPSW(dbg::EditedAf(w)); });
+        case 1: return change([w](MachineAccess& m) { m.cpu.SetBC(w); });
+        case 2: return change([w](MachineAccess& m) { m.cpu.SetDE(w); });
+        case 3: return change([w](MachineAccess& m) { m.cpu.SetHL(w); });
+        case 4: return change([w](MachineAccess& m) { m.cpu.PC = w; });
+        case 5: return change([w](MachineAccess& m) { m.cpu.SP = w; });
+        case 6: memAddress = w; break;
         case 7: case 8: case 9: case 10: case 11:
-            memory->WriteWord(static_cast<uint16_t>(cpu->SP + 2 * (tag - 7)), static_cast<uint16_t>(v));
-            break;
+            return change([w, n = 2 * (tag - 7)](MachineAccess& m) {
+                m.memory.WriteWord(static_cast<uint16_t>(m.cpu.SP + n), w);
+            });
         case 12:
             if (v >= 128) {
                 Beep();
                 return false;
             }
-            memory->SetPagingRegister(static_cast<uint8_t>(v));
-            break;
+            return change([w](MachineAccess& m) { m.memory.SetPagingRegister(static_cast<uint8_t>(w)); });
         case 21: case 22: case 23: case 24: case 25: case 26:
             run.SetBp(tag - 20, static_cast<uint16_t>(v), true);
             break;
@@ -142,15 +156,17 @@ bool TFormDebugger::ValueEnter() {
             return true;
         case kStepCopy + 3:
             copyTarget = v;
-            dbg::CopyMemory(*memory, rangeStart, rangeEnd, copyTarget);
-            break;
+            return change([from = rangeStart, to = rangeEnd, target = copyTarget](MachineAccess& m) {
+                dbg::CopyMemory(m.memory, from, to, target);
+            });
         case kStepFill + 3:
             if (v > 255) {
                 Beep();
                 return false;
             }
-            dbg::FillMemory(*memory, rangeStart, rangeEnd, static_cast<uint8_t>(v));
-            break;
+            return change([from = rangeStart, to = rangeEnd, b = static_cast<uint8_t>(v)](MachineAccess& m) {
+                dbg::FillMemory(m.memory, from, to, b);
+            });
         default: break;
     }
     CloseEditors();
@@ -169,9 +185,9 @@ void TFormDebugger::SbFillClick(bool count) {
 }
 
 void TFormDebugger::OpenDumpEditor(uint16_t address, int byteIndex, QLabel* line) {
-    if (!memory) return;
+    if (!MachineReadable()) return;
     uint8_t b[8];
-    for (int i = 0; i < 8; ++i) b[i] = memory->ReadByte(static_cast<uint16_t>(address + i));
+    for (int i = 0; i < 8; ++i) b[i] = view->ReadByte(static_cast<uint16_t>(address + i));
     dumpAddress = address;
     editTarget = line;
     meEditDump->setInputMask(decimal ? "999 999 999 999 999 999 999 999; "
@@ -193,17 +209,26 @@ bool TFormDebugger::DumpEnter() {
         Beep();
         return false;
     }
-    if (r == 1) dbg::WriteDumpBytes(*memory, dumpAddress, b);
-    else Beep();
-    CloseEditors();
-    FormShow();
-    return r == 1;
+    if (r != 1) {
+        Beep();
+        CloseEditors();
+        FormShow();
+        return false;
+    }
+    std::array<uint8_t, 8> bytes;
+    std::copy(b, b + 8, bytes.begin());
+    PostChange([address = dumpAddress, bytes](MachineAccess& m) { dbg::WriteDumpBytes(m.memory, address, bytes.data()); },
+               [this] {
+                   CloseEditors();
+                   FormShow();
+               });
+    return true;
 }
 
 void TFormDebugger::OpenAsciiEditor(uint16_t address, int charIndex, QLabel* line, int count) {
-    if (!memory) return;
+    if (!MachineReadable()) return;
     QString text;
-    for (int i = 0; i < count; ++i) text += QChar(dbg::DumpChar(memory->ReadByte(static_cast<uint16_t>(address + i))));
+    for (int i = 0; i < count; ++i) text += QChar(dbg::DumpChar(view->ReadByte(static_cast<uint16_t>(address + i))));
     asciiAddress = address;
     editTarget = line;
     meEditAscii->setMaxLength(count);
@@ -216,14 +241,16 @@ void TFormDebugger::OpenAsciiEditor(uint16_t address, int charIndex, QLabel* lin
 }
 
 void TFormDebugger::AsciiEnter() {
-    std::u16string text = meEditAscii->text().toStdU16String();
-    dbg::WriteTextBytes(*memory, asciiAddress, text);
-    CloseEditors();
-    FormShow();
+    PostChange([address = asciiAddress, text = meEditAscii->text().toStdU16String()](
+                   MachineAccess& m) { dbg::WriteTextBytes(m.memory, address, text); },
+               [this] {
+                   CloseEditors();
+                   FormShow();
+               });
 }
 
 void TFormDebugger::OpenAsmEditor(uint16_t address, bool preload) {
-    if (!memory) return;
+    if (!MachineReadable()) return;
     asmAddress = address;
     asmPreload = preload;
     asmPrefix->setText(Q(dbg::PaddedWord(address, decimal)) + "  ");
@@ -241,7 +268,7 @@ void TFormDebugger::OpenAsmEditor(uint16_t address, bool preload) {
     meInlineAsm->setFocus();
     if (preload) {
         uint16_t a = address;
-        const std::string line = dbg::DisassembleLine(*memory, a, decimal, notation);
+        const std::string line = dbg::DisassembleLine(*view, a, decimal, notation);
         meInlineAsm->setText(Q(line.size() > 16 ? line.substr(16) : std::string()));
         meInlineAsm->selectAll();
     } else {
@@ -262,11 +289,17 @@ bool TFormDebugger::AsmEnter() {
         return false;
     }
     const uint16_t a = static_cast<uint16_t>(asmAddress);
-    memory->WriteByte(a, opcode);
-    if (r == -2) memory->WriteByte(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(operand));
-    if (r == -3) memory->WriteWord(static_cast<uint16_t>(a + 1), operand);
-    ShowInstructions();
-    ShowList();
-    OpenAsmEditor(static_cast<uint16_t>(a - r), asmPreload);
+    // The editor stays until the answer, then opens at the next address.
+    PostChange(
+        [a, r, opcode, operand](MachineAccess& m) {
+            m.memory.WriteByte(a, opcode);
+            if (r == -2) m.memory.WriteByte(static_cast<uint16_t>(a + 1), static_cast<uint8_t>(operand));
+            if (r == -3) m.memory.WriteWord(static_cast<uint16_t>(a + 1), operand);
+        },
+        [this, next = static_cast<uint16_t>(a - r)] {
+            ShowInstructions();
+            ShowList();
+            OpenAsmEditor(next, asmPreload);
+        });
     return true;
 }

@@ -12,6 +12,7 @@
 #include "common/TextUtils.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
+#include "machine/owner/MachineView.h"
 #include "tools/debugger/DebuggerSettings.h"
 #include "tools/debugger/Disassembler.h"
 #include "tools/debugger/MemoryEdit.h"
@@ -94,8 +95,8 @@ void TFormDebugger::SbPerifStatClick() {
 }
 
 void TFormDebugger::FindNext(bool newSearch) {
-    if (!memory) return;
-    if (dbg::FindNext(*memory, find->GetPattern(), search, newSearch, ListBase())) {
+    if (!MachineReadable()) return;
+    if (dbg::FindNext(*view, find->GetPattern(), search, newSearch, ListBase())) {
         memAddress = search.current;
         listOffsets[SrcMem] = 0;
         SetSource(SrcMem);
@@ -108,16 +109,34 @@ void TFormDebugger::FindNext(bool newSearch) {
 }
 
 void TFormDebugger::FlagsDblClick(int tag) {
-    if (!cpu || !CanAct(true, true)) return;
-    static const uint8_t bits[5] = {0x80, 0x40, 0x10, 0x04, 0x01};
-    if (tag >= 0 && tag < 5) cpu->F ^= bits[tag];
-    if (tag == 5) cpu->SetInte(cpu->INTE ? 0 : 1);
-    EnterStopped();
+    if (!MachineReadable() || !CanAct(true, true) || tag < 0 || tag > 5) return;
+    PostChange(
+        [tag](MachineAccess& machine) {
+            static const uint8_t bits[5] = {0x80, 0x40, 0x10, 0x04, 0x01};
+            ChipCpu8080& cpu = machine.cpu;
+            if (tag < 5) cpu.F ^= bits[tag];
+            else cpu.SetInte(cpu.INTE ? 0 : 1);
+        },
+        [this] { EnterStopped(); });
+}
+
+void TFormDebugger::ResetTicks() {
+    if (!MachineReadable() || !CanAct(true, true)) return;
+    PostChange(
+        [](MachineAccess& machine) {
+            // The scheduled devices count on this clock.
+            machine.cpu.SyncDevices();
+            machine.cpu.TotalClock = 0;
+            machine.cpu.ResetEventClock();
+        },
+        [this] { ShowRegisters(); });
 }
 
 void TFormDebugger::RegsDblClick(int tag) {
-    if (!cpu || !memory || !CanAct(true, true)) return;
-    const uint16_t values[6] = {cpu->GetPSW(), cpu->GetBC(), cpu->GetDE(), cpu->GetHL(), cpu->PC, cpu->SP};
+    if (!MachineReadable() || !CanAct(true, true)) return;
+    const CpuRegisters r = view->Registers();
+    const MemorySwitches m = view->Switches();
+    const uint16_t values[6] = {r.af, r.bc, r.de, r.hl, r.pc, r.sp};
     const char* const names[6] = {"AF:", "BC:", "DE:", "HL:", "PC:", "SP:"};
     if (tag >= 0 && tag < 6) {
         OpenValueEditor(values[tag], tag, names[tag], regs[tag]);
@@ -125,10 +144,10 @@ void TFormDebugger::RegsDblClick(int tag) {
         if (SourceIndex() == SrcMem) OpenValueEditor(memAddress, 6, "MEM:", lblListAddr);
     } else if (tag >= 7 && tag <= 11) {
         const int n = 2 * (tag - 7);
-        OpenValueEditor(memory->ReadWord(static_cast<uint16_t>(cpu->SP + n)), tag, QString("(SP+%1):").arg(n),
+        OpenValueEditor(view->ReadWord(static_cast<uint16_t>(r.sp + n)), tag, QString("(SP+%1):").arg(n),
                         spWords[tag - 7]);
-    } else if (tag == 12 && memory->GetPagingFlag()) {
-        OpenValueEditor(memory->GetPagingRegister(), 12, "MM:", lblMM);
+    } else if (tag == 12 && m.paging) {
+        OpenValueEditor(m.pagingRegister, 12, "MM:", lblMM);
     }
 }
 

@@ -11,8 +11,7 @@
 #include <QWheelEvent>
 
 #include "common/TextUtils.h"
-#include "machine/cpu/ChipCpu8080.h"
-#include "machine/cpu/ChipMemory.h"
+#include "machine/owner/MachineView.h"
 #include "tools/debugger/Disassembler.h"
 #include "tools/debugger/MemoryEdit.h"
 #include "tools/debugger/window/FormDbgFind.h"
@@ -23,15 +22,16 @@
 using namespace dbgwin::formdebugger;
 
 uint16_t TFormDebugger::ListBase() const {
-    if (!cpu) return memAddress;
+    if (!MachineReadable()) return memAddress;
+    const CpuRegisters r = view->Registers();
     switch (SourceIndex()) {
         case SrcMem: return memAddress;
-        case SrcAF: return cpu->GetPSW();
-        case SrcBC: return cpu->GetBC();
-        case SrcDE: return cpu->GetDE();
-        case SrcHL: return cpu->GetHL();
-        case SrcPC: return cpu->PC;
-        default: return cpu->SP;
+        case SrcAF: return r.af;
+        case SrcBC: return r.bc;
+        case SrcDE: return r.de;
+        case SrcHL: return r.hl;
+        case SrcPC: return r.pc;
+        default: return r.sp;
     }
 }
 
@@ -59,28 +59,30 @@ void TFormDebugger::EnterStopped() {
 }
 
 void TFormDebugger::ShowInstructions() {
-    if (!cpu || !memory) return;
-    uint16_t a = dbg::PrevInstruction(*memory, cpu->PC, 2);
-    for (QLabel* l : instrLines) l->setText(Q(dbg::DisassembleLine(*memory, a, decimal, notation)));
+    if (!MachineReadable()) return;
+    uint16_t a = dbg::PrevInstruction(*view, view->Registers().pc, 2);
+    for (QLabel* l : instrLines) l->setText(Q(dbg::DisassembleLine(*view, a, decimal, notation)));
 }
 
 void TFormDebugger::ShowRegisters() {
-    if (!cpu || !memory) return;
-    const uint16_t values[6] = {cpu->GetPSW(), cpu->GetBC(), cpu->GetDE(), cpu->GetHL(), cpu->PC, cpu->SP};
+    if (!MachineReadable()) return;
+    const CpuRegisters r = view->Registers();
+    const MemorySwitches m = view->Switches();
+    const uint16_t values[6] = {r.af, r.bc, r.de, r.hl, r.pc, r.sp};
     const char* const names[6] = {"AF:", "BC:", "DE:", "HL:", "PC:", "SP:"};
     for (int i = 0; i < 6; ++i) regs[i]->setText(names[i] + Q(dbg::PaddedWord(values[i], decimal)));
     for (int i = 0; i < 5; ++i) {
-        const uint16_t a = static_cast<uint16_t>(cpu->SP + 2 * i);
+        const uint16_t a = static_cast<uint16_t>(r.sp + 2 * i);
         spAddrs[i]->setText(Q(dbg::PaddedWord(a, decimal)));
-        spWords[i]->setText(Q(dbg::PaddedWord(memory->ReadWord(a), decimal)));
+        spWords[i]->setText(Q(dbg::PaddedWord(view->ReadWord(a), decimal)));
     }
-    const uint8_t f = cpu->F;
+    const uint8_t f = static_cast<uint8_t>(r.af);
     flags[0]->setText(f & 0x80 ? " M" : " P");
     flags[1]->setText(f & 0x40 ? " Z" : "NZ");
     flags[2]->setText(f & 0x10 ? "AC" : "NA");
     flags[3]->setText(f & 0x04 ? "PE" : "PO");
     flags[4]->setText(f & 0x01 ? " C" : "NC");
-    flags[5]->setText(cpu->INTE ? "EI" : "DI");
+    flags[5]->setText(r.inte ? "EI" : "DI");
     const QPalette& pal = palette();
     auto colour = [&pal](QLabel* l, bool on) {
         QPalette p = l->palette();
@@ -88,14 +90,14 @@ void TFormDebugger::ShowRegisters() {
                                             : pal.color(QPalette::Disabled, QPalette::WindowText));
         l->setPalette(p);
     };
-    colour(lblAllRam, memory->GetAllRamFlag() != 0);
-    colour(lblRemap, memory->GetRemapFlag() != 0);
-    if (memory->GetPagingFlag()) lblMM->setText("MM:" + Q(dbg::PaddedByte(memory->GetPagingRegister(), decimal)));
-    lblTicks->setText(QString::asprintf("T:%010d", static_cast<int>(cpu->TotalClock & 0x7FFFFFFF)));
+    colour(lblAllRam, m.allRam);
+    colour(lblRemap, m.remap);
+    if (m.paging) lblMM->setText("MM:" + Q(dbg::PaddedByte(m.pagingRegister, decimal)));
+    lblTicks->setText(QString::asprintf("T:%010d", static_cast<int>(r.ticks & 0x7FFFFFFF)));
 }
 
 void TFormDebugger::ShowList() {
-    if (!cpu || !memory) return;
+    if (!MachineReadable()) return;
     const int source = SourceIndex();
     const int offset = listOffsets[source];
     const uint16_t start = static_cast<uint16_t>(ListBase() + offset);
@@ -107,9 +109,9 @@ void TFormDebugger::ShowList() {
     uint16_t a = start;
     for (QLabel* l : dumpLines) {
         if (TypeIndex() == TypeDisassembling)
-            l->setText(Q(dbg::DisassembleLine(*memory, a, decimal, notation)));
+            l->setText(Q(dbg::DisassembleLine(*view, a, decimal, notation)));
         else
-            l->setText(Q(dbg::DumpLine(*memory, a, decimal, TypeIndex() == TypeAscii)));
+            l->setText(Q(dbg::DumpLine(*view, a, decimal, TypeIndex() == TypeAscii)));
     }
 }
 
@@ -132,9 +134,10 @@ void TFormDebugger::ShowNestings() {
 }
 
 uint16_t TFormDebugger::InstructionLineAddress(int t) const {
-    if (t < 2) return dbg::PrevInstruction(*memory, cpu->PC, 2 - t);
-    if (t == 2) return cpu->PC;
-    return dbg::NextInstruction(*memory, cpu->PC, t - 2);
+    const uint16_t pc = view->Registers().pc;
+    if (t < 2) return dbg::PrevInstruction(*view, pc, 2 - t);
+    if (t == 2) return pc;
+    return dbg::NextInstruction(*view, pc, t - 2);
 }
 
 uint16_t TFormDebugger::ListLineAddress(int t) const {
@@ -142,12 +145,12 @@ uint16_t TFormDebugger::ListLineAddress(int t) const {
     switch (TypeIndex()) {
         case TypeDump: return static_cast<uint16_t>(start + (t - 10) * 8);
         case TypeAscii: return static_cast<uint16_t>(start + (t - 10) * 32);
-        default: return dbg::NextInstruction(*memory, start, t - 10);
+        default: return dbg::NextInstruction(*view, start, t - 10);
     }
 }
 
 void TFormDebugger::LineClick(int t, int col, bool left, Qt::KeyboardModifiers mods) {
-    if (!cpu || !memory || !CanAct(true, true)) return;
+    if (!MachineReadable() || !CanAct(true, true)) return;
     const int x = col * 8 + 1;  // the pixel zones of an 8-pixel character cell
     const bool instr = t < 10;
     const int type = TypeIndex();
@@ -176,7 +179,7 @@ void TFormDebugger::LineClick(int t, int col, bool left, Qt::KeyboardModifiers m
     }
     if (x < 169 || x > 249 || !code) return;
     uint16_t target = 0;
-    if (!dbg::OperandTarget(*memory, address, target)) return;
+    if (!dbg::OperandTarget(*view, address, target)) return;
     if (!left) {
         if (nestingDepth >= 11) return;
         for (int i = nestingDepth; i > 0; --i) nestings[i] = nestings[i - 1];
@@ -197,7 +200,7 @@ void TFormDebugger::LineClick(int t, int col, bool left, Qt::KeyboardModifiers m
 }
 
 void TFormDebugger::ListStep(bool forward, Qt::KeyboardModifiers mods) {
-    if (!memory) return;
+    if (!MachineReadable()) return;
     const int source = SourceIndex();
     const bool ctrl = mods & Qt::ControlModifier;
     const bool shift = mods & Qt::ShiftModifier;
@@ -215,9 +218,9 @@ void TFormDebugger::ListStep(bool forward, Qt::KeyboardModifiers mods) {
     } else if (TypeIndex() == TypeAscii) {
         e = (ctrl ? 320 : 32) * (forward ? 1 : -1);
     } else if (forward) {
-        e = static_cast<uint16_t>(dbg::NextInstruction(*memory, start, ctrl ? 9 : 1) - start);
+        e = static_cast<uint16_t>(dbg::NextInstruction(*view, start, ctrl ? 9 : 1) - start);
     } else {
-        e = -static_cast<int>(static_cast<uint16_t>(start - dbg::PrevInstruction(*memory, start, ctrl ? 9 : 1)));
+        e = -static_cast<int>(static_cast<uint16_t>(start - dbg::PrevInstruction(*view, start, ctrl ? 9 : 1)));
     }
     const int next = listOffsets[source] + e;
     if (next < -32768 || next > 32768) return;
@@ -299,6 +302,8 @@ bool TFormDebugger::eventFilter(QObject* watched, QEvent* event) {
     // Editor keys.
     if (type == QEvent::KeyPress &&
         (watched == meEditValue || watched == meEditDump || watched == meEditAscii || watched == meInlineAsm)) {
+        // The editor's change is on its way to the machine: its answer closes or reopens the editor.
+        if (ChangePending()) return true;
         auto* k = static_cast<QKeyEvent*>(event);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
         if (k->key() == Qt::Key_Escape) {
@@ -365,15 +370,8 @@ bool TFormDebugger::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::MouseButtonDblClick) {
         const QString name = label->objectName();
         if (name.startsWith("Flag")) FlagsDblClick(tag);
-        else if (name == "LblTicks") {
-            if (cpu && CanAct(true, true)) {
-                // The scheduled devices count on this clock.
-                cpu->SyncDevices();
-                cpu->TotalClock = 0;
-                cpu->ResetEventClock();
-                ShowRegisters();
-            }
-        } else if (name == "LblAllRam") LblAllRamDblClick();
+        else if (name == "LblTicks") ResetTicks();
+        else if (name == "LblAllRam") LblAllRamDblClick();
         else if (name == "LblRemap") LblRemapDblClick();
         else if (tag >= 0 && tag <= 12 && !isLine) RegsDblClick(tag);
     }
