@@ -1,6 +1,7 @@
 #include "ui/WindowPlacement.h"
 
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -30,24 +31,44 @@ public:
         setObjectName(kName);
         timer.setInterval(20);
         connect(&timer, &QTimer::timeout, this, [this] { Tick(); });
-        clock.start();
-        timer.start();
+        w->installEventFilter(this);
+        Start();
     }
     void Retarget(const QPoint& wantedCorner) {
         wanted = wantedCorner;
-        settled = 0;
-        clock.restart();
-        if (!timer.isActive()) timer.start();
+        Start();
+    }
+
+protected:
+    // A window placed while hidden is watched from its showing on; until
+    // then nothing polls.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (pending && watched == window && event->type() == QEvent::Show) Start();
+        return false;
     }
 
 private:
+    void Start() {
+        pending = true;
+        settled = 0;
+        clock.restart();
+        if (window && window->isVisible()) {
+            if (!timer.isActive()) timer.start();
+        } else {
+            timer.stop();
+        }
+    }
+    void Stop() {
+        pending = false;
+        timer.stop();
+    }
     void Tick() {
         if (!window || clock.elapsed() > 5000 || (window->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized))) {
-            timer.stop();
+            Stop();
             return;
         }
         if (!window->isVisible()) {
-            clock.restart();  // waits for the showing
+            timer.stop();  // hidden again: the next showing starts it
             return;
         }
         if (!Framed(window)) {
@@ -63,7 +84,7 @@ private:
             settled = 0;
             window->move(corner);
         } else if (++settled >= 5) {
-            timer.stop();
+            Stop();
         }
     }
 
@@ -73,6 +94,7 @@ private:
     QElapsedTimer clock;
     int settled = 0;
     int unframed = 0;
+    bool pending = false;  // placed, and not yet settled or given up
 };
 
 }  // namespace

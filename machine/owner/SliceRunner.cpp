@@ -263,5 +263,6 @@ bool SliceRunner::ControlsTick(bool tapeBrowserIdle) {
             if (view) view->ShowTapeIcon(a);
         }
     }
-    return parts.joystick || diskShown != 0 || diskHold != 0 || tapeShown != 0;
+    // diskShown is the shown activity + 1: 1 for a dark icon.
+    return parts.joystick || diskShown > 1 || diskHold != 0 || tapeShown != 0;
 }

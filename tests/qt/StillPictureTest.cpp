@@ -45,16 +45,36 @@ protected:
     }
 };
 
+// Counts the timer events of the window thread's objects: each is a wake-up.
+class TimerCounter : public QObject {
+public:
+    int timers = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Timer) ++timers;
+        return false;
+    }
+};
+
 class StillPictureTest : public QObject {
     Q_OBJECT
 
 private slots:
     void cleanup() { TFormMain::SetProgramDirOverride(""); }
 
+    void aStillPicturePostsNoFrameAndPaintsNothing_data() {
+        QTest::addColumn<bool>("pmd32");
+        QTest::addRow("no disk unit") << false;
+        QTest::addRow("PMD-32 connected") << true;  // its dark activity icon needs no tick
+    }
+
     void aStillPicturePostsNoFrameAndPaintsNothing() {
+        QFETCH(bool, pmd32);
         TestProgramDir prog;
         const QString rom = prog.Path("monitor.rom");
         QVERIFY(prog.Make([&](QString& t) {
+            if (pmd32) t.replace("<PMD-32 connected=\"false\"", "<PMD-32 connected=\"true\"");
             t.replace("current=\"Model-C2717\"", "current=\"Model-2A\"");
             t.replace("color-profile=\"multicolor\"", "color-profile=\"standard\"");
             t.replace("mute=\"false\"", "mute=\"true\"");
@@ -100,6 +120,14 @@ private slots:
         QVERIFY(controls);
         QTRY_VERIFY_WITH_TIMEOUT(!controls->isActive(), 5000);
         QVERIFY(form->ControlsTickOn());
+        // And no other timer of the window thread runs meanwhile (a placed
+        // window that is still hidden, say): a second without wake-ups.
+        TimerCounter timerEvents;
+        const int32_t quiet = owner.GetSliceCount();
+        qApp->installEventFilter(&timerEvents);
+        QTRY_VERIFY_WITH_TIMEOUT(owner.GetSliceCount() - quiet >= 500, 20000);
+        qApp->removeEventFilter(&timerEvents);
+        QVERIFY2(timerEvents.timers < 10, qPrintable(QString("%1 timer events").arg(timerEvents.timers)));
         auto* led = form->findChild<QLabel*>("ImageLedRed");  // follows port C bit 3 alone
         QVERIFY(led);
         const int shown = form->ImageIndex(led);  // 2 lit, 0 dark
