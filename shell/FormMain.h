@@ -378,6 +378,7 @@ private:
     QPoint placeAt;
     QElapsedTimer placeClock;
     int placeSettled = 0;
+    int placeUnframed = 0;  // ticks without a known frame
     bool fitPending = false;  // the start's size is checked again once the frame is known
     std::unique_ptr<TFormSettings> formSettings;
     TFormJoy* formJoy = nullptr;
