@@ -17,26 +17,13 @@ protected:
     void SetUp() override {
         OwnerTest::SetUp();
         owner.SetDebugger(nullptr);
-        owner.SetAnswerPoster([this](CommandQueue::Work answer) {
-            std::lock_guard<std::mutex> lock(answersMutex);
-            answers.push_back(std::move(answer));
-        });
+        held.Attach(owner);
     }
     // Waits (at most 10 s) until count answers have come, then runs them here.
     bool RunAnswers(size_t count) {
-        std::vector<CommandQueue::Work> taken;
-        for (int i = 0; i < 1000; ++i) {
-            {
-                std::lock_guard<std::mutex> lock(answersMutex);
-                if (answers.size() >= count) {
-                    taken.swap(answers);
-                    break;
-                }
-            }
+        for (int i = 0; i < 1000 && held.Waiting() < count; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        for (CommandQueue::Work& a : taken) a();
-        return taken.size() == count;
+        return held.Waiting() >= count && held.Run() == count;
     }
     bool SlicesRun() {
         const int32_t start = owner.GetSliceCount();
@@ -47,8 +34,7 @@ protected:
         return false;
     }
 
-    std::mutex answersMutex;
-    std::vector<CommandQueue::Work> answers;
+    HeldAnswers held;
 };
 
 TEST_F(CommandQueueTest, StepResetAndSettingsPostedFromASecondThreadWhileSlicesRun) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -119,6 +120,36 @@ inline void ConnectDrives(pugi::xml_node root, TempDir& dir, std::string (&paths
         pmd.child(names[i]).text().set(paths[i].c_str());
     }
 }
+
+// The answers the owner hands to the window thread, kept until the test runs
+// them on its own thread (as the window thread would).
+class HeldAnswers {
+public:
+    void Attach(MachineOwner& owner) {
+        owner.SetAnswerPoster([this](CommandQueue::Work answer) {
+            std::lock_guard<std::mutex> lock(mutex);
+            answers.push_back(std::move(answer));
+        });
+    }
+    size_t Waiting() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return answers.size();
+    }
+    // Runs the answers that have come; how many.
+    size_t Run() {
+        std::vector<CommandQueue::Work> taken;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            taken.swap(answers);
+        }
+        for (CommandQueue::Work& a : taken) a();
+        return taken.size();
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<CommandQueue::Work> answers;
+};
 
 class OwnerTest : public ::testing::Test {
 protected:

@@ -31,26 +31,14 @@ protected:
         owner.SetDebugger(nullptr);
         runView.windowThread = std::this_thread::get_id();
         owner.SetView(&runView);
-        owner.SetAnswerPoster([this](CommandQueue::Work answer) {
-            std::lock_guard<std::mutex> lock(answersMutex);
-            answers.push_back(std::move(answer));
-        });
+        held.Attach(owner);
     }
     void TearDown() override {
         owner.Shutdown();
         owner.SetView(nullptr);
         OwnerTest::TearDown();
     }
-    // Runs the answers that have come (this is the window thread); how many.
-    size_t RunAnswers() {
-        std::vector<CommandQueue::Work> taken;
-        {
-            std::lock_guard<std::mutex> lock(answersMutex);
-            taken.swap(answers);
-        }
-        for (CommandQueue::Work& a : taken) a();
-        return taken.size();
-    }
+    size_t RunAnswers() { return held.Run(); }
     bool SlicesRun() {
         const int32_t start = owner.GetSliceCount();
         for (int i = 0; i < 1000; ++i) {
@@ -62,8 +50,7 @@ protected:
     }
 
     RunStateView runView;
-    std::mutex answersMutex;
-    std::vector<CommandQueue::Work> answers;
+    HeldAnswers held;
 };
 
 TEST_F(PostedRunStateTest, PauseResetAndRunPostedFromASecondThreadWhileSlicesRun) {

@@ -42,10 +42,7 @@ protected:
         owner.SetView(&leds);
         owner.Keys().Clear();
         // The window thread's answers wait here until the test runs them.
-        owner.SetAnswerPoster([this](CommandQueue::Work answer) {
-            std::lock_guard<std::mutex> lock(answersMutex);
-            answers.push_back(std::move(answer));
-        });
+        held.Attach(owner);
     }
     void TearDown() override {
         owner.SetAnswerPoster(nullptr);
@@ -54,20 +51,10 @@ protected:
         owner.SetView(nullptr);
         OwnerTest::TearDown();
     }
-    // Runs the answers handed over so far, as the window thread would; how many.
-    size_t RunAnswers() {
-        std::vector<CommandQueue::Work> taken;
-        {
-            std::lock_guard<std::mutex> lock(answersMutex);
-            taken.swap(answers);
-        }
-        for (CommandQueue::Work& a : taken) a();
-        return taken.size();
-    }
+    size_t RunAnswers() { return held.Run(); }
     WatchingBrowser watching;
     LedView leds;
-    std::mutex answersMutex;
-    std::vector<CommandQueue::Work> answers;
+    HeldAnswers held;
 };
 
 TEST_F(RequestWordsTest, EmulationThreadNeverWaitsAndTheCpuHoldsUntilTheRequestIsServed) {
