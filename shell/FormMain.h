@@ -378,7 +378,6 @@ private:
     QPoint placeAt;
     QElapsedTimer placeClock;
     int placeSettled = 0;
-    int placeUnframed = 0;  // ticks without a known frame
     bool fitPending = false;  // the start's size is checked again once the frame is known
     std::unique_ptr<TFormSettings> formSettings;
     TFormJoy* formJoy = nullptr;

@@ -17,6 +17,7 @@
 #include "machine/screen/ScreenDAD85.h"
 #include "shell/FormMain.h"
 #include "shell/ScreenView.h"
+#include "ui/WindowPlacement.h"
 
 void TFormMain::PlaceFrame(int left, int top) {
     move(left, top);  // the frame's position, as the closing stores it
@@ -31,7 +32,6 @@ void TFormMain::PlaceFrame(int left, int top) {
     placeAt = QPoint(left, top);
     placeClock.start();
     placeSettled = 0;
-    placeUnframed = 0;
     placeTimer->start();
 }
 
@@ -40,13 +40,7 @@ void TFormMain::PlaceFrameTick() {
         placeTimer->stop();
         return;
     }
-    if (frameGeometry() == geometry()) {
-        // No frame yet. Under load the manager's frame extents may come after
-        // the last move Qt was told of, and Qt learns them only with the next
-        // one: asking again for the position makes it report the frame anew.
-        if (isVisible() && ++placeUnframed % 10 == 0) move(pos());
-        return;
-    }
+    if (!LearnFrame(this)) return;  // no frame yet
     if (fitPending) {
         // The frame is known now: the start's size and place must let all of it show.
         fitPending = false;

@@ -1,12 +1,15 @@
 #include "ui/WindowPlacement.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -71,7 +74,7 @@ private:
             timer.stop();  // hidden again: the next showing starts it
             return;
         }
-        if (!Framed(window)) {
+        if (!LearnFrame(window)) {
             // No manager, or the frame not known yet: asking again for the
             // position makes the window system report the frame anew.
             if (++unframed % 10 == 0) window->move(window->pos() + QPoint(0, 0));
@@ -118,4 +121,15 @@ void PlaceWindowFrame(QWidget* window, const QPoint& wanted) {
         static_cast<FramePlacer*>(placer)->Retarget(wanted);
     else
         new FramePlacer(window, wanted);
+}
+
+bool LearnFrame(QWidget* window) {
+    if (!window || !window->isVisible()) return false;
+    if (Framed(window)) return true;
+    QWindow* handle = window->windowHandle();
+    if (!handle || handle->frameMargins().isNull()) return false;
+    // The window's own move event has the widget read its frame again.
+    QMoveEvent move(handle->position(), handle->position());
+    QCoreApplication::sendEvent(handle, &move);
+    return Framed(window);
 }

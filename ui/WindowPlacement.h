@@ -22,3 +22,9 @@ void PlaceWindowFrame(QWidget* window, const QPoint& wanted);
 // The frame edges of the last framed window placed here (none until then):
 // what a window not yet framed is expected to get.
 QSize ExpectedFrameExtra();
+
+// Whether the window's frame is known, making the widget learn it where the
+// window system knows it and the widget was not told: Qt tells a widget its
+// frame only with a move or resize that comes after the manager's frame
+// extents, and under load the extents may come last.
+bool LearnFrame(QWidget* window);

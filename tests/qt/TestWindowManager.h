@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include "ui/WindowPlacement.h"
+
 class TestWindowManager {
 public:
     ~TestWindowManager() { Stop(); }
@@ -47,16 +49,9 @@ public:
     }
 
     // Waits until the window's frame is known (at once without a manager).
-    // Qt learns the frame's extents with a move; when the manager set them
-    // after the last one (under load), asking again for the position makes
-    // it report them, as the windows' own placement does.
     bool Framed(QWidget* window) {
         if (!Running()) return true;
-        for (int i = 0; i < 20; ++i) {
-            if (QTest::qWaitFor([&] { return window->frameGeometry() != window->geometry(); }, 500)) return true;
-            window->move(window->pos());
-        }
-        return false;
+        return QTest::qWaitFor([&] { return LearnFrame(window); }, 10000);
     }
 
 private:
