@@ -74,12 +74,7 @@ private:
             timer.stop();  // hidden again: the next showing starts it
             return;
         }
-        if (!LearnFrame(window)) {
-            // No manager, or the frame not known yet: asking again for the
-            // position makes the window system report the frame anew.
-            if (++unframed % 10 == 0) window->move(window->pos() + QPoint(0, 0));
-            return;
-        }
+        if (!LearnFrame(window)) return;  // no manager, or the frame not known yet
         const QRect frame = window->frameGeometry();
         g_frameExtra = frame.size() - window->geometry().size();
         const QPoint corner = FitFrame(wanted, frame.size(), AvailableArea(window, wanted));
@@ -96,7 +91,6 @@ private:
     QTimer timer;
     QElapsedTimer clock;
     int settled = 0;
-    int unframed = 0;
     bool pending = false;  // placed, and not yet settled or given up
 };
 
