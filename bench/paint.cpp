@@ -11,7 +11,9 @@
 //     and the wake-ups of its threads per second; the emulation thread's
 //     and the window thread's wake-ups, share and (emulation) time per wake-up.
 // Run it in a real X server for figures that include the window system:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/paint [seconds]
+//   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/paint [seconds [size [picture]]]
+// where size is 100, 200 or 300 and picture "still" or "changing" pick one
+// run (for a profiler); without them every size and picture is run.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -132,8 +134,12 @@ int main(int argc, char** argv) {
     std::printf("platform %s, real-time run %d s per size and picture\n", qPrintable(QGuiApplication::platformName()),
                 seconds);
     static const char* const sizes[3] = {"normal", "double", "triple"};
+    const int onlySize = argc > 2 ? std::atoi(argv[2]) / 100 - 1 : -1;
+    const int onlyPicture = argc > 3 ? (std::string(argv[3]) == "changing" ? 1 : 0) : -1;
     for (int s = 0; s < 3; ++s) {
+        if (onlySize >= 0 && s != onlySize) continue;
         for (int changing = 0; changing < 2; ++changing) {
+            if (onlyPicture >= 0 && changing != onlyPicture) continue;
             TestProgramDir prog;
             const QString rom = prog.Path("monitor.rom");
             if (!prog.Make([&](QString& t) {
