@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QRegion>
 
-#include <cstring>
+#include <algorithm>
 
 #include "machine/screen/ScreenDAD85.h"
 
@@ -15,7 +15,6 @@ ScreenView::ScreenView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
-    shown.reserve(static_cast<size_t>(ScreenDAD85::kMaxWidth) * ScreenDAD85::kMaxHeight);
 }
 
 const QList<QRgb>& ScreenView::ColorTable() {
@@ -29,7 +28,7 @@ const QList<QRgb>& ScreenView::ColorTable() {
 }
 
 void ScreenView::SetScreen(ScreenDAD85* s) {
-    if (s != screen) shownValid = false;
+    if (s != screen) takeAll = true;
     screen = s;
     update();
 }
@@ -80,29 +79,30 @@ QRect ScreenView::Sync() {
     if (w <= 0 || h <= 0) return {};
     if (frame.width() != w || frame.height() != h) {
         frame = QImage(w, h, QImage::Format_RGB32);
-        shownValid = false;
+        takeAll = true;
         resized = true;
     }
-    const size_t size = static_cast<size_t>(w) * h;
-    if (shown.size() != size) {
-        shown.resize(size);
-        shownValid = false;
+    // Only the rows the renderer drew since the last frame taken; a new
+    // screen or size takes them all.
+    int first = 0, last = -1;
+    const bool drawn = screen->TakeChangedRows(first, last);
+    if (takeAll) {
+        takeAll = false;
+        first = 0;
+        last = h - 1;
+    } else if (!drawn) {
+        return {};
     }
+    first = std::max(first, 0);
+    last = std::min(last, h - 1);
     const uint8_t* bits = screen->Bits();
     const uint32_t* palette = ScreenDAD85::Palette();
-    int first = -1, last = -1;
-    for (int y = 0; y < h; ++y) {
+    for (int y = first; y <= last; ++y) {
         const uint8_t* src = bits + static_cast<size_t>(y) * stride;
-        uint8_t* copy = shown.data() + static_cast<size_t>(y) * w;
-        if (shownValid && std::memcmp(src, copy, static_cast<size_t>(w)) == 0) continue;
-        std::memcpy(copy, src, static_cast<size_t>(w));
         auto* dst = reinterpret_cast<uint32_t*>(frame.scanLine(y));
         for (int x = 0; x < w; ++x) dst[x] = palette[src[x]];
-        if (first < 0) first = y;
-        last = y;
     }
-    shownValid = true;
-    if (first < 0) return {};
+    if (first > last) return {};
     return QRect(0, first, w, last - first + 1);
 }
 

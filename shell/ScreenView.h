@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
 
 class ScreenDAD85;
 
@@ -67,7 +66,6 @@ private:
     int taken = 0;
     std::atomic<bool> framePending{false};
     QImage frame;                // RGB copy of the bitmap
-    std::vector<uint8_t> shown;  // the indices frame was made from
-    bool shownValid = false;
+    bool takeAll = true;         // frame is converted whole on the next take
     bool resized = false;        // frame was made at a new size, not yet painted whole
 };

@@ -1,5 +1,6 @@
 #include "machine/screen/ScreenDAD85.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "machine/screen/BmpFile.h"
@@ -101,6 +102,18 @@ void ScreenDAD85::RecreateBitmap(int sizeMode, bool wide) {
     height_.store(HeightOf(sizeMode), std::memory_order_relaxed);
     std::memset(bits_.data(), 0, bits_.size());
     shownValid_ = false;
+    changedFirst_ = 0;
+    changedLast_ = kRows - 1;
+}
+
+bool ScreenDAD85::TakeChangedRows(int& first, int& last) {
+    if (changedFirst_ > changedLast_) return false;
+    const int scale = Height() / kRows;
+    first = changedFirst_ * scale;
+    last = (changedLast_ + 1) * scale - 1;
+    changedFirst_ = kRows;
+    changedLast_ = -1;
+    return true;
 }
 
 void ScreenDAD85::InitDirectDraw() {
@@ -356,7 +369,12 @@ bool ScreenDAD85::PaintLocked(const uint8_t* videoRam) {
     }
     if (any) {
         const bool multi = colorProfile_ == 3;
-        for (int r = 0; r < kRows; ++r) draw[r] = changed[r] || (multi && changed[r ^ 1]);
+        for (int r = 0; r < kRows; ++r) {
+            draw[r] = changed[r] || (multi && changed[r ^ 1]);
+            if (!draw[r]) continue;
+            changedFirst_ = std::min(changedFirst_, r);
+            changedLast_ = std::max(changedLast_, r);
+        }
         RenderLocked(shownRam_.data(), bits_.data(), draw);
         unreported_ = true;
     }

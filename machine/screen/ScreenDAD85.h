@@ -112,6 +112,10 @@ public:
     int Width() const { return width_.load(std::memory_order_relaxed); }
     int Height() const { return height_.load(std::memory_order_relaxed); }
     int Stride() const { return Width(); }
+    // The bitmap rows drawn since the last call (first and last, inclusive);
+    // false when none was. Called by the one window that shows the bitmap,
+    // under LockBitmap(), so it copies only what the renderer drew.
+    bool TakeChangedRows(int& first, int& last);
     // kPaletteSize colours as 0xFFRRGGBB; entries from kPaletteUsed on are black.
     static const uint32_t* Palette();
     static int WidthOf(int sizeMode, bool wide);
@@ -168,6 +172,9 @@ private:
     int shownProfile_ = -1;
     uint8_t shownTable_[8] = {};
     bool unreported_ = false;  // the bitmap changed since PaintIfChanged last said so
+    // Video RAM rows drawn since TakeChangedRows (none while first > last).
+    int changedFirst_ = 0;
+    int changedLast_ = kRows - 1;
 
     int monitorLeft_ = 0, monitorTop_ = 0, monitorWidth_ = 0, monitorHeight_ = 0;
     std::atomic<int> offsetX_{0};
