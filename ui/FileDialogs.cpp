@@ -13,9 +13,14 @@
 
 namespace {
 
+// A dialog's window exists only while it is used: its model lists and
+// watches the folder it shows, and would wake the program whenever a file
+// there comes or goes.
 struct DialogState {
     QPointer<QFileDialog> dialog;
-    QString initialDir;  // empty until set
+    QPointer<QWidget> owner;
+    QByteArray geometry;  // of the last window, for the next one
+    QString initialDir;   // empty until set
 };
 
 DialogState g_open, g_save;
@@ -23,21 +28,27 @@ DialogState g_open, g_save;
 void Free(DialogState& s) {
     if (s.dialog) delete s.dialog.data();
     s.dialog = nullptr;
+    s.owner = nullptr;
+    s.geometry.clear();
     s.initialDir.clear();
 }
 
-QFileDialog* Make(DialogState& s, QWidget* owner) {
-    Free(s);
-    s.dialog = new QFileDialog(owner);
+QFileDialog* Get(DialogState& s) {
+    if (s.dialog) return s.dialog;
+    s.dialog = new QFileDialog(s.owner);
     s.dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     s.dialog->setModal(true);
     s.dialog->setSizeGripEnabled(true);
+    if (!s.geometry.isEmpty()) s.dialog->restoreGeometry(s.geometry);
     return s.dialog;
 }
 
-QFileDialog* Get(DialogState& s) {
-    if (!s.dialog) Make(s, nullptr);
-    return s.dialog;
+// The window goes after each use.
+void Close(DialogState& s) {
+    if (!s.dialog) return;
+    s.geometry = s.dialog->saveGeometry();
+    delete s.dialog.data();
+    s.dialog = nullptr;
 }
 
 QString AppDirQ() { return QString::fromStdString(AppDir()); }
@@ -77,13 +88,17 @@ bool Run(DialogState& s, const QString& folder, const QString& file, std::string
     SetNameField(d, file);
     QString path;
     for (;;) {
-        if (d->exec() != QDialog::Accepted) return false;
-        const QStringList chosen = d->selectedFiles();
-        if (chosen.isEmpty()) return false;
+        const int result = d->exec();
+        const QStringList chosen = result == QDialog::Accepted ? d->selectedFiles() : QStringList();
+        if (chosen.isEmpty()) {
+            Close(s);
+            return false;
+        }
         path = QFileInfo(chosen.first()).absoluteFilePath();
         if (d->acceptMode() != QFileDialog::AcceptSave || !IsReadOnlyFile(path)) break;
         QApplication::beep();  // refused: the dialog stays for another choice
     }
+    Close(s);
     name = path.toStdString();
     s.initialDir = QFileInfo(path).absolutePath();
     return true;
@@ -94,8 +109,10 @@ bool IsNoFile(const std::string& name) { return name.empty() || name == "..."; }
 }  // namespace
 
 void CreateFileDialogs(QWidget* owner) {
-    Make(g_open, owner);
-    Make(g_save, owner);
+    Free(g_open);
+    Free(g_save);
+    g_open.owner = owner;
+    g_save.owner = owner;
 }
 
 void FreeFileDialogs() {

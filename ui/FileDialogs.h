@@ -6,11 +6,14 @@
 class QFileDialog;
 class QWidget;
 
-// Creates the open and the save dialog, owned by owner (earlier ones are freed first).
+// Sets up the open and the save dialog, owned by owner (earlier ones are freed
+// first). A dialog's window is made when it is wanted and goes when the
+// dialog closes; the dialog keeps its initial folder and its window's size.
 void CreateFileDialogs(QWidget* owner);
 // Frees both dialogs.
 void FreeFileDialogs();
-// The dialogs (created on first use when CreateFileDialogs was not called).
+// The dialogs' windows, made now when there is none (the next file dialog
+// call shows it, then it goes).
 QFileDialog* OpenDialog();
 QFileDialog* SaveDialog();
 

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -89,11 +90,15 @@ private slots:
     void saveIntoMissingFolderShowsTheName() {
         std::string name = "gone/new.ptp";
         Seen seen;
+        bool noOverwritePrompt = false;
         Show(SaveDialog(), [&] { return SaveFileDialog("Save", "Tapes|*.ptp", "ptp", false, name); },
-             seen, [](QFileDialog* d) { d->reject(); });
+             seen, [&](QFileDialog* d) {
+                 noOverwritePrompt = d->testOption(QFileDialog::DontConfirmOverwrite);
+                 d->reject();
+             });
         QCOMPARE(Clean(seen.folder), app);
         QCOMPARE(seen.nameField, QString("new.ptp"));
-        QVERIFY(SaveDialog()->testOption(QFileDialog::DontConfirmOverwrite));
+        QVERIFY(noOverwritePrompt);
     }
 
     void openRemembersTheFolderOfTheChosenFile() {
@@ -206,6 +211,58 @@ private slots:
         QVERIFY(open.isNull());
         QVERIFY(save.isNull());
         QVERIFY(AppDir().empty());
+    }
+
+    // A dialog that is not shown leaves the folders alone: no listing of the
+    // working folder at start and no watching of the last folder after it
+    // was used (each change there would wake the program), while a shown
+    // dialog sees a file that comes. The next window opens at the size the
+    // user left the last one.
+    void onlyAShownDialogWatchesItsFolder() {
+        const QString work = app + "/other";
+        QVERIFY(QDir().mkpath(work));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(work));
+        FreeFileDialogs();
+        CreateFileDialogs(nullptr);
+        auto models = [] {
+            QList<QFileSystemModel*> all;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w)) all += d->findChildren<QFileSystemModel*>();
+            return all;
+        };
+        QVERIFY(models().isEmpty());
+
+        std::string name = "...";
+        Seen seen;
+        bool seenWhileShown = false;
+        QSize left;
+        Show(OpenDialog(), [&] { return OpenFileDialog("Open", "Tapes|*.ptp", "ptp", name); }, seen,
+             [&](QFileDialog* d) {
+                 QTest::qWait(300);  // listed
+                 auto* model = d->findChild<QFileSystemModel*>();
+                 int rows = 0;
+                 if (model) connect(model, &QAbstractItemModel::rowsInserted, d, [&] { ++rows; });
+                 Touch(app + "/new.ptp");
+                 seenWhileShown = QTest::qWaitFor([&] { return rows > 0; }, 5000);
+                 d->resize(d->size() + QSize(37, 23));
+                 left = d->size();
+                 d->reject();
+             });
+        QVERIFY(seenWhileShown);
+        QCOMPARE(seen.folder, app);
+        QVERIFY(models().isEmpty());
+
+        QSize next;
+        Show(OpenDialog(), [&] { return OpenFileDialog("Open", "Tapes|*.ptp", "ptp", name); }, seen,
+             [&](QFileDialog* d) {
+                 next = d->size();
+                 d->reject();
+             });
+        QCOMPARE(next, left);
+        QVERIFY(models().isEmpty());
+        QVERIFY(QDir::setCurrent(before));
+        QFile::remove(app + "/new.ptp");
     }
 };
 

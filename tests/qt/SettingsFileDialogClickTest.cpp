@@ -92,7 +92,8 @@ private slots:
             settings->SelectPage(1);  // the Model page
             auto* open = settings->findChild<QToolButton*>("SbMonOpen");
             if (!open || !QTest::qWaitFor([&] { return open->isVisible(); })) return fail("no SbMonOpen");
-            QFileDialog* dialog = OpenDialog();
+            // The file dialog's window goes when it closes.
+            QPointer<QFileDialog> dialog = OpenDialog();
             MainWindowFixture::WhenShown(dialog, [&, dialog] {
                 if (!QTest::qWaitForWindowActive(dialog)) return fail("file dialog not active"), dialog->reject();
                 // The view the dialog shows: its list or its details.
@@ -140,7 +141,7 @@ private slots:
                 }
             });
             open->click();
-            if (dialog->isVisible()) return fail("file dialog still open");
+            if (dialog && dialog->isVisible()) return fail("file dialog still open");
             auto* edit = settings->findChild<QLineEdit*>("EditMon");
             if (!edit || !edit->text().endsWith("test.rom")) return fail("monitor file not taken: " + (edit ? edit->text() : ""));
             // Back in the settings dialog: the user moves to OK and clicks once.
