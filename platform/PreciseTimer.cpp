@@ -30,6 +30,7 @@ struct TPreciseTimer::State {
     int64_t next = 0;
     uint64_t generation = 0;  // changes whenever the schedule restarts
     bool busy = false;
+    bool woken = false;  // WakeNow: one call before the deadline
     std::shared_ptr<const TPreciseTimerEvent> handler;
     std::weak_ptr<State> host;  // served in host's wake-ups while host is enabled
 };
@@ -76,6 +77,7 @@ public:
     // Under mutex: starts the schedule of s and makes sure the thread runs.
     void Restart(TPreciseTimer::State& s) {
         s.next = MonotonicNow() + s.periodNs;
+        s.woken = false;
         ++s.generation;
         if (!running_ && !stopping_) {
             try {
@@ -131,10 +133,14 @@ private:
         return host && host->enabled;
     }
 
-    // Under lk: calls s's handler once and moves its schedule past now.
-    void Serve(std::unique_lock<std::mutex>& lk, const std::shared_ptr<TPreciseTimer::State>& s) {
+    // Under lk: calls s's handler once and moves its schedule past now; a
+    // call that WakeNow brought before the deadline leaves the schedule.
+    // True for such an early call.
+    bool Serve(std::unique_lock<std::mutex>& lk, const std::shared_ptr<TPreciseTimer::State>& s) {
         const int64_t deadline = s->next;
         const uint64_t generation = s->generation;
+        const bool early = s->woken && deadline > MonotonicNow();
+        s->woken = false;
         auto handler = s->handler;
         TPreciseTimer* sender = s->owner;
         s->busy = true;
@@ -142,7 +148,7 @@ private:
         if (handler && *handler) (*handler)(sender);
         lk.lock();
         s->busy = false;
-        if (s->generation == generation) {
+        if (s->generation == generation && !early) {
             // Drop every deadline that passed meanwhile.
             const int64_t now = MonotonicNow();
             int64_t next = deadline + s->periodNs;
@@ -150,6 +156,7 @@ private:
             s->next = next;
         }
         changed.notify_all();
+        return early;
     }
 
     void Run() {
@@ -159,8 +166,10 @@ private:
             std::shared_ptr<TPreciseTimer::State> due;
             int64_t deadline = INT64_MAX;
             for (auto& s : timers_) {
-                if (s->enabled && s->next < deadline && !RidesAlong(*s)) {
-                    deadline = s->next;
+                if (!s->enabled || RidesAlong(*s)) continue;
+                const int64_t at = s->woken ? 0 : s->next;
+                if (at < deadline) {
+                    deadline = at;
                     due = s;
                 }
             }
@@ -177,12 +186,16 @@ private:
                 continue;  // look again: timers may have changed meanwhile
             }
 
-            Serve(lk, due);
-            // Timers that ride along with this one and are due now.
-            now = MonotonicNow();
+            if (Serve(lk, due)) continue;
+            // Timers that ride along with this one and are due by half its
+            // period from now: one of the same period is served in each of
+            // its wake-ups, whatever their phases.
+            now = MonotonicNow() + due->periodNs / 2;
             for (size_t i = 0; i < timers_.size() && !stop_; ++i) {
                 std::shared_ptr<TPreciseTimer::State> f = timers_[i];
-                if (f->enabled && f->next <= now && f->host.lock() == due) Serve(lk, f);
+                if (!f->enabled || f->next > now || f->host.lock() != due) continue;
+                f->woken = false;
+                Serve(lk, f);
             }
         }
         if (selfStop_ && !stopping_ && thread_.joinable()) {
@@ -272,6 +285,14 @@ void TPreciseTimer::SetOnTimer(TPreciseTimerEvent handler) {
         state_->handler.swap(h);
     }
     // h (the old handler) is released here, outside the lock.
+}
+
+void TPreciseTimer::WakeNow() {
+    TimerThread& tt = TimerThread::Get();
+    std::lock_guard lk(tt.mutex);
+    if (!state_->enabled) return;
+    state_->woken = true;
+    tt.changed.notify_all();
 }
 
 void TPreciseTimer::SetFollow(TPreciseTimer* host) {

@@ -47,12 +47,20 @@ public:
     TPreciseTimerEvent OnTimer() const;
     void SetOnTimer(TPreciseTimerEvent handler);
 
+    // An enabled timer's handler is called once as soon as the thread is
+    // free, before its deadline; its schedule stays as it was (the next call
+    // still comes at the next deadline). Timers riding along with it are not
+    // served in such a wake-up. Ignored while disabled.
+    void WakeNow();
+
     // Rides along with host (null: on its own). While host is enabled this
-    // timer never wakes the thread by itself: a tick of it that is due is
-    // served in the same wake-up, right after host's handler (so at most one
-    // host period late, and still at most one call per passed deadline). While
-    // host is disabled it runs on its own deadlines. Its period stays its own;
-    // host's must be shorter. host must outlive this timer or be unset first.
+    // timer never wakes the thread by itself: a tick of it that is due by
+    // half a host period from now is served in host's wake-up, right after
+    // host's handler (so at most half a host period early and one host period
+    // late, and still at most one call per deadline; with equal periods, one
+    // call in each of host's wake-ups). While host is disabled it runs on its
+    // own deadlines. Its period stays its own and must not be shorter than
+    // host's. host must outlive this timer or be unset first.
     void SetFollow(TPreciseTimer* host);
 
     // Waits until this timer's handler is not running. Returns at once on the

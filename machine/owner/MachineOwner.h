@@ -91,6 +91,10 @@ public:
     // slice that did not run to its end (skipped by the sound ring, a stop,
     // a hold, a pause).
     void CpuTimerWake();
+    // Host input came (a key): a running machine's CPU timer wakes now
+    // instead of at its next wake-up, and a key waiting gets a slice then
+    // even when less than half of one is due by host time.
+    void InputArrived();
     // Up to count slices one after another, each as PreciseTimerCpuTimer;
     // returns how many ran to their end.
     int RunSlices(int count);

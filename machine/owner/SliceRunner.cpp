@@ -46,6 +46,7 @@ int SliceRunner::SlicesDue(int64_t sinceNs, int64_t periodNs, int perWake, int64
     // Rounded, so that a wake-up a little early and one a little late both
     // run perWake instead of one less and one more.
     int64_t due = (owedNs + periodNs / 2) / periodNs;
+    if (due <= 0) return 0;  // ahead of the host (a slice given for a key)
     if (due > 2 * perWake) {
         owedNs = 0;
         return 2 * perWake;

@@ -37,8 +37,8 @@ using SoundGenerator = Closure<void(int16_t* samples, int frames)>;
 //
 // Wake-ups. The CPU thread runs several slices per wake-up, as many as the
 // host time since the last one is worth at that period: SlicesPerWake() on
-// time. Without a stream, UnpacedSlicesPerWake (10 ms: a key waits at most
-// that for its slice). With one, PacedSlicesPerWake (5.4 ms, about one
+// time. Without a stream, UnpacedSlicesPerWake (20 ms, one screen frame; a
+// key wakes the thread at once). With one, PacedSlicesPerWake (5.4 ms, about one
 // device call of FramesPerBuffer), and a slice the ring skips ends the
 // wake-up: the device's draining decides how many run, and the lead still
 // covers a wake-up and a device call with some milliseconds to spare.
@@ -69,7 +69,7 @@ public:
     static constexpr int WaveHeaderSize = 44;
     static constexpr int UnpacedSlicePeriodMicroseconds = 2000;
     static constexpr int PacedSlicePeriodMicroseconds = 1800;
-    static constexpr int UnpacedSlicesPerWake = 5;
+    static constexpr int UnpacedSlicesPerWake = 10;
     static constexpr int PacedSlicesPerWake = 3;
 
     // Opens an output stream on PortAudio device deviceIndex (the library

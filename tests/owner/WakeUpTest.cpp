@@ -309,4 +309,26 @@ TEST_F(WakeUpTest, KeysPostedBetweenTwoWakeUpsReachTheMatrixInOrder) {
     EXPECT_TRUE(a.memory == b.memory);
 }
 
+
+// A key wakes the CPU early (InputArrived); that wake-up, with less than half
+// a slice due by host time, still runs a slice that takes the key.
+TEST_F(WakeUpTest, AWakeUpForAKeyRunsASliceThatTakesIt) {
+    Use(kModel2A, false);
+    Machine m(kModel2A, false);
+    ChipMemory& mem = *m.owner.GetMemory();
+    mem.WriteBlock(0x4000, kScanner.data(), static_cast<int32_t>(kScanner.size()));
+    m.owner.GetCpu()->PC = 0x4000;
+    m.owner.RunSlices(4 * SoundDriver::UnpacedSlicesPerWake);  // the program is scanning
+    m.owner.CpuTimerWake();  // a wake-up on time
+    m.owner.KeyEvents().Post('Q', true);
+    const int32_t before = m.owner.GetSliceCount();
+    m.owner.CpuTimerWake();  // the early one, right after it
+    EXPECT_GE(m.owner.GetSliceCount() - before, 1);
+    EXPECT_EQ(m.owner.KeyEvents().Waiting(), 0u);
+    m.owner.RunSlices(SoundDriver::UnpacedSlicesPerWake);
+    ASSERT_GE(mem.ReadByte(0x5FFF), 1);
+    EXPECT_EQ(mem.ReadByte(0x6000), 0);     // Q: column 0
+    EXPECT_EQ(mem.ReadByte(0x6001), 0x04);  // row bit 2
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -171,6 +172,83 @@ TEST(PreciseTimer, FollowerIsServedInItsHostsWakeUps) {
     EXPECT_EQ(count('h'), 0);
     follower.SetEnabled(false);
     follower.WaitIdle();
+}
+
+// A follower with its host's period is served in every one of the host's
+// wake-ups, also when its deadlines fall a little after the host's.
+TEST(PreciseTimer, FollowerOfTheSamePeriodIsServedInEachHostWakeUp) {
+    TPreciseTimer host, follower;
+    std::mutex m;
+    std::string log;
+    auto add = [&](char c) {
+        std::lock_guard lk(m);
+        log += c;
+    };
+    host.SetInterval(20);
+    follower.SetInterval(20);
+    host.SetOnTimer([&](TPreciseTimer*) { add('h'); });
+    follower.SetOnTimer([&](TPreciseTimer*) { add('f'); });
+    follower.SetFollow(&host);
+    host.SetEnabled(true);
+    std::this_thread::sleep_for(3ms);
+    follower.SetEnabled(true);
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lk(m);
+        return std::count(log.begin(), log.end(), 'h') >= 15;
+    }));
+    host.SetEnabled(false);
+    follower.SetEnabled(false);
+    host.WaitIdle();
+    follower.WaitIdle();
+    std::lock_guard lk(m);
+    const size_t lastHost = log.find_last_of('h');
+    for (size_t i = 0; i < lastHost; ++i)
+        if (log[i] == 'h' && i > 0) ASSERT_EQ(log[i - 1], 'f') << log;  // every wake-up but the last served both
+    EXPECT_EQ(log.substr(0, 2), "hf") << log;
+}
+
+// WakeNow calls the handler at once and leaves the schedule: the next call
+// still comes at the deadline, and followers wait for it.
+TEST(PreciseTimer, WakeNowCallsOnceAndKeepsTheSchedule) {
+    TPreciseTimer t, follower;
+    std::mutex m;
+    std::vector<std::pair<char, Clock::time_point>> calls;
+    auto add = [&](char c) {
+        std::lock_guard lk(m);
+        calls.emplace_back(c, Clock::now());
+    };
+    auto count = [&](char c) {
+        std::lock_guard lk(m);
+        return std::count_if(calls.begin(), calls.end(), [c](const auto& e) { return e.first == c; });
+    };
+    t.SetInterval(1500);
+    follower.SetInterval(1500);
+    t.SetOnTimer([&](TPreciseTimer*) { add('t'); });
+    follower.SetOnTimer([&](TPreciseTimer*) { add('f'); });
+    follower.SetFollow(&t);
+    t.WakeNow();  // disabled: nothing
+    const auto start = Clock::now();
+    t.SetEnabled(true);
+    follower.SetEnabled(true);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_EQ(count('t'), 0);
+    t.WakeNow();
+    ASSERT_TRUE(WaitFor([&] { return count('t') == 1; }));
+    EXPECT_EQ(count('f'), 0);
+    ASSERT_TRUE(WaitFor([&] { return count('t') == 2 && count('f') == 1; }));
+    t.SetEnabled(false);
+    follower.SetEnabled(false);
+    t.WaitIdle();
+    follower.WaitIdle();
+    std::lock_guard lk(m);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_LT(calls[0].second - start, 1500ms);
+    // At the deadline: not before it, and not a period after the early call
+    // (2.2 s; the margin is for a loaded machine).
+    EXPECT_GE(calls[1].second - start, 1500ms);
+    EXPECT_LT(calls[1].second - start, 2100ms);
+    EXPECT_EQ(calls[1].first, 't');
+    EXPECT_EQ(calls[2].first, 'f');
 }
 
 TEST(PreciseTimer, DestroyingWaitsForTheRunningHandler) {
