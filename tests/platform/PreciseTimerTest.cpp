@@ -189,9 +189,17 @@ TEST(PreciseTimer, FollowerOfTheSamePeriodIsServedInEachHostWakeUp) {
     host.SetOnTimer([&](TPreciseTimer*) { add('h'); });
     follower.SetOnTimer([&](TPreciseTimer*) { add('f'); });
     follower.SetFollow(&host);
+    const auto start = Clock::now();
     host.SetEnabled(true);
     std::this_thread::sleep_for(3ms);
-    follower.SetEnabled(true);
+    follower.SetEnabled(true);  // its deadlines 3 ms after the host's
+    if (Clock::now() - start > 15ms) {
+        host.SetEnabled(false);
+        follower.SetEnabled(false);
+        host.WaitIdle();
+        follower.WaitIdle();
+        GTEST_SKIP() << "held up between the two starts: the host may have woken before the follower ran";
+    }
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard lk(m);
         return std::count(log.begin(), log.end(), 'h') >= 15;
@@ -203,7 +211,7 @@ TEST(PreciseTimer, FollowerOfTheSamePeriodIsServedInEachHostWakeUp) {
     std::lock_guard lk(m);
     const size_t lastHost = log.find_last_of('h');
     for (size_t i = 0; i < lastHost; ++i)
-        if (log[i] == 'h' && i > 0) ASSERT_EQ(log[i - 1], 'f') << log;  // every wake-up but the last served both
+        if (log[i] == 'h' && i > 0) ASSERT_EQ(log[i - 1], 'f') << log;  // the wake-up before served both
     EXPECT_EQ(log.substr(0, 2), "hf") << log;
 }
 
