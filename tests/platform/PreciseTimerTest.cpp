@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -126,39 +127,58 @@ TEST(PreciseTimer, TwoTimersShareOneThreadAndNeverOverlap) {
     EXPECT_FALSE(otherThread);
 }
 
+// The order of handler calls, one letter a timer, from any thread.
+class CallLog {
+public:
+    void Add(char c) {
+        std::lock_guard lk(m_);
+        log_ += c;
+    }
+    long Count(char c) {
+        std::lock_guard lk(m_);
+        return long(std::count(log_.begin(), log_.end(), c));
+    }
+    // The calls so far; the log starts afresh.
+    std::string Take() {
+        std::lock_guard lk(m_);
+        return std::exchange(log_, std::string());
+    }
+    // A handler that logs c.
+    TPreciseTimerEvent Handler(char c) {
+        return [this, c](TPreciseTimer*) { Add(c); };
+    }
+
+private:
+    std::mutex m_;
+    std::string log_;
+};
+
+// A host timer and a follower of it, logging 'h' and 'f'.
+struct HostAndFollower {
+    TPreciseTimer host, follower;
+    CallLog log;
+    HostAndFollower(int hostUs, int followerUs) {
+        host.SetIntervalMicroseconds(hostUs);
+        follower.SetIntervalMicroseconds(followerUs);
+        host.SetOnTimer(log.Handler('h'));
+        follower.SetOnTimer(log.Handler('f'));
+        follower.SetFollow(&host);
+    }
+};
+
 // A timer that follows another never wakes the thread on its own while the
 // other runs: each of its ticks comes right after a tick of its host. With
 // the host stopped it runs on its own.
 TEST(PreciseTimer, FollowerIsServedInItsHostsWakeUps) {
-    TPreciseTimer host, follower;
-    std::mutex m;
-    std::string log;
-    auto count = [&](char c) {
-        std::lock_guard lk(m);
-        return std::count(log.begin(), log.end(), c);
-    };
-    host.SetIntervalMicroseconds(1800);
-    follower.SetInterval(4);
-    host.SetOnTimer([&](TPreciseTimer*) {
-        std::lock_guard lk(m);
-        log += 'h';
-    });
-    follower.SetOnTimer([&](TPreciseTimer*) {
-        std::lock_guard lk(m);
-        log += 'f';
-    });
-    follower.SetFollow(&host);
+    HostAndFollower timers(1800, 4000);
+    TPreciseTimer &host = timers.host, &follower = timers.follower;
+    CallLog& log = timers.log;
     host.SetEnabled(true);
     follower.SetEnabled(true);
-    ASSERT_TRUE(WaitFor([&] { return count('f') >= 30; }));
+    ASSERT_TRUE(WaitFor([&] { return log.Count('f') >= 30; }));
     host.SetEnabled(false);
     host.WaitIdle();
-    std::string hosted;
-    {
-        std::lock_guard lk(m);
-        hosted = log;
-        log.clear();
-    }
+    const std::string hosted = log.Take();
     ASSERT_EQ(hosted.front(), 'h');
     // Ticks after the host's last one may come on their own: the host had
     // stopped before the log was taken.
@@ -168,8 +188,8 @@ TEST(PreciseTimer, FollowerIsServedInItsHostsWakeUps) {
         ASSERT_EQ(hosted[i - 1], 'h') << "tick " << i << " of " << hosted;
     }
     // On its own once the host stops.
-    ASSERT_TRUE(WaitFor([&] { return count('f') >= 5; }));
-    EXPECT_EQ(count('h'), 0);
+    ASSERT_TRUE(WaitFor([&] { return log.Count('f') >= 5; }));
+    EXPECT_EQ(log.Count('h'), 0);
     follower.SetEnabled(false);
     follower.WaitIdle();
 }
@@ -177,86 +197,61 @@ TEST(PreciseTimer, FollowerIsServedInItsHostsWakeUps) {
 // A follower with its host's period is served in every one of the host's
 // wake-ups, also when its deadlines fall a little after the host's.
 TEST(PreciseTimer, FollowerOfTheSamePeriodIsServedInEachHostWakeUp) {
-    TPreciseTimer host, follower;
-    std::mutex m;
-    std::string log;
-    auto add = [&](char c) {
-        std::lock_guard lk(m);
-        log += c;
-    };
-    host.SetInterval(20);
-    follower.SetInterval(20);
-    host.SetOnTimer([&](TPreciseTimer*) { add('h'); });
-    follower.SetOnTimer([&](TPreciseTimer*) { add('f'); });
-    follower.SetFollow(&host);
+    HostAndFollower timers(20000, 20000);
+    TPreciseTimer &host = timers.host, &follower = timers.follower;
+    CallLog& log = timers.log;
     const auto start = Clock::now();
     host.SetEnabled(true);
     std::this_thread::sleep_for(3ms);
     follower.SetEnabled(true);  // its deadlines 3 ms after the host's
-    if (Clock::now() - start > 15ms) {
-        host.SetEnabled(false);
-        follower.SetEnabled(false);
-        host.WaitIdle();
-        follower.WaitIdle();
-        GTEST_SKIP() << "held up between the two starts: the host may have woken before the follower ran";
-    }
-    ASSERT_TRUE(WaitFor([&] {
-        std::lock_guard lk(m);
-        return std::count(log.begin(), log.end(), 'h') >= 15;
-    }));
+    const bool heldUp = Clock::now() - start > 15ms;
+    if (!heldUp) ASSERT_TRUE(WaitFor([&] { return log.Count('h') >= 15; }));
     host.SetEnabled(false);
     follower.SetEnabled(false);
     host.WaitIdle();
     follower.WaitIdle();
-    std::lock_guard lk(m);
-    const size_t lastHost = log.find_last_of('h');
-    for (size_t i = 0; i < lastHost; ++i)
-        if (log[i] == 'h' && i > 0) ASSERT_EQ(log[i - 1], 'f') << log;  // the wake-up before served both
-    EXPECT_EQ(log.substr(0, 2), "hf") << log;
+    if (heldUp) GTEST_SKIP() << "held up between the two starts: the host may have woken before the follower ran";
+    const std::string calls = log.Take();
+    for (size_t i = 1; i < calls.size(); ++i)
+        if (calls[i] == 'h') ASSERT_EQ(calls[i - 1], 'f') << calls;  // the wake-up before served both
+    EXPECT_EQ(calls.substr(0, 2), "hf") << calls;
 }
 
 // WakeNow calls the handler at once and leaves the schedule: the next call
 // still comes at the deadline, and followers wait for it.
 TEST(PreciseTimer, WakeNowCallsOnceAndKeepsTheSchedule) {
     TPreciseTimer t, follower;
-    std::mutex m;
-    std::vector<std::pair<char, Clock::time_point>> calls;
-    auto add = [&](char c) {
-        std::lock_guard lk(m);
-        calls.emplace_back(c, Clock::now());
-    };
-    auto count = [&](char c) {
-        std::lock_guard lk(m);
-        return std::count_if(calls.begin(), calls.end(), [c](const auto& e) { return e.first == c; });
-    };
+    CallLog log;
+    std::vector<Clock::time_point> at;  // of t's calls, written on the timer thread
     t.SetInterval(1500);
     follower.SetInterval(1500);
-    t.SetOnTimer([&](TPreciseTimer*) { add('t'); });
-    follower.SetOnTimer([&](TPreciseTimer*) { add('f'); });
+    t.SetOnTimer([&](TPreciseTimer*) {
+        at.push_back(Clock::now());
+        log.Add('t');
+    });
+    follower.SetOnTimer(log.Handler('f'));
     follower.SetFollow(&t);
     t.WakeNow();  // disabled: nothing
     const auto start = Clock::now();
     t.SetEnabled(true);
     follower.SetEnabled(true);
     std::this_thread::sleep_for(700ms);
-    EXPECT_EQ(count('t'), 0);
+    EXPECT_EQ(log.Count('t'), 0);
     t.WakeNow();
-    ASSERT_TRUE(WaitFor([&] { return count('t') == 1; }));
-    EXPECT_EQ(count('f'), 0);
-    ASSERT_TRUE(WaitFor([&] { return count('t') == 2 && count('f') == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return log.Count('t') == 1; }));
+    EXPECT_EQ(log.Count('f'), 0);
+    ASSERT_TRUE(WaitFor([&] { return log.Count('t') == 2 && log.Count('f') == 1; }));
     t.SetEnabled(false);
     follower.SetEnabled(false);
     t.WaitIdle();
     follower.WaitIdle();
-    std::lock_guard lk(m);
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_LT(calls[0].second - start, 1500ms);
+    EXPECT_EQ(log.Take(), "ttf");
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_LT(at[0] - start, 1500ms);
     // At the deadline: not before it, and not a period after the early call
     // (2.2 s; the margin is for a loaded machine).
-    EXPECT_GE(calls[1].second - start, 1500ms);
-    EXPECT_LT(calls[1].second - start, 2100ms);
-    EXPECT_EQ(calls[1].first, 't');
-    EXPECT_EQ(calls[2].first, 'f');
+    EXPECT_GE(at[1] - start, 1500ms);
+    EXPECT_LT(at[1] - start, 2100ms);
 }
 
 TEST(PreciseTimer, DestroyingWaitsForTheRunningHandler) {
