@@ -102,6 +102,20 @@ window_of() {
   done
   return 1
 }
+# What a program without its window is doing: its windows, its state and its threads.
+describe() {
+  local pid=$1 w
+  {
+    echo "install-test: windows of $pid:"
+    for w in $(xdotool search --pid "$pid" 2>/dev/null); do
+      echo "  $w '$(xdotool getwindowname "$w" 2>/dev/null)' $(xwininfo -id "$w" 2>/dev/null | grep 'Map State' || true)"
+    done
+    ps -o pid,stat,etime,wchan:30,cmd -p "$pid" || true
+    if command -v gdb >/dev/null; then
+      timeout 60 gdb -batch -p "$pid" -ex 'thread apply all bt 25' 2>&1 | grep -E '^(Thread|#)' | head -150 || true
+    fi
+  } >&2
+}
 # The client size of a window: "W H".
 size_of() { xdotool getwindowgeometry --shell "$1" | awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}'; }
 
@@ -111,7 +125,7 @@ run_once() {
   local program=$1 key=${2:-} pid id size
   "$program" >"$HOME/out.log" 2>&1 &
   pid=$!
-  id=$(window_of "$pid") || { cat "$HOME/out.log" >&2; fail "no window from $program"; }
+  id=$(window_of "$pid") || { cat "$HOME/out.log" >&2; describe "$pid"; fail "no window from $program"; }
   xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowfocus --sync "$id"
   size=$(size_of "$id")
   if [ -n "$key" ]; then

@@ -14,6 +14,7 @@
 #include "OwnerFixture.h"
 #include "machine/core/ChangeCodes.h"
 #include "machine/owner/SnapshotCommands.h"
+#include "machine/sound/SoundDriver.h"
 #include "machine/storage/Pmd32.h"
 #include "machine/storage/RaomModule.h"
 
@@ -110,8 +111,12 @@ TEST_F(RunningMachineTest, VideoInterruptsReachTheRunningCpu) {
     Build(kModel2A, rom);
     owner.SetPause(0, 1);
     bool counted = false;
-    for (int i = 0; i < 1000 && !counted; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Each run lasts longer than a wake-up period: the first wake-up after a
+    // resume comes one period later.
+    const auto run = std::chrono::microseconds(SoundDriver::UnpacedSlicePeriodMicroseconds *
+                                               SoundDriver::UnpacedSlicesPerWake) + std::chrono::milliseconds(10);
+    for (int i = 0; i < 300 && !counted; ++i) {
+        std::this_thread::sleep_for(run);
         owner.SetPause(1, 1);
         counted = Cpu().A >= 3;
         owner.SetPause(0, 1);
