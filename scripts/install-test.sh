@@ -142,6 +142,12 @@ run_once() {
 
 openbox >/dev/null 2>&1 &
 wm=$!
+# The program starts once the manager runs: a window mapped while the manager
+# is still starting may never be shown.
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
 trap 'kill $wm 2>/dev/null || true' EXIT
 
 # Installed program.
