@@ -303,14 +303,16 @@ private slots:
         const HostKeyState& live = form->Owner().KeyEvents().Live();
         QTest::keyPress(form.get(), Qt::Key_Q);
         QVERIFY(live.IsDown('Q'));
+        // A key wakes the machine at once: the slice may be taking it right
+        // now, and the matrix follows the key state in that slice.
         QTRY_VERIFY_WITH_TIMEOUT(form->Owner().Keys().IsDown('Q'), 10000);
         form->TimerRefreshControlsTimer();
-        QVERIFY(pio->matrix[0].load() & 0x04);  // Q: column 0, row bit 04h
+        QTRY_VERIFY_WITH_TIMEOUT(pio->matrix[0].load() & 0x04, 10000);  // Q: column 0, row bit 04h
         QTest::keyRelease(form.get(), Qt::Key_Q);
         QVERIFY(!live.IsDown('Q'));
         QTRY_VERIFY_WITH_TIMEOUT(!form->Owner().Keys().IsDown('Q'), 10000);
         form->TimerRefreshControlsTimer();
-        QCOMPARE(int(pio->matrix[0].load() & 0x04), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(int(pio->matrix[0].load() & 0x04), 0, 10000);
         // Keypad digits are told apart from the digit row.
         QTest::keyPress(form.get(), Qt::Key_5, Qt::KeypadModifier);
         QVERIFY(live.IsDown(VK_NUMPAD5));
