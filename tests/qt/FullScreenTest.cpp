@@ -98,10 +98,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(heldAtTheEnd(), 20000);
         // The lit pixels of the pattern at a scale: 128 rows of 3, 128 of 1.
         auto lit = [](int scale) { return (128 * 3 + 128 * 1) * scale * scale; };
+        const int w = ScreenDAD85::WidthOf(windowSize, false), h = ScreenDAD85::HeightOf(windowSize);
+        // Under load the window system's answer with the window's size may come
+        // after the one with its place (seen: a frame of 1 x 1 at 40, 30).
+        QTRY_VERIFY_WITH_TIMEOUT(form->frameGeometry().width() > w && form->frameGeometry().height() > h, 5000);
         const QRect windowBefore = form->frameGeometry();
         const QSize clientBefore = form->size();
         ScreenDAD85& screen = *form->Owner().GetScreen();
-        const int w = ScreenDAD85::WidthOf(windowSize, false), h = ScreenDAD85::HeightOf(windowSize);
         QCOMPARE(form->Screen()->size(), QSize(w + 1, h));
 
         AltEnter(*form);
