@@ -134,16 +134,8 @@ int MachineOwner::RunSlices(int count) {
 void MachineOwner::CpuTimerWake() {
     const int64_t now = SliceRunner::NowNs();
     const int64_t last = std::exchange(lastWakeNs, now);
-    const int64_t period = int64_t(applier.SlicePeriodMicroseconds()) * 1000;
-    int due = SliceRunner::SlicesDue(last != 0 ? now - last : 0, period, applier.SlicesPerWake(), owedNs);
-    // A key that woke the CPU early gets its slice at once: the machine may
-    // run up to one and a half slices ahead of the host for it, and the
-    // wake-ups after it run that much less.
-    if (due == 0 && owedNs >= -period / 2 && parts.keyEvents.Waiting() != 0) {
-        due = 1;
-        owedNs -= period;
-    }
-    RunSlices(due);
+    RunSlices(SliceRunner::SlicesDue(last != 0 ? now - last : 0, int64_t(applier.SlicePeriodMicroseconds()) * 1000,
+                                     applier.SlicesPerWake(), owedNs, parts.keyEvents.Waiting() != 0));
 }
 
 void MachineOwner::InputArrived() {

@@ -36,7 +36,7 @@ int SliceRunner::CpuUsagePercent(int64_t busy, int64_t elapsedMs) {
     return static_cast<int>(std::min<int64_t>(usage, 100));
 }
 
-int SliceRunner::SlicesDue(int64_t sinceNs, int64_t periodNs, int perWake, int64_t& owedNs) {
+int SliceRunner::SlicesDue(int64_t sinceNs, int64_t periodNs, int perWake, int64_t& owedNs, bool keyWaiting) {
     if (periodNs <= 0 || perWake <= 0) return 0;
     if (sinceNs <= 0 || sinceNs > 4 * perWake * periodNs) {
         owedNs = 0;
@@ -46,7 +46,10 @@ int SliceRunner::SlicesDue(int64_t sinceNs, int64_t periodNs, int perWake, int64
     // Rounded, so that a wake-up a little early and one a little late both
     // run perWake instead of one less and one more.
     int64_t due = (owedNs + periodNs / 2) / periodNs;
-    if (due <= 0) return 0;  // ahead of the host (a slice given for a key)
+    if (due <= 0) {
+        if (!keyWaiting || owedNs < -periodNs / 2) return 0;
+        due = 1;  // the key's slice, owed back
+    }
     if (due > 2 * perWake) {
         owedNs = 0;
         return 2 * perWake;

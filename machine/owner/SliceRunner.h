@@ -58,8 +58,11 @@ public:
     // (sinceNs; 0 or less when there was none) at periodNs a slice, to the
     // nearest slice, the difference carried in owedNs to the next wake-up;
     // at most twice perWake after a late wake-up, and perWake afresh after
-    // a gap of more than four wake-ups (a pause) or without a last one.
-    static int SlicesDue(int64_t sinceNs, int64_t periodNs, int perWake, int64_t& owedNs);
+    // a gap of more than four wake-ups (a pause) or without a last one. With
+    // keyWaiting (a key woke the CPU early) at least one slice, unless the
+    // machine already runs half a slice ahead of the host: up to one and a
+    // half slices ahead, run less by the wake-ups after it.
+    static int SlicesDue(int64_t sinceNs, int64_t periodNs, int perWake, int64_t& owedNs, bool keyWaiting);
     // Percentage shown for busyUs microseconds in slices within elapsedMs.
     static int CpuUsagePercent(int64_t busyUs, int64_t elapsedMs);
     static int64_t NowMs();

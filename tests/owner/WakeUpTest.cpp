@@ -233,6 +233,7 @@ TEST(SlicesDue, HostTimeAtTheSlicePeriodCarriedAndCapped) {
         const char* name;
         std::vector<int64_t> since;  // host time before each wake-up (0: no last one)
         std::vector<int> due;
+        std::vector<bool> key = {};  // a key waiting at each wake-up (none when empty)
     };
     const Case cases[] = {
         {"on time", {0, 10 * kMs, 10 * kMs, 10 * kMs}, {5, 5, 5, 5}},
@@ -241,11 +242,21 @@ TEST(SlicesDue, HostTimeAtTheSlicePeriodCarriedAndCapped) {
         {"late by two slices", {0, 14 * kMs, 10 * kMs}, {5, 7, 5}},
         {"late by more than a wake-up: twice at most, nothing carried", {0, 35 * kMs, 10 * kMs}, {5, 10, 5}},
         {"after a pause: afresh", {0, 10 * kMs, 41 * kMs, 10 * kMs}, {5, 5, 5, 5}},
+        {"a key right after a wake-up: its slice, run less after it",
+         {0, 10 * kMs, 400000, 9 * kMs + 600000},
+         {5, 5, 1, 4},
+         {false, false, true, false}},
+        {"two keys at once: the second waits, the machine being ahead",
+         {0, 200000, 200000, 9 * kMs + 600000},
+         {5, 1, 0, 4},
+         {false, true, true, false}},
+        {"a key with a slice due anyway: nothing more", {0, 10 * kMs, 1 * kMs + 500000}, {5, 5, 1}, {false, false, true}},
     };
     for (const Case& c : cases) {
         int64_t owed = 0;
         std::vector<int> due;
-        for (int64_t since : c.since) due.push_back(SliceRunner::SlicesDue(since, kPeriod, 5, owed));
+        for (size_t i = 0; i < c.since.size(); ++i)
+            due.push_back(SliceRunner::SlicesDue(c.since[i], kPeriod, 5, owed, i < c.key.size() && c.key[i]));
         EXPECT_EQ(due, c.due) << c.name;
     }
     // The paced period: 5.4 ms wake-ups of 1.8 ms slices offer 1000 / 1.8 slices a second.
@@ -253,7 +264,7 @@ TEST(SlicesDue, HostTimeAtTheSlicePeriodCarriedAndCapped) {
     int total = 0;
     for (int i = 0; i < 1000; ++i)
         total += SliceRunner::SlicesDue(i == 0 ? 0 : 5400000, SoundDriver::PacedSlicePeriodMicroseconds * 1000LL,
-                                        SoundDriver::PacedSlicesPerWake, owed);
+                                        SoundDriver::PacedSlicesPerWake, owed, false);
     EXPECT_EQ(total, 3000);
 }
 
