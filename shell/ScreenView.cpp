@@ -5,8 +5,6 @@
 #include <QPainter>
 #include <QRegion>
 
-#include <algorithm>
-
 #include "machine/screen/ScreenDAD85.h"
 
 ScreenView::ScreenView(QWidget* parent) : QWidget(parent) {
@@ -93,8 +91,6 @@ QRect ScreenView::Sync() {
     } else if (!drawn) {
         return {};
     }
-    first = std::max(first, 0);
-    last = std::min(last, h - 1);
     const uint8_t* bits = screen->Bits();
     const uint32_t* palette = ScreenDAD85::Palette();
     for (int y = first; y <= last; ++y) {
@@ -102,7 +98,6 @@ QRect ScreenView::Sync() {
         auto* dst = reinterpret_cast<uint32_t*>(frame.scanLine(y));
         for (int x = 0; x < w; ++x) dst[x] = palette[src[x]];
     }
-    if (first > last) return {};
     return QRect(0, first, w, last - first + 1);
 }
 

@@ -25,14 +25,6 @@ struct DialogState {
 
 DialogState g_open, g_save;
 
-void Free(DialogState& s) {
-    if (s.dialog) delete s.dialog.data();
-    s.dialog = nullptr;
-    s.owner = nullptr;
-    s.geometry.clear();
-    s.initialDir.clear();
-}
-
 QFileDialog* Get(DialogState& s) {
     if (s.dialog) return s.dialog;
     s.dialog = new QFileDialog(s.owner);
@@ -49,6 +41,13 @@ void Close(DialogState& s) {
     s.geometry = s.dialog->saveGeometry();
     delete s.dialog.data();
     s.dialog = nullptr;
+}
+
+void Free(DialogState& s) {
+    Close(s);
+    s.owner = nullptr;
+    s.geometry.clear();
+    s.initialDir.clear();
 }
 
 QString AppDirQ() { return QString::fromStdString(AppDir()); }
