@@ -3,9 +3,11 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/Config.h"
+#include "common/Files.h"
 #include "common/Lang.h"
 #include "machine/core/ChangeCodes.h"
 #include "common/Startup.h"
@@ -14,6 +16,7 @@
 #include "machine/pio/SystemPIO.h"
 #include "machine/screen/ScreenDAD85.h"
 #include "machine/sound/SoundDriver.h"
+#include "machine/storage/Pmd32.h"
 #include "platform/KeyState.h"
 #include "shell/help/FormKeyMap.h"
 #include "shell/FormMain.h"
@@ -160,6 +163,56 @@ private slots:
         QVERIFY2(text.startsWith("Drive A is empty") && text.contains(prog->Path("sd/disk.p32")), qPrintable(text));
         QVERIFY2(text.endsWith(QString::fromStdString(LangText("FormMain", reason.toStdString()))), qPrintable(text));
         // Applied again, the same image is told again.
+        prompts.Clear();
+        std::vector<int> codes{ChangeCode::Pmd32Unit};
+        form->ApplySettings(codes);
+        QCOMPARE(prompts.Warnings().size(), 1);
+    }
+
+    // A chosen image whose file is not there, or is no file, is told at the
+    // start like any other that does not mount (drive, path, why), never
+    // opened (a named pipe would hold the start), and stays chosen.
+    void disksThatAreNoFilesAreReported_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("problem");
+        QTest::newRow("missing") << "missing" << int(FileProblem::Missing);
+        QTest::newRow("folder") << "folder" << int(FileProblem::Folder);
+        QTest::newRow("named pipe") << "fifo" << int(FileProblem::NotRegular);
+        QTest::newRow("link loop") << "loop" << int(FileProblem::LinkLoop);
+        QTest::newRow("dangling link") << "dangling" << int(FileProblem::DanglingLink);
+    }
+    void disksThatAreNoFilesAreReported() {
+        QFETCH(QString, kind);
+        QFETCH(int, problem);
+        prog = std::make_unique<TestProgramDir>();
+        QVERIFY(prog->Make([](QString& t) {
+            Replace(t, "<PMD-32 connected=\"false\"", "<PMD-32 connected=\"true\"");
+            Replace(t, "<DriveB write-protect=\"false\"/>", "<DriveB write-protect=\"false\">disk.p32</DriveB>");
+        }));
+        const QByteArray disk = prog->Path("disk.p32").toLocal8Bit();
+        if (kind == "folder") QVERIFY(QDir(prog->Path()).mkdir("disk.p32"));
+        if (kind == "fifo") QCOMPARE(mkfifo(disk.constData(), 0600), 0);
+        if (kind == "loop") QCOMPARE(symlink("disk.p32", disk.constData()), 0);
+        if (kind == "dangling") QCOMPARE(symlink("gone.p32", disk.constData()), 0);
+        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
+        prompts = FakePrompts();
+        form = std::make_unique<TFormMain>(prompts);
+        QCOMPARE(ApplicationTag, 0);
+        form->show();
+        QVERIFY(!form->FirstShowPending());
+        QVERIFY(form->Owner().GetPmd32());
+        QCOMPARE(prompts.Warnings(), QStringList{"PMD-32 disk unit"});
+        const QString text = prompts.Texts(FakePrompts::Kind::Warning).front();
+        QVERIFY2(text.startsWith("Drive B is empty") && text.contains(prog->Path("disk.p32")), qPrintable(text));
+        const std::string why = LangFileProblem(FileProblem(problem), 0);
+        QVERIFY(!why.empty());
+        QVERIFY2(text.contains(QString::fromStdString(why)), qPrintable(text));
+        QVERIFY2(text.contains(QString::fromStdString(LangText("FormMain", "text.MountP32.Kept"))), qPrintable(text));
+        QCOMPARE(form->Owner().GetPmd32()->Drive(1).handle, -1);
+        QCOMPARE(QString::fromStdString(ReadElementText(
+                     FindChildElement(FindChildElement(ConfigSection("Storages"), "PMD-32"), "DriveB"))),
+                 QString("disk.p32"));
+        // Applied again, it is told again; an empty drive is never told.
         prompts.Clear();
         std::vector<int> codes{ChangeCode::Pmd32Unit};
         form->ApplySettings(codes);
