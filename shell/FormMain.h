@@ -127,6 +127,9 @@ public:
     enum class OpenKind { Snapshot, Tape, Recording, Memory };
     OpenKind KindOfFile(const std::string& path) const;
     void OpenFile(const std::string& path, bool fromOutside);
+    // When the file does not open: a box of its kind naming it and the system's
+    // reason, and true.
+    bool CannotOpen(const std::string& path, OpenKind kind);
     void OpenFileByName(const std::string& path);
     void TBtnOpenClick(int kind);
     void MiFileClick();

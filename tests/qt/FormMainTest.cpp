@@ -219,6 +219,40 @@ private slots:
         QCOMPARE(prompts.Warnings().size(), 1);
     }
 
+    // A file handed over that does not open: one box names it and gives the
+    // system's reason, whatever its kind, and the machine runs on.
+    void handedOverFilesThatDoNotOpenSayWhy_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("problem");
+        QTest::newRow("missing snapshot") << "gone.psn" << false << "Open snapshot" << int(FileProblem::Missing);
+        QTest::newRow("snapshot folder") << "dir.psn" << true << "Open snapshot" << int(FileProblem::Folder);
+        QTest::newRow("missing recording") << "gone.prc" << false << "Open action recording"
+                                           << int(FileProblem::Missing);
+        QTest::newRow("missing memory file") << "gone.bin" << false << "Load file into memory"
+                                             << int(FileProblem::Missing);
+        QTest::newRow("missing tape") << "gone.ptp" << false << "Open tape" << int(FileProblem::Missing);
+        QTest::newRow("tape folder") << "dir.ptp" << true << "Open tape" << int(FileProblem::Folder);
+    }
+    void handedOverFilesThatDoNotOpenSayWhy() {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        QFETCH(QString, title);
+        QFETCH(int, problem);
+        Start();
+        if (folder) QVERIFY(QDir(prog->Path()).mkdir(name));
+        prompts.Clear();
+        form->OnOpenFile(prog->Path(name));
+        QCOMPARE(prompts.AllTitles(), QStringList{title});
+        const QString text = prompts.boxes.front().text;
+        QVERIFY2(text.contains(prog->Path(name) + " cannot be opened."), qPrintable(text));
+        const QString why = QString::fromStdString(LangFileProblem(FileProblem(problem), 0));
+        QVERIFY2(!why.isEmpty() && text.endsWith(why), qPrintable(text));
+        QVERIFY(prompts.dialogs.isEmpty());  // no memory window for a file that is not there
+        QCOMPARE(form->RunState(), 0);
+    }
+
     void screenSizeFromConfig_data() {
         QTest::addColumn<QString>("size");
         QTest::addColumn<int>("expected");
