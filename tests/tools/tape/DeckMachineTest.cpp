@@ -175,6 +175,15 @@ std::vector<uint8_t> SaveLoop(int model, int count) {
     return a.Finish(0x100);
 }
 
+// A header block saved by the machine, in the record layout of the tape.
+Bytes SavedBlock(Bytes& sent) {
+    const Bytes part = HeaderPart(9, '?', 0x5000, 39, "SAVED");
+    const Bytes body = Body(Data(40, 3));
+    sent = part;
+    Append(sent, body);
+    return PtpHeaderBlock(part, body);
+}
+
 class Ui : public TapeDeckUi {
 public:
     std::string newTape;  // the answer of the new-tape dialog ("" cancels)
@@ -247,6 +256,28 @@ protected:
         return n;
     }
     std::string TapeFile(const std::string& name, const Bytes& bytes) { return dir.File(name, bytes); }
+    // The machine saves SavedBlock's block through its 8251 as a monitor
+    // does: slices run, the deck's requests served as the window thread
+    // would, until the save loop has ended and the last byte has left the
+    // 8251 (the recogniser then closes the block and its append is served).
+    // The records the tape should get.
+    Bytes MachineSaves(int model) {
+        Bytes sent;
+        const Bytes record = SavedBlock(sent);
+        Mem().EndBootMapping();
+        Poke(0x2000, sent);
+        Poke(0x0000, SaveLoop(model, static_cast<int>(sent.size())));
+        Cpu().PC = 0x0000;
+        for (int n = 0; n < 8200 && !Cpu().Halt; ++n) {
+            owner.PreciseTimerCpuTimer();
+            if (n % 10 == 9) Serve();
+        }
+        for (int n = 0; n < 50 && Cpu().Halt; ++n) {
+            owner.PreciseTimerCpuTimer();
+            Serve();
+        }
+        return record;
+    }
 
     TempDir dir;
     Ui ui;
@@ -364,15 +395,6 @@ TEST_F(DeckMachineTest, ALoadCommandTypedAtFullSpeedStartsTheLoadEveryTime) {
 
 class DeckSave : public DeckMachineTest, public ::testing::WithParamInterface<int> {};
 
-// A header block saved by the machine, in the record layout of the tape.
-Bytes SavedBlock(Bytes& sent) {
-    const Bytes part = HeaderPart(9, '?', 0x5000, 39, "SAVED");
-    const Bytes body = Body(Data(40, 3));
-    sent = part;
-    Append(sent, body);
-    return PtpHeaderBlock(part, body);
-}
-
 TEST_P(DeckSave, TheSaveLoopIsAppendedToTheTapeFile) {
     const int model = GetParam();
     const Bytes first = PtpHeaderBlock(HeaderPart(1, '>', 0x2401, 2, "FIRST"), Body(Data(3)));
@@ -380,22 +402,8 @@ TEST_P(DeckSave, TheSaveLoopIsAppendedToTheTapeFile) {
     uint16_t done = 0;
     Boot(model, TestMonitor(model, done));
     deck.SetTapeFileName(path);
-    Bytes sent;
-    const Bytes record = SavedBlock(sent);
-    Mem().EndBootMapping();
-    Poke(0x2000, sent);
-    Poke(0x0000, SaveLoop(model, static_cast<int>(sent.size())));
-    Cpu().PC = 0x0000;
-    for (int n = 0; n < 8000 && !Cpu().Halt; ++n) {
-        owner.PreciseTimerCpuTimer();
-        if (n % 10 == 9) Serve();
-    }
+    const Bytes record = MachineSaves(model);
     ASSERT_TRUE(Cpu().Halt) << "the save loop did not finish";
-    // The recogniser closes the block after the body; then the append request is served.
-    for (int n = 0; n < 200 && deck.BlockCount() < 2; ++n) {
-        owner.PreciseTimerCpuTimer();
-        Serve();
-    }
     EXPECT_EQ(ui.asked, 0);  // a PTP tape with a header block first: no question
     EXPECT_TRUE(ui.errors.empty());
     Bytes expected = first;
@@ -413,16 +421,7 @@ TEST_P(DeckSave, WithoutATapeFileTheDeckAsksForOne) {
     uint16_t done = 0;
     Boot(model, TestMonitor(model, done));
     ui.newTape = dir.path + "/new.ptp";
-    Bytes sent;
-    const Bytes record = SavedBlock(sent);
-    Mem().EndBootMapping();
-    Poke(0x2000, sent);
-    Poke(0x0000, SaveLoop(model, static_cast<int>(sent.size())));
-    Cpu().PC = 0x0000;
-    for (int n = 0; n < 8200 && deck.BlockCount() < 1; ++n) {
-        owner.PreciseTimerCpuTimer();
-        if (n % 10 == 9 || Cpu().Halt) Serve();
-    }
+    const Bytes record = MachineSaves(model);
     EXPECT_EQ(ui.asked, 1);
     EXPECT_EQ(deck.TapePath(), ui.newTape);
     std::ifstream in(ui.newTape, std::ios::binary);
@@ -437,18 +436,8 @@ TEST_P(DeckSave, CancellingTheNewTapeWithoutATapeFileShowsTheAppendBox) {
     uint16_t done = 0;
     Boot(model, TestMonitor(model, done));
     ui.newTape.clear();
-    Bytes sent;
-    SavedBlock(sent);
-    Mem().EndBootMapping();
-    Poke(0x2000, sent);
-    Poke(0x0000, SaveLoop(model, static_cast<int>(sent.size())));
-    Cpu().PC = 0x0000;
-    for (int n = 0; n < 8200 && !Cpu().Halt; ++n) {
-        owner.PreciseTimerCpuTimer();
-        if (n % 10 == 9) Serve();
-    }
+    MachineSaves(model);
     ASSERT_TRUE(Cpu().Halt);
-    Serve();
     EXPECT_EQ(ui.asked, 1);
     ASSERT_EQ(ui.errors.size(), 1u);
     EXPECT_EQ(ui.errors[0].code, TapeFileError::WriteFailed);
@@ -467,16 +456,7 @@ TEST_F(DeckMachineTest, RecordingInEditModeKeepsTheEdits) {
     ASSERT_TRUE(deck.EditTapeClick(true));
     deck.DeleteBlocks({1});  // an edit not yet saved
     ASSERT_TRUE(deck.Modified());
-    Bytes sent;
-    const Bytes record = SavedBlock(sent);
-    Mem().EndBootMapping();
-    Poke(0x2000, sent);
-    Poke(0x0000, SaveLoop(kModel2A, static_cast<int>(sent.size())));
-    Cpu().PC = 0x0000;
-    for (int n = 0; n < 8200 && deck.BlockCount() < 2; ++n) {
-        owner.PreciseTimerCpuTimer();
-        if (n % 10 == 9 || Cpu().Halt) Serve();
-    }
+    const Bytes record = MachineSaves(kModel2A);
     // The file got the block; the list keeps the deletion and shows the block.
     Bytes expected = tapeBytes;
     Append(expected, record);
@@ -523,7 +503,9 @@ TEST_P(DeckEditSave, TheSavedBlockGoesWhereTheQuestionSaysAndEditsStay) {
     uint16_t done = 0;
     Boot(kModel2A, TestMonitor(kModel2A, done));
     if (c.inserted != Inserted::NewTape) deck.SetTapeFileName(path);
-    if (c.editMode) ASSERT_TRUE(deck.EditTapeClick(true));
+    if (c.editMode) {
+        ASSERT_TRUE(deck.EditTapeClick(true));
+    }
     if (c.edit == Edit::AddedFirst) {
         TapeHeaderFields fields;
         fields.number = 4;
@@ -535,23 +517,12 @@ TEST_P(DeckEditSave, TheSavedBlockGoesWhereTheQuestionSaysAndEditsStay) {
     } else if (c.edit == Edit::TapeAdded) {
         ASSERT_TRUE(deck.AddTape(path));
     }
-    if (c.edit != Edit::None) ASSERT_TRUE(deck.Modified());
+    if (c.edit != Edit::None) {
+        ASSERT_TRUE(deck.Modified());
+    }
     ui.newTape = c.chooseNewFile ? dir.path + "/new.ptp" : "";
-    Bytes sent;
-    const Bytes record = SavedBlock(sent);
-    Mem().EndBootMapping();
-    Poke(0x2000, sent);
-    Poke(0x0000, SaveLoop(kModel2A, static_cast<int>(sent.size())));
-    Cpu().PC = 0x0000;
-    for (int n = 0; n < 8200 && !Cpu().Halt; ++n) {
-        owner.PreciseTimerCpuTimer();
-        if (n % 10 == 9) Serve();
-    }
+    const Bytes record = MachineSaves(kModel2A);
     ASSERT_TRUE(Cpu().Halt) << "the save loop did not finish";
-    for (int n = 0; n < 20; ++n) {
-        owner.PreciseTimerCpuTimer();
-        Serve();
-    }
     EXPECT_EQ(ui.asked, c.asked);
     for (const TapeFileError& e : ui.errors) ADD_FAILURE() << "box " << e.code << " for \"" << e.path << "\"";
     auto read = [](const std::string& file) {
