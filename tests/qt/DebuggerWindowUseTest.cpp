@@ -155,6 +155,28 @@ private slots:
         for (int px : {9, 11, 12, 13, 15, 17, 20}) QTest::newRow(qPrintable(QString("%1 px").arg(px))) << px;
     }
 
+    // F5 runs the machine and hides the debugger; the breakpoint's stop
+    // opens it again with the keyboard, so that F7 steps at once.
+    void theWindowAStopOpensTakesTheKeyboard() {
+        TFormDebugger* d = OpenDebugger();
+        QVERIFY(d);
+        MachineOwner& o = form->Owner();
+        const uint8_t loop[] = {0xF3, 0x00, 0x00, 0xC3, 0x01, 0x40};  // DI; NOP; NOP; JMP 4001h
+        for (int i = 0; i < 6; ++i) Mem().WriteByte(uint16_t(0x4000 + i), loop[i]);
+        o.GetCpu()->PC = 0x4000;
+        d->Run().SetBp(1, 0x4002, true);
+        d->EnterStopped();
+        QVERIFY(XdoMainWindow::Activate(d));
+        QVERIFY(Key("F5"));
+        QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(d->isVisible(), 5000);
+        QVERIFY(o.StoppedInDebugger());
+        QCOMPARE(o.GetCpu()->PC, uint16_t(0x4002));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(d), 5000);
+        QVERIFY(Key("F7"));
+        QTRY_COMPARE_WITH_TIMEOUT(o.GetCpu()->PC, uint16_t(0x4003), 5000);
+    }
+
     // The value editor takes digits (and in hexadecimal the letters A..F);
     // "#", a blank and other letters are refused with a beep and leave the
     // field as it was.
