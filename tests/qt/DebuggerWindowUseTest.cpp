@@ -26,6 +26,7 @@
 #include "tools/debugger/window/FormDebugger.h"
 #include "tools/debugger/window/FormDisass.h"
 #include "tools/debugger/window/FormPerifStat.h"
+#include "ui/WindowPlacement.h"
 
 class DebuggerWindowUseTest : public QObject {
     Q_OBJECT
@@ -175,6 +176,51 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(d), 5000);
         QVERIFY(Key("F7"));
         QTRY_COMPARE_WITH_TIMEOUT(o.GetCpu()->PC, uint16_t(0x4003), 5000);
+    }
+
+    // The peripheral-status, search and disassembly windows open on their
+    // first showing next to the debugger, above it when there is room there
+    // (else below), their whole frame outside the debugger's.
+    void sideWindowsOpenBesideTheDebugger() {
+        QFETCH(QString, button);
+        QFETCH(bool, low);
+        TFormDebugger* d = OpenDebugger();
+        QVERIFY(d);
+        const QRect area = d->screen()->availableGeometry();
+        PlaceWindowFrame(d, QPoint(60, low ? area.bottom() : area.top()));
+        QVERIFY(Settled(d));
+        QWidget* side = button == "SbFind" ? static_cast<QWidget*>(d->FormDbgFind())
+                        : button == "SbDisass" ? static_cast<QWidget*>(d->FormDisass())
+                                               : static_cast<QWidget*>(d->FormPerifStat());
+        QVERIFY(!side->isVisible());
+        QToolButton* b = d->findChild<QToolButton*>(button);
+        QVERIFY(b);
+        const QPoint at = b->mapToGlobal(b->rect().center());
+        QVERIFY(Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
+        QVERIFY(Xdo({"click", "1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(side->isVisible(), 5000);
+        QVERIFY(x.wm.Framed(side));
+        QVERIFY(Settled(side));
+        const QRect me = d->frameGeometry(), other = side->frameGeometry();
+        const QString where = QString("debugger %1,%2 %3x%4, %5 %6,%7 %8x%9")
+                                  .arg(me.x()).arg(me.y()).arg(me.width()).arg(me.height())
+                                  .arg(side->objectName()).arg(other.x()).arg(other.y()).arg(other.width())
+                                  .arg(other.height());
+        QVERIFY2(!me.intersects(other), qPrintable(where));
+        QVERIFY2(area.contains(other), qPrintable(where));
+        QCOMPARE(other.left(), me.left());
+        if (low)
+            QVERIFY2(other.bottom() + 1 == me.top(), qPrintable(where));
+        else
+            QVERIFY2(other.top() == me.bottom() + 1, qPrintable(where));
+    }
+    void sideWindowsOpenBesideTheDebugger_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("low");
+        for (const char* b : {"SbPerifStat", "SbFind", "SbDisass"}) {
+            QTest::newRow(qPrintable(QString("%1 above").arg(b))) << QString(b) << true;
+            QTest::newRow(qPrintable(QString("%1 below").arg(b))) << QString(b) << false;
+        }
     }
 
     // The value editor takes digits (and in hexadecimal the letters A..F);
