@@ -167,7 +167,7 @@ echo "install-test: the run command built and started the program twice without 
 # The package step (its `sudo apt install` simulated), then the install straight from
 # the build into a staging folder.
 "${no_apt[@]}" bash scripts/install-deps.sh --package
-cd build && cpack -G DEB >/dev/null && cd ..
+{ cd build && cpack -G DEB >/dev/null && cd ..; } || fail "cd build && cpack -G DEB && cd .. failed"
 apt-get install -s ./build/orvik_*_amd64.deb >/dev/null || fail "the package would not install"
 DESTDIR="$work/dest" cmake --install build --prefix /usr/local >/dev/null
 [ -e "$HOME/called" ] && fail "the package step called: $(cat "$HOME/called")"
