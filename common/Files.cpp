@@ -194,6 +194,12 @@ int32_t GetFileSizeByName(const std::string& path) {
     return static_cast<int32_t>(st.st_size);
 }
 
+int64_t GetFileSize64(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
 int32_t ReadFilePart(const std::string& path, int32_t offset, void* buffer, int32_t count) {
     Fd fd(OpenRegularFile(path, O_RDONLY));
     if (fd.get() < 0) return -1;

@@ -7,6 +7,8 @@
 
 // Size in bytes; -1 when the file does not exist, is not a regular file or is 2 GiB or larger.
 int32_t GetFileSizeByName(const std::string& path);
+// Size in bytes of a regular file of any size; -1 when it does not exist or is not a regular file.
+int64_t GetFileSize64(const std::string& path);
 
 // Reads up to count bytes from offset of an existing file. Bytes read (fewer at the end of
 // the file, 0 past it or when count <= 0); -1 when the file cannot be opened, the offset
