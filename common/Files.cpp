@@ -130,7 +130,7 @@ void RemoveStaleTemporaries(const std::string& dir) {
 
 // A temporary file beside target, created new and locked while it is written; its fd, or -1.
 // Stale temporary files of killed writers in the same folder are removed first.
-int CreateTempBeside(const std::string& target, std::string& tmpPath) {
+int CreateTempBeside(const std::string& target, std::string& tmpPath, int access = O_WRONLY) {
     static std::atomic<unsigned> counter{0};
     std::string dir, name;
     size_t slash = target.rfind('/');
@@ -151,7 +151,7 @@ int CreateTempBeside(const std::string& target, std::string& tmpPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         tmpPath = dir + "." + name + ".tmp" + std::to_string(::getpid()) + "-" +
                   std::to_string(counter.fetch_add(1));
-        int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(tmpPath.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             (void)::flock(fd, LOCK_EX | LOCK_NB);  // released when the file is closed
             struct stat st;
@@ -164,10 +164,8 @@ int CreateTempBeside(const std::string& target, std::string& tmpPath) {
     return -1;
 }
 
-// Makes the written temporary file the target; removes it on failure.
-bool CommitTemp(int fd, const std::string& tmpPath, const std::string& target, bool ok) {
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
+// Renames the written (and flushed) temporary file over the target; removes it on failure.
+bool RenameTemp(const std::string& tmpPath, const std::string& target, bool ok) {
     if (ok && ::rename(tmpPath.c_str(), target.c_str()) != 0) ok = false;
     if (!ok) {
         ::unlink(tmpPath.c_str());
@@ -182,6 +180,13 @@ bool CommitTemp(int fd, const std::string& tmpPath, const std::string& target, b
         ::close(dirFd);
     }
     return true;
+}
+
+// Makes the written temporary file the target and closes it; removes it on failure.
+bool CommitTemp(int fd, const std::string& tmpPath, const std::string& target, bool ok) {
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    return RenameTemp(tmpPath, target, ok);
 }
 }  // namespace
 
@@ -221,10 +226,10 @@ bool ReadWholeFile(const std::string& path, std::string& text, size_t maxSize) {
     }
 }
 
-bool FileReplacement::Begin(const std::string& path) {
+bool FileReplacement::Begin(const std::string& path, bool readable) {
     Abandon();
     target_ = ResolveTarget(path);
-    fd_ = CreateTempBeside(target_, tmp_);
+    fd_ = CreateTempBeside(target_, tmp_, readable ? O_RDWR : O_WRONLY);
     return fd_ >= 0;
 }
 
@@ -233,6 +238,17 @@ bool FileReplacement::Commit(bool ok) {
     int fd = fd_;
     fd_ = -1;
     return CommitTemp(fd, tmp_, target_, ok);
+}
+
+int FileReplacement::CommitOpen() {
+    if (fd_ < 0) return -1;
+    int fd = fd_;
+    fd_ = -1;
+    if (!RenameTemp(tmp_, target_, ::fsync(fd) == 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void FileReplacement::Abandon() {
