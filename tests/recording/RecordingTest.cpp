@@ -558,7 +558,6 @@ TEST_F(RecordingTest, DamagedChunksEndPlaybackWithErrorOne) {
         {"raw length differs", fileWith(wrongRaw, 1), 0},
         {"packed length past the block", fileWith(packedPastBlock, 1), 0},
         {"not a zlib stream", fileWith(garbage, 1), 0},
-        {"more chunks counted than stored", fileWith(Chunk({7, 8}), 2), 2},
     };
     for (const Case& c : cases) {
         dir.write("bad.prc", ToString(c.file));
@@ -567,6 +566,41 @@ TEST_F(RecordingTest, DamagedChunksEndPlaybackWithErrorOne) {
         EXPECT_EQ(finalState, Recording::StateFailed) << c.what;
         EXPECT_EQ(error, 1) << c.what;
         EXPECT_LE(got.size(), c.goodBytes + 1) << c.what;
+    }
+}
+
+// An action block that counts more chunks than it holds: at the end of the
+// file the playback ends after the chunks there are, as at the end of any
+// recording; with a block after it, the next chunk header is that block's
+// and the playback fails.
+TEST_F(RecordingTest, MoreChunksCountedThanStoredEndAtTheEndOfTheFile) {
+    auto fileWith = [&](uint32_t count, const std::vector<Bytes>& chunks, bool snapshotAfter) {
+        Bytes f = Header();
+        AppendBlock(f, 0x10, ToBytes("S0"));
+        Bytes content = ActionContent(chunks);
+        Put32(content, 0, count);
+        AppendBlock(f, 0x80, content);
+        if (snapshotAfter) AppendBlock(f, 0x10, ToBytes("S1"));
+        return f;
+    };
+    struct Case {
+        const char* what;
+        Bytes file;
+        Bytes played;
+        int32_t state, error;
+    };
+    const std::vector<Case> cases = {
+        {"7 counted, 1 stored", fileWith(7, {{7, 8}}, false), {7, 8}, Recording::StateClosed, 0},
+        {"7 counted, 2 stored", fileWith(7, {{7, 8}, {9}}, false), {7, 8, 9}, Recording::StateClosed, 0},
+        {"7 counted, none stored", fileWith(7, {}, false), {}, Recording::StateClosed, 0},
+        {"2 counted, 1 stored, a snapshot after", fileWith(2, {{7, 8}}, true), {7, 8}, Recording::StateFailed, 1},
+    };
+    for (const Case& c : cases) {
+        dir.write("short.prc", ToString(c.file));
+        int32_t finalState = 0, error = 0;
+        EXPECT_EQ(PlayAll(dir.file("short.prc"), &finalState, &error), c.played) << c.what;
+        EXPECT_EQ(finalState, c.state) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
     }
 }
 

@@ -260,6 +260,7 @@ void TFormTapeBrowser::ShowFileError(const TapeFileError& e) {
         case TapeFileError::FileEmpty: box("err.AddFileEmpty", e.path, false); break;
         case TapeFileError::NoTape: box("err.NoTape", e.path, false); break;
         case TapeFileError::TapeReadInPart: box("err.TapeInPart", e.path, false, std::to_string(e.limit)); break;
+        case TapeFileError::TooManyBlocks: box("err.TapeTooManyBlocks", e.path, false, std::to_string(e.limit)); break;
     }
 }
 
