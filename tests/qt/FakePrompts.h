@@ -14,7 +14,7 @@
 
 class FakePrompts : public Prompts {
 public:
-    enum class Kind { Information, Error, Warning, Question, QuestionCancel };
+    enum class Kind { Information, Error, Warning, Plain, Question, QuestionCancel };
     struct Box {
         Kind kind;
         QString title;
@@ -79,6 +79,7 @@ public:
     QStringList Errors() const { return Titles(Kind::Error); }
     QStringList Infos() const { return Titles(Kind::Information); }
     QStringList Warnings() const { return Titles(Kind::Warning); }
+    QStringList PlainBoxes() const { return Titles(Kind::Plain); }
     QStringList Questions() const { return Titles(Kind::Question) + Titles(Kind::QuestionCancel); }
     void Clear() {
         boxes.clear();
@@ -97,6 +98,9 @@ public:
     }
     void Warning(QWidget* parent, const QString& title, const QString& text) override {
         Shown({Kind::Warning, title, text, Look::Question, false, parent});
+    }
+    void Plain(QWidget*, const QString& title, const QString& text) override {
+        boxes.push_back({Kind::Plain, title, text});
     }
     bool Question(QWidget*, const QString& title, const QString& text, Look look) override {
         boxes.push_back({Kind::Question, title, text, look});
