@@ -146,6 +146,63 @@ TEST_F(RecordingTest, NewRecordingWithoutInputIsHeaderAndOneSnapshot) {
     EXPECT_EQ(p.GetState(), Recording::StateClosed);
 }
 
+// A new recording over an existing file is written beside it: the old file stays
+// as it was until the new one has its start and is published (by the caller, or
+// by the first flush of actions, closing or compacting), and then the new one
+// goes on under the path.
+TEST_F(RecordingTest, NewRecordingReplacesAnExistingFileOnlyWhenPublished) {
+    enum Trigger { ExplicitPublish, FlushOfActions, Closing, Compacting };
+    for (const Trigger trigger : {ExplicitPublish, FlushOfActions, Closing, Compacting}) {
+        dir.write("game.prc", "an older recording");
+        {
+            Recording r(prc, Recording::ModeCreate, nullptr);
+            ASSERT_EQ(r.GetState(), Recording::StateRecordingNew);
+            r.AddSnapshot(snap, 1, 0);
+            r.Flush(1);  // nothing recorded yet
+            EXPECT_EQ(dir.read("game.prc"), "an older recording") << trigger;
+            EXPECT_FALSE(r.Published());
+            r.WriteByte(0x42);
+            switch (trigger) {
+                case ExplicitPublish: EXPECT_TRUE(r.Publish()); break;
+                case FlushOfActions: r.Flush(0); break;
+                case Closing: r.Close(); break;
+                case Compacting: EXPECT_EQ(r.Compact(), 0); break;
+            }
+            EXPECT_TRUE(r.Published()) << trigger;
+            EXPECT_EQ(dir.read("game.prc").substr(0, 4), std::string("PRC\x01", 4)) << trigger;
+            r.WriteByte(0x43);
+        }
+        Bytes start = Header();
+        AppendBlock(start, 0x10, ToBytes("PSN-START-STATE"));
+        EXPECT_EQ(dir.read("game.prc").substr(0, start.size()), ToString(start)) << trigger;
+        // What was recorded after the publishing is there as well, unless the file was closed.
+        const Bytes played = PlayAll(prc, nullptr);
+        EXPECT_EQ(played, trigger == Closing || trigger == Compacting ? Bytes{0x42} : (Bytes{0x42, 0x43}))
+            << trigger;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            EXPECT_NE(e.path().filename().string().rfind(".game.prc.tmp", 0), 0u) << e.path();
+    }
+}
+
+// Given up before it was published (it failed to start), the new recording leaves
+// the existing file as it was and nothing beside it.
+TEST_F(RecordingTest, NewRecordingDiscardedBeforePublishingLeavesTheExistingFile) {
+    dir.write("game.prc", "an older recording");
+    const auto before = Listing(dir.path());
+    {
+        Recording r(prc, Recording::ModeCreate, nullptr);
+        r.AddSnapshot(snap, 1, 0);
+        r.Discard();
+    }
+    {
+        Recording r(prc, Recording::ModeCreate, nullptr);
+        r.AddSnapshot(dir.file("missing.psn"), 1, 0);
+        EXPECT_EQ(r.GetState(), Recording::StateFailed);
+    }
+    EXPECT_EQ(dir.read("game.prc"), "an older recording");
+    EXPECT_EQ(Listing(dir.path()), before);
+}
+
 TEST_F(RecordingTest, SnapshotFileNamesCountSnapshotBlocks) {
     Recording r(prc, Recording::ModeCreate, nullptr);
     EXPECT_EQ(r.NextSnapshotFileName(), prc + "-0.psn");
