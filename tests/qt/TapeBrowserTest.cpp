@@ -303,6 +303,10 @@ private slots:
     }
 
     void headerEditorOkAndCancel() {
+        // The refusal's box: the values box with a warning icon, the type
+        // and name boxes without an icon.
+        using Kind = FakePrompts::Kind;
+        OpenLanguageFilePath(std::string(ORVIK_SOURCE_DIR) + "/resources/Lang/English.ini");
         struct Case {
             const char* number;
             const char* type;
@@ -310,15 +314,18 @@ private slots:
             const char* start;
             bool hex;
             bool accepted;
+            Kind box;
+            const char* title;
         };
         const Case cases[] = {
-            {"00", "?", "NAME", "#2401", true, true},
-            {"255", "~", "AB CD", "65535", false, true},
-            {"256", "?", "NAME", "#0000", true, false},
-            {"00", " ", "NAME", "#0000", true, false},
-            {"00", "\xC3\xA1", "NAME", "#0000", true, false},
-            {"00", "?", "   ", "#0000", true, false},
-            {"00", "?", "NAME", "65536", false, false},
+            {"00", "?", "NAME", "#2401", true, true, Kind::Plain, ""},
+            {"255", "~", "AB CD", "65535", false, true, Kind::Plain, ""},
+            {"256", "?", "NAME", "#0000", true, false, Kind::Warning, "Values"},
+            {"00", " ", "NAME", "#0000", true, false, Kind::Plain, "Type"},
+            {"00", "\xC3\xA1", "NAME", "#0000", true, false, Kind::Plain, "Type"},
+            {"00", "?", "   ", "#0000", true, false, Kind::Plain, "Name"},
+            {"00", "?", "N\x7F", "#0000", true, false, Kind::Plain, "Name"},
+            {"00", "?", "NAME", "65536", false, false, Kind::Warning, "Values"},
         };
         for (const Case& c : cases) {
             editor->CheckHex->setChecked(c.hex);
@@ -331,7 +338,11 @@ private slots:
             prompts.Clear();
             editor->accept();
             QCOMPARE(editor->result() == QDialog::Accepted, c.accepted);
-            QCOMPARE(prompts.Warnings().size(), c.accepted ? 0 : 1);
+            QCOMPARE(prompts.boxes.size(), size_t(c.accepted ? 0 : 1));
+            if (!c.accepted) {
+                QVERIFY2(prompts.boxes[0].kind == c.box, c.title);
+                QCOMPARE(prompts.boxes[0].title, QString(c.title));
+            }
         }
         // Switching the mode keeps the values; an invalid start becomes 0.
         editor->CheckHex->setChecked(true);
@@ -344,6 +355,7 @@ private slots:
         QCOMPARE(editor->MeStart->displayText(), QString("#0000"));
         editor->reject();
         QCOMPARE(editor->result(), int(QDialog::Rejected));
+        CloseLanguageFile();
     }
 
     void basicImportGoesThroughATemporaryFileOfOurOwn() {
