@@ -120,6 +120,10 @@ public:
     // Life cycle.
     void FormShow();
     void MiExitClick();
+    // The close of a quit signal (logout, Ctrl+C): dialogs in the way are
+    // cancelled and nothing is asked; otherwise as the window's close.
+    void CloseOnSignal();
+    bool ClosingOnSignal() const { return closingOnSignal; }
     void OpenCommandLineFile();
     void OnOpenFile(const QString& path);
 
@@ -325,6 +329,8 @@ private:
     std::unique_ptr<View> view;
 
     bool firstShowPending = false;
+    bool closingOnSignal = false;
+    int signalCloseTries = 0;
     uint32_t ledState = 0;
     int soundBlink = 0;
     int soundTag = 0;          // ImageSound.Tag (bit 16: second icon shown)
