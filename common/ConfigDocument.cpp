@@ -3,6 +3,7 @@
 #include "common/Config.h"
 #include "common/Files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,19 +21,42 @@ const char* const kIndent = "  ";
 
 // Removes the white-space text between child nodes, so that the writer can
 // indent afresh; the text of elements that hold only text stays as it is.
-void StripLayout(pugi::xml_node node)
+// Walks the tree without recursion, so any depth is safe.
+void StripLayout(pugi::xml_node top)
 {
-    bool structured = false;
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
-        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
-            structured = true;
-    for (pugi::xml_node child = node.first_child(); child;) {
-        pugi::xml_node next = child.next_sibling();
-        if (structured && IsBlankText(child))
-            node.remove_child(child);
-        else if (child.type() == pugi::node_element)
-            StripLayout(child);
-        child = next;
+    pugi::xml_node node = top;
+    for (;;) {
+        bool structured = false;
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+            if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
+                structured = true;
+        if (structured)
+            for (pugi::xml_node child = node.first_child(); child;) {
+                pugi::xml_node next = child.next_sibling();
+                if (IsBlankText(child))
+                    node.remove_child(child);
+                child = next;
+            }
+        // The next element in document order below top.
+        pugi::xml_node next = node.first_child();
+        while (next && next.type() != pugi::node_element)
+            next = next.next_sibling();
+        if (next) {
+            node = next;
+            continue;
+        }
+        for (;;) {
+            if (node == top)
+                return;
+            next = node.next_sibling();
+            while (next && next.type() != pugi::node_element)
+                next = next.next_sibling();
+            if (next) {
+                node = next;
+                break;
+            }
+            node = node.parent();
+        }
     }
 }
 
@@ -66,6 +90,9 @@ std::string WhyUnreadable(const std::string& path)
         return "a folder, not a file";
     if (!S_ISREG(st.st_mode))
         return "not a regular file";
+    if (st.st_size > off_t(ConfigDocument::kMaxFileBytes))
+        return std::to_string(st.st_size) + " bytes long, more than the " +
+               std::to_string(ConfigDocument::kMaxFileBytes >> 20) + " MiB a configuration may have";
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return "cannot be read: " + std::string(std::strerror(errno));
@@ -94,7 +121,7 @@ int ConfigDocument::Open(const std::string& fileName, const std::string& version
     fileName_ = fileName;
     problem_.clear();
     std::string text;
-    if (!ReadWholeFile(fileName, text)) {
+    if (!ReadWholeFile(fileName, text, kMaxFileBytes)) {
         doc_.reset();
         problem_ = WhyUnreadable(fileName);
         return OpenUnreadable;
@@ -114,6 +141,14 @@ int ConfigDocument::Open(const std::string& fileName, const std::string& version
     const std::string root = doc_.document_element().name();
     if (root != kRootName) {
         problem_ = "another program's document: its root element is <" + root + ">, not <" + kRootName + ">";
+        doc_.reset();
+        return OpenUnreadable;
+    }
+    const size_t depth = ElementDepth(doc_);
+    if (depth > size_t(kMaxDepth)) {
+        problem_ = "elements nested " + std::to_string(depth) +
+                   " levels deep, where no configuration of this program goes deeper than " +
+                   std::to_string(kMaxDepth);
         doc_.reset();
         return OpenUnreadable;
     }
@@ -147,8 +182,39 @@ std::string ConfigDocument::SavedText() const
     copy.reset(doc_);
     StripLayout(copy);
     std::ostringstream out;
-    copy.save(out, kIndent, pugi::format_indent, pugi::encoding_utf8);
+    // Indentation grows with the depth: past the deepest nesting a configuration has,
+    // the text would grow with the square of it.
+    const unsigned format = ElementDepth(copy) > size_t(kMaxDepth) ? pugi::format_raw : pugi::format_indent;
+    copy.save(out, kIndent, format, pugi::encoding_utf8);
     return out.str();
+}
+
+size_t ConfigDocument::ElementDepth(pugi::xml_node top)
+{
+    size_t deepest = 0;
+    size_t depth = 0;
+    pugi::xml_node node = top.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element) {
+            deepest = std::max(deepest, depth + 1);
+            if (node.first_child()) {
+                node = node.first_child();
+                ++depth;
+                continue;
+            }
+        }
+        while (node && !node.next_sibling()) {
+            node = node.parent();
+            if (node == top) {
+                node = pugi::xml_node();
+                break;
+            }
+            --depth;
+        }
+        if (node)
+            node = node.next_sibling();
+    }
+    return deepest;
 }
 
 bool ConfigDocument::Save()

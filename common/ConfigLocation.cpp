@@ -1,5 +1,8 @@
 #include "common/ConfigLocation.h"
 
+#include "common/ConfigDocument.h"
+#include "common/Files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -45,10 +46,10 @@ bool MakeFolders(const std::string& dir) {
 }
 
 std::string CopyFile(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return "cannot read " + from;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad()) return "cannot read " + from;
+    // A regular file of a configuration's size only: never waits on a pipe, never reads
+    // a device without end.
+    std::string bytes;
+    if (!ReadWholeFile(from, bytes, ConfigDocument::kMaxFileBytes)) return "cannot read " + from;
     const std::string temp = to + ".new";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return "cannot create " + temp + ": " + std::strerror(errno);
@@ -95,7 +96,13 @@ std::string SharedDocDir(const std::string& programDir) { return WithSlash(progr
 ConfigLocation ChooseConfigLocation(const std::string& programDir, const std::string& shippedDefault) {
     ConfigLocation where;
     const std::string beside = WithSlash(programDir) + "Orvik.xml";
-    if (IsRegularFile(beside) && ::access(beside.c_str(), W_OK) == 0) {
+    struct stat besideStat{};
+    const bool besideThere = ::stat(beside.c_str(), &besideStat) == 0;
+    // A folder, a pipe or a device under the configuration's name is neither the user's
+    // configuration nor a default to copy: the start reports it as an unusable
+    // configuration.
+    if ((IsRegularFile(beside) && ::access(beside.c_str(), W_OK) == 0) ||
+        (besideThere && !S_ISREG(besideStat.st_mode))) {
         where.dir = WithSlash(programDir);
         where.portable = true;
         return where;

@@ -23,7 +23,9 @@ std::string SharedDataDir(const std::string& programDir);
 // The installed documentation folder, <prefix>/share/doc/orvik/.
 std::string SharedDocDir(const std::string& programDir);
 
-// Chooses the configuration's folder for a program in programDir (with its trailing '/').
+// Chooses the configuration's folder for a program in programDir (with its trailing '/'):
+// the program folder when its Orvik.xml is a writable file, and also when that name is
+// something other than a file (a folder, a pipe, a device), which the start then reports.
 // shippedDefault is the file copied into the user's folder when it holds no Orvik.xml yet.
 // The copy is written beside its final name and renamed, so a failed copy never leaves a
 // partial Orvik.xml behind; the program then reports the missing file as it reports any

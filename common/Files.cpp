@@ -1,6 +1,9 @@
 #include "common/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,8 +79,58 @@ std::string ResolveTarget(const std::string& path) {
     return path;
 }
 
-// A temporary file beside target, created new; its fd, or -1.
-int CreateTempBeside(const std::string& target, std::string& tmpPath) {
+// The process id in the name of a temporary file that CreateTempBeside makes,
+// ".NAME.tmpPID-N" (NAME not empty, PID and N decimal); 0 for any other name.
+pid_t TemporaryFileOwner(const char* entry) {
+    const std::string name = entry;
+    const size_t tmp = name.rfind(".tmp");
+    if (name.size() < 2 || name[0] != '.' || tmp == std::string::npos || tmp < 2) return 0;
+    size_t i = tmp + 4;
+    long long pid = 0;
+    const size_t pidStart = i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - pidStart < 10)
+        pid = pid * 10 + (name[i++] - '0');
+    if (i == pidStart || i >= name.size() || name[i] != '-') return 0;
+    const size_t countStart = ++i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+    if (i == countStart || i != name.size() || pid <= 0 || pid > INT_MAX) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Removes what a writer of this program left in dir when it was killed mid-write:
+// temporary files of its own naming whose process no longer runs and that nobody
+// holds (a writer holds its temporary file locked; the lock also covers a writer
+// whose process this one cannot see). Anything else is left alone, also a name
+// of that form that is not a regular file.
+void RemoveStaleTemporaries(const std::string& dir) {
+    const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    DIR* listing = ::fdopendir(dirFd);
+    if (!listing) {
+        ::close(dirFd);
+        return;
+    }
+    while (const dirent* e = ::readdir(listing)) {
+        const pid_t pid = TemporaryFileOwner(e->d_name);
+        if (pid == 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // running (or not ours to ask)
+        struct stat listed;
+        if (::fstatat(dirFd, e->d_name, &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode)) continue;
+        const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened, named;
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, e->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino)
+            ::unlinkat(dirFd, e->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+
+// A temporary file beside target, created new and locked while it is written; its fd, or -1.
+// Stale temporary files of killed writers in the same folder are removed first.
+int CreateTempBeside(const std::string& target, std::string& tmpPath, int access = O_WRONLY) {
     static std::atomic<unsigned> counter{0};
     std::string dir, name;
     size_t slash = target.rfind('/');
@@ -94,11 +147,13 @@ int CreateTempBeside(const std::string& target, std::string& tmpPath) {
         errno = EINVAL;  // a pipe, a device, a folder: never replaced
         return -1;
     }
+    RemoveStaleTemporaries(dir);
     for (int attempt = 0; attempt < 100; ++attempt) {
         tmpPath = dir + "." + name + ".tmp" + std::to_string(::getpid()) + "-" +
                   std::to_string(counter.fetch_add(1));
-        int fd = ::open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(tmpPath.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            (void)::flock(fd, LOCK_EX | LOCK_NB);  // released when the file is closed
             struct stat st;
             if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
                 (void)::fchmod(fd, st.st_mode & 07777);
@@ -109,10 +164,8 @@ int CreateTempBeside(const std::string& target, std::string& tmpPath) {
     return -1;
 }
 
-// Makes the written temporary file the target; removes it on failure.
-bool CommitTemp(int fd, const std::string& tmpPath, const std::string& target, bool ok) {
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
+// Renames the written (and flushed) temporary file over the target; removes it on failure.
+bool RenameTemp(const std::string& tmpPath, const std::string& target, bool ok) {
     if (ok && ::rename(tmpPath.c_str(), target.c_str()) != 0) ok = false;
     if (!ok) {
         ::unlink(tmpPath.c_str());
@@ -127,6 +180,13 @@ bool CommitTemp(int fd, const std::string& tmpPath, const std::string& target, b
         ::close(dirFd);
     }
     return true;
+}
+
+// Makes the written temporary file the target and closes it; removes it on failure.
+bool CommitTemp(int fd, const std::string& tmpPath, const std::string& target, bool ok) {
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    return RenameTemp(tmpPath, target, ok);
 }
 }  // namespace
 
@@ -166,10 +226,10 @@ bool ReadWholeFile(const std::string& path, std::string& text, size_t maxSize) {
     }
 }
 
-bool FileReplacement::Begin(const std::string& path) {
+bool FileReplacement::Begin(const std::string& path, bool readable) {
     Abandon();
     target_ = ResolveTarget(path);
-    fd_ = CreateTempBeside(target_, tmp_);
+    fd_ = CreateTempBeside(target_, tmp_, readable ? O_RDWR : O_WRONLY);
     return fd_ >= 0;
 }
 
@@ -178,6 +238,17 @@ bool FileReplacement::Commit(bool ok) {
     int fd = fd_;
     fd_ = -1;
     return CommitTemp(fd, tmp_, target_, ok);
+}
+
+int FileReplacement::CommitOpen() {
+    if (fd_ < 0) return -1;
+    int fd = fd_;
+    fd_ = -1;
+    if (!RenameTemp(tmp_, target_, ::fsync(fd) == 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void FileReplacement::Abandon() {
@@ -192,6 +263,12 @@ int32_t GetFileSizeByName(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     if (st.st_size < 0 || st.st_size > INT32_MAX) return -1;
     return static_cast<int32_t>(st.st_size);
+}
+
+int64_t GetFileSize64(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return -1;
+    return static_cast<int64_t>(st.st_size);
 }
 
 int32_t ReadFilePart(const std::string& path, int32_t offset, void* buffer, int32_t count) {

@@ -7,6 +7,8 @@
 
 // Size in bytes; -1 when the file does not exist, is not a regular file or is 2 GiB or larger.
 int32_t GetFileSizeByName(const std::string& path);
+// Size in bytes of a regular file of any size; -1 when it does not exist or is not a regular file.
+int64_t GetFileSize64(const std::string& path);
 
 // Reads up to count bytes from offset of an existing file. Bytes read (fewer at the end of
 // the file, 0 past it or when count <= 0); -1 when the file cannot be opened, the offset
@@ -39,9 +41,10 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // Creates the temporary file; false when it cannot be created or the target is not a
-    // regular file. Any earlier temporary file is abandoned first.
-    bool Begin(const std::string& path);
+    // Creates the temporary file, for writing (and with readable also for reading); false
+    // when it cannot be created or the target is not a regular file. Any earlier temporary
+    // file is abandoned first.
+    bool Begin(const std::string& path, bool readable = false);
     // Descriptor of the temporary file, -1 before Begin.
     int Fd() const { return fd_; }
     // Flushes, closes and renames the temporary file over the target; with ok false, or
@@ -49,6 +52,11 @@ public:
     bool Commit(bool ok = true);
     // Closes and removes the temporary file (nothing without one).
     void Abandon();
+    // Flushes the temporary file and renames it over the target, keeping it open: the
+    // descriptor passes to the caller (Fd() is -1 afterwards), who goes on writing the
+    // file under its own name. On failure the temporary file is removed and the result
+    // is -1.
+    int CommitOpen();
 
 private:
     int fd_ = -1;

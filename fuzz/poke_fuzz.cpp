@@ -28,7 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         PokeList second;
         const PokeLoadResult r = second.Load(saved, hex);
         if (r.result != PokeLoadResult::Loaded) fuzz::PropertyFailed("a saved list loads without a bad line");
-        if (!r.remapDropped.empty()) fuzz::PropertyFailed("a saved list keeps only remap flags it may hold");
         if (!SameItems(first, second)) fuzz::PropertyFailed("load, save, load gives the same entries");
         if (second.FileText() != text) fuzz::PropertyFailed("load, save, load gives the same text");
     }

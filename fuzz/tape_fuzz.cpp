@@ -1,6 +1,8 @@
-// Tape files (.ptp, .pmd): any bytes read as a list of blocks; the BASIC
+// Tape files (.ptp, .pmd): any bytes, of any size, read as a list of blocks
+// (no empty record among them, no more than a tape is read as); the BASIC
 // export takes any body; and blocks read, written and read again are the
-// same blocks with the same bytes.
+// same blocks with the same bytes. scripts/fuzz.sh gives this target large
+// inputs (fuzz/tape.options).
 #include <cstdio>
 #include <vector>
 
@@ -37,11 +39,8 @@ void Dump(const char* what, const TapeBlockList& blocks) {
 void RoundTrip(const Read& first, TapeLayout layout, const char* name) {
     std::vector<uint8_t> image;
     if (BuildTapeImage(first.blocks, layout, image)) return;
-    // The reader takes a file shorter than 65 bytes for no tape at all, and
-    // reads no record that starts in the last two bytes: an empty headless
-    // block at the end is not read back.
+    // The reader takes a file shorter than 65 bytes for no tape at all.
     if (image.size() < 65) return;
-    if (!first.blocks.back().IsHeader() && first.blocks.back().length == 0) return;
     const std::string path = fuzz::WriteInput(name, image.data(), image.size());
     const TapeReadResult again = ReadTapeFile(path);
     if (again.bad || again.blocks.size() != first.blocks.size()) {
@@ -81,9 +80,13 @@ bool HasTypeZeroHeader(const TapeBlockList& blocks, const uint8_t* data, size_t 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 300000) return 0;
     const std::string path = fuzz::WriteInput("in.ptp", data, size);
     const TapeReadResult r = ReadTapeFile(path);
+    if (r.blocks.size() > kMaxTapeBlocks) fuzz::PropertyFailed("no more blocks than a tape is read as");
+    if (r.tooManyBlocks && (r.blocks.size() != kMaxTapeBlocks || r.end >= r.size))
+        fuzz::PropertyFailed("the block limit is told only when reading stopped there");
+    for (const TapeBlock& b : r.blocks)
+        if (!b.IsHeader() && b.length == 0) fuzz::PropertyFailed("an empty record is no block");
     const Read first = Bodies(r.blocks);
     for (size_t i = 0; i < r.blocks.size(); ++i) {
         const std::vector<uint8_t>& body = first.bodies[i];

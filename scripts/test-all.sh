@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the dependencies, then builds and runs every test twice:
-# an optimised build (with the long CPU exerciser) and a build with
+# Installs the missing dependencies, then builds and runs every test twice:
+# an optimised build (with the long CPU exerciser, then the package checks and the
+# README's steps on a fresh clone) and a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (without it); last a
 # ThreadSanitizer build of the tests that run the timer thread (owner, sound,
 # platform, tape and the Qt window tests) with the planted race that the
@@ -17,6 +18,9 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900
 # The Debian package of the optimised build, with lintian, desktop-file-validate and appstreamcli.
 bash scripts/package-test.sh build
+# The README's steps on a fresh clone: the run command (without apt-get or sudo, as
+# everything is installed), the package step and the install.
+bash scripts/install-test.sh --readme
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_SANITIZE=ON
 cmake --build build-asan -j "$jobs"

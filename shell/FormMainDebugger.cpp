@@ -25,6 +25,10 @@ void TFormMain::MiDebuggerClick() {
         d.EnterStopped();
     else
         d.show();
+    // The stopped machine is driven from the debugger's keys: it takes the
+    // keyboard, as a window the user opens would.
+    d.raise();
+    d.activateWindow();
 }
 
 bool TFormMain::DebuggerHoldsMachine() const {

@@ -29,6 +29,10 @@ void Prompts::WarningKey(QWidget* parent, const char* section, const char* key) 
     Warning(parent, KeyTitle(section, key), KeyMessage(section, key));
 }
 
+void Prompts::PlainKey(QWidget* parent, const char* section, const char* key) {
+    Plain(parent, KeyTitle(section, key), KeyMessage(section, key));
+}
+
 void QtPrompts::Information(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::information(parent, title, text);
 }
@@ -39,6 +43,11 @@ void QtPrompts::Error(QWidget* parent, const QString& title, const QString& text
 
 void QtPrompts::Warning(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox::warning(parent, title, text);
+}
+
+void QtPrompts::Plain(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+    box.exec();
 }
 
 bool QtPrompts::Question(QWidget* parent, const QString& title, const QString& text, Look look) {

@@ -23,6 +23,8 @@ public:
     virtual void Information(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void Error(QWidget* parent, const QString& title, const QString& text) = 0;
     virtual void Warning(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A box with an OK button and no icon.
+    virtual void Plain(QWidget* parent, const QString& title, const QString& text) = 0;
     // Yes/No: true for Yes.
     virtual bool Question(QWidget* parent, const QString& title, const QString& text, Look look = Look::Question) = 0;
     // Yes/No with No as the default button, for a question whose Yes loses
@@ -54,6 +56,7 @@ public:
     void InformationKey(QWidget* parent, const char* section, const char* key);
     void ErrorKey(QWidget* parent, const char* section, const char* key);
     void WarningKey(QWidget* parent, const char* section, const char* key);
+    void PlainKey(QWidget* parent, const char* section, const char* key);
 };
 
 // The Qt boxes and dialogs.
@@ -62,6 +65,7 @@ public:
     void Information(QWidget* parent, const QString& title, const QString& text) override;
     void Error(QWidget* parent, const QString& title, const QString& text) override;
     void Warning(QWidget* parent, const QString& title, const QString& text) override;
+    void Plain(QWidget* parent, const QString& title, const QString& text) override;
     bool Question(QWidget* parent, const QString& title, const QString& text, Look look) override;
     bool QuestionDefaultNo(QWidget* parent, const QString& title, const QString& text, Look look) override;
     Answer QuestionCancel(QWidget* parent, const QString& title, const QString& text, Look look) override;

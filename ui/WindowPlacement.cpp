@@ -26,19 +26,27 @@ QRect AvailableArea(QWidget* window, const QPoint& at) {
 
 bool Framed(const QWidget* w) { return w->isVisible() && w->frameGeometry() != w->geometry(); }
 
+QPoint Corner(const QPoint& wanted, const QSize& frame, bool above) {
+    return above ? QPoint(wanted.x(), wanted.y() - frame.height()) : wanted;
+}
+
 // Watches the window until its frame has stayed where it belongs for a few ticks.
 class FramePlacer : public QObject {
 public:
     static constexpr const char* kName = "FramePlacer";
-    FramePlacer(QWidget* w, const QPoint& wantedCorner) : QObject(w), window(w), wanted(wantedCorner) {
+    // wantedCorner: the frame's top-left corner, or with above its
+    // bottom-left corner's point just below the frame.
+    FramePlacer(QWidget* w, const QPoint& wantedCorner, bool above)
+        : QObject(w), window(w), wanted(wantedCorner), above(above) {
         setObjectName(kName);
         timer.setInterval(20);
         connect(&timer, &QTimer::timeout, this, [this] { Tick(); });
         w->installEventFilter(this);
         Start();
     }
-    void Retarget(const QPoint& wantedCorner) {
+    void Retarget(const QPoint& wantedCorner, bool aboveIt) {
         wanted = wantedCorner;
+        above = aboveIt;
         Start();
     }
 
@@ -77,7 +85,7 @@ private:
         if (!LearnFrame(window)) return;  // no manager, or the frame not known yet
         const QRect frame = window->frameGeometry();
         g_frameExtra = frame.size() - window->geometry().size();
-        const QPoint corner = FitFrame(wanted, frame.size(), AvailableArea(window, wanted));
+        const QPoint corner = FitFrame(Corner(wanted, frame.size(), above), frame.size(), AvailableArea(window, wanted));
         if (frame.topLeft() != corner) {
             settled = 0;
             window->move(corner);
@@ -91,8 +99,19 @@ private:
     QTimer timer;
     QElapsedTimer clock;
     int settled = 0;
+    bool above = false;
     bool pending = false;  // placed, and not yet settled or given up
 };
+
+void Place(QWidget* window, const QPoint& wanted, bool above) {
+    if (!window) return;
+    const QSize frame = ExpectedFrameSize(window);
+    window->move(FitFrame(Corner(wanted, frame, above), frame, AvailableArea(window, wanted)));
+    if (auto* placer = window->findChild<QObject*>(FramePlacer::kName, Qt::FindDirectChildrenOnly))
+        static_cast<FramePlacer*>(placer)->Retarget(wanted, above);
+    else
+        new FramePlacer(window, wanted, above);
+}
 
 }  // namespace
 
@@ -106,16 +125,16 @@ QPoint FitFrame(const QPoint& wanted, const QSize& frame, const QRect& area) {
 
 QSize ExpectedFrameExtra() { return g_frameExtra; }
 
-void PlaceWindowFrame(QWidget* window, const QPoint& wanted) {
-    if (!window) return;
-    QSize frame = window->frameGeometry().size();
-    if (!Framed(window)) frame = window->size() + g_frameExtra;
-    window->move(FitFrame(wanted, frame, AvailableArea(window, wanted)));
-    if (auto* placer = window->findChild<QObject*>(FramePlacer::kName, Qt::FindDirectChildrenOnly))
-        static_cast<FramePlacer*>(placer)->Retarget(wanted);
-    else
-        new FramePlacer(window, wanted);
+QSize ExpectedFrameSize(QWidget* window) {
+    if (Framed(window)) return window->frameGeometry().size();
+    // A window never shown takes the size its layout asks for at its showing.
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Resized)) window->adjustSize();
+    return window->size() + g_frameExtra;
 }
+
+void PlaceWindowFrame(QWidget* window, const QPoint& wanted) { Place(window, wanted, false); }
+
+void PlaceWindowFrameAbove(QWidget* window, const QPoint& below) { Place(window, below, true); }
 
 bool LearnFrame(QWidget* window) {
     if (!window || !window->isVisible()) return false;

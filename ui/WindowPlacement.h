@@ -19,6 +19,14 @@ QPoint FitFrame(const QPoint& wanted, const QSize& frame, const QRect& area);
 // window, with the real frame size. Works before and after showing.
 void PlaceWindowFrame(QWidget* window, const QPoint& wanted);
 
+// The same with the frame's bottom edge just above below.y() and its left
+// edge at below.x(): the frame's real height, once known, sets its top.
+void PlaceWindowFrameAbove(QWidget* window, const QPoint& below);
+
+// The size of the window's whole frame: the real one when it is framed, else
+// the size the window takes at its showing with the frame edges expected.
+QSize ExpectedFrameSize(QWidget* window);
+
 // The frame edges of the last framed window placed here (none until then):
 // what a window not yet framed is expected to get.
 QSize ExpectedFrameExtra();

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
@@ -47,11 +48,15 @@ Recording::Recording(const std::string& filePath, int32_t mode, ChipCpu8080* cpu
         return;
     }
     if (mode == ModeCreate) {
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        struct stat st;
-        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd);
-            fd = -1;
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) {
+            // Something of that name is there: the new recording is written beside it until
+            // it holds its start, so that a failure keeps the old file whole.
+            unpublished = std::make_unique<FileReplacement>();
+            if (unpublished->Begin(path, true))
+                fd = unpublished->Fd();
+            else
+                unpublished.reset();
         }
     } else {
         fd = OpenRegularFile(path, mode == ModePlayback ? O_RDONLY : O_RDWR);
@@ -113,8 +118,20 @@ Recording::~Recording() {
 }
 
 void Recording::CloseFile() {
-    if (fd >= 0) ::close(fd);
+    if (unpublished)
+        unpublished.reset();  // closes and removes the temporary file
+    else if (fd >= 0)
+        ::close(fd);
     fd = -1;
+}
+
+bool Recording::Publish() {
+    if (!unpublished) return true;
+    fd = unpublished->CommitOpen();
+    unpublished.reset();
+    if (fd >= 0) return true;
+    Fail(ErrorWrite);
+    return false;
 }
 
 void Recording::Fail(int32_t code) {
@@ -253,6 +270,7 @@ void Recording::ReadBlockList() {
 void Recording::Flush(uint8_t closeBlock) {
     if (!IsRecording()) return;
     if (position > 0) {
+        if (!Publish()) return;
         if (openBlockOffset == 0) {
             const uint32_t zero = 0;
             if (!WriteBlockHeader(filePosition, BlockActions, kActionHeader, &zero)) {
@@ -321,15 +339,16 @@ void Recording::CloseBlock() {
 void Recording::Close() {
     if (!IsRecording()) return;
     Flush(1);
-    if (state == StateFailed) return;
+    if (state == StateFailed || !Publish()) return;
     state = StateClosed;
     CloseFile();
 }
 
 void Recording::Discard() {
     state = StateClosed;
+    const bool published = !unpublished;
     CloseFile();
-    ::unlink(path.c_str());
+    if (published) ::unlink(path.c_str());
     for (const std::string& copy : ownCopies) ::unlink(copy.c_str());
     ownCopies.clear();
 }

@@ -16,12 +16,14 @@
 // closed plays back up to its last flush.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "machine/cpu/CpuInputRecorder.h"
 
 class ChipCpu8080;
+class FileReplacement;
 
 // One block of a recording, in file order.
 struct PRC_BLOCK_ITEM {
@@ -57,9 +59,12 @@ public:
     static constexpr int32_t MaxNameBytes = 255;
     static constexpr int32_t ScreenBytes = 16384;
 
-    // mode 0 creates the file (emptying an existing one), 1 opens an existing
-    // one to append, 2 opens one to play back (read only). Afterwards the
-    // state is the mode, or StateFailed with an error code. cpu may be null.
+    // mode 0 creates the file, 1 opens an existing one to append, 2 opens one
+    // to play back (read only). Afterwards the state is the mode, or
+    // StateFailed with an error code. cpu may be null. A new recording over
+    // an existing file is written under a temporary name beside it until
+    // Publish, so the old file stays whole until the new recording has its
+    // start.
     Recording(const std::string& path, int32_t mode, ChipCpu8080* cpu);
     ~Recording();
     Recording(const Recording&) = delete;
@@ -87,8 +92,17 @@ public:
     // Ends playback: state closed, file closed.
     void StopPlayback();
     // Closes the file and deletes it with the snapshot files this object
-    // copied beside it (a recording that must not be kept). State closed.
+    // copied beside it (a recording that must not be kept; one not yet
+    // published leaves the file that was at its path as it was). State
+    // closed.
     void Discard();
+    // A new recording: puts its file, written so far under a temporary name,
+    // in place of whatever was at its path, and goes on writing it there.
+    // Done by the first flush of actions, Close and Compact when not before.
+    // False (StateFailed, ErrorWrite) when that fails; true when there was
+    // nothing to publish.
+    bool Publish();
+    bool Published() const { return !unpublished; }
 
     // The index-th snapshot block (from 0): its data offset and file name;
     // 0 and "" when there is none.
@@ -143,6 +157,7 @@ private:
     std::atomic<int32_t> state{StateClosed};
     ChipCpu8080* cpu = nullptr;
     int fd = -1;
+    std::unique_ptr<FileReplacement> unpublished;  // a new recording's temporary file until Publish
     int32_t snapshotCount = 0;
     int32_t errorCode = ErrorNone;
     std::vector<uint8_t> pending;   // recording: raw IN bytes; playback: packed chunk

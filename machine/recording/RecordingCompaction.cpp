@@ -65,7 +65,7 @@ std::string Recording::RollbackToLastSnapshot(int32_t& dataOffset, uint8_t& remo
 int32_t Recording::Compact() {
     if (!IsRecording()) return state;
     Flush(1);
-    if (!IsRecording()) return StateFailed;
+    if (!IsRecording() || !Publish()) return StateFailed;
     const std::string temp = path + std::to_string(MonotonicMs()) + ".tmp";
     const int out = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (out < 0) {

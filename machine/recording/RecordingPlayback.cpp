@@ -13,6 +13,12 @@
 using namespace prc_format;
 
 bool Recording::LoadNextChunk() {
+    // Nothing after the last chunk of the file's last block: the recording
+    // ends here, also when the block counted more chunks.
+    if (filePosition == blockEnd && playIndex >= blocks.size()) {
+        StopPlayback();
+        return false;
+    }
     uint8_t h[kChunkHeader];
     if (chunkCounter <= 0 || blockEnd - filePosition < kChunkHeader || !ReadAt(filePosition, h, kChunkHeader)) {
         Fail(ErrorRead);

@@ -115,6 +115,9 @@ int RecordingSession::Create(const std::string& path, const std::string& fromSna
             loaded = LoadRecordingSnapshot(offset, start);
         }
     }
+    // Only now, its start written and loaded, does the new recording take the place of
+    // a file of that name.
+    if (loaded) recording->Publish();
     if (recording->GetState() != Recording::StateRecordingNew || !loaded) {
         const int code = recording->GetState() == Recording::StateFailed ? recording->GetErrorCode() : -1;
         recording->Discard();

@@ -185,6 +185,86 @@ TEST_F(ConfigFile, ProblemSaysWhatIsWrong)
     EXPECT_EQ(doc.Problem(), "a folder, not a file");
 }
 
+// An Orvik document whose root holds a chain of elements, levels deep in all
+// (the root counting as the first level).
+std::string Nested(size_t levels)
+{
+    std::string text = "<Orvik version=\"3.1.4.15\">\n";
+    text.reserve(text.size() + levels * 9);
+    for (size_t i = 1; i < levels; ++i)
+        text += "<a>";
+    for (size_t i = 1; i < levels; ++i)
+        text += "</a>";
+    return text + "\n</Orvik>\n";
+}
+
+TEST_F(ConfigFile, DeepNestingIsRefusedAtLoadAndTheFileKept)
+{
+    struct Case {
+        size_t levels;
+        bool taken;
+    };
+    // The shipped configuration goes 4 levels deep (Orvik, Model, Model-1, RomFile).
+    const Case cases[] = {{1, true}, {4, true}, {64, true}, {65, false}, {3000, false}, {300000, false}};
+    for (const Case& c : cases) {
+        const std::string text = Nested(c.levels);
+        WriteFile(file, text);
+        {
+            ConfigDocument doc;
+            const int opened = doc.Open(file.string(), kVersion);
+            EXPECT_EQ(opened == ConfigDocument::OpenOk, c.taken) << c.levels;
+            if (c.taken) {
+                EXPECT_EQ(doc.Problem(), "") << c.levels;
+                EXPECT_EQ(ConfigDocument::ElementDepth(doc.Document()), c.levels);
+            } else {
+                EXPECT_EQ(opened, ConfigDocument::OpenUnreadable) << c.levels;
+                EXPECT_EQ(doc.Problem(), "elements nested " + std::to_string(c.levels) +
+                                             " levels deep, where no configuration of this program goes "
+                                             "deeper than 64")
+                    << c.levels;
+                EXPECT_FALSE(doc.Root());
+            }
+        }
+        if (!c.taken)
+            EXPECT_EQ(ReadFile(file), text) << c.levels << ": a refused file is left as it was";
+        else
+            EXPECT_LT(ReadFile(file).size(), 2 * text.size() + c.levels * 2 * ConfigDocument::kMaxDepth);
+    }
+}
+
+// The saver takes any document the program could build, at any depth: it never
+// recurses, and its text grows with the document, not with the square of its depth.
+TEST_F(ConfigFile, SaverTakesAnyDepthInTimeAndSpaceOfTheDocument)
+{
+    for (const size_t extra : {size_t(100), size_t(3000), size_t(300000)}) {
+        ConfigDocument doc;
+        ASSERT_EQ(doc.Open(file.string(), kVersion), ConfigDocument::OpenOk);
+        pugi::xml_node at = doc.Root().append_child("Chain");
+        for (size_t i = 1; i < extra; ++i) {
+            at = at.append_child("a");
+            at.append_child(pugi::node_pcdata).set_value(i % 2 ? "  \n  " : "t");
+        }
+        const size_t depth = ConfigDocument::ElementDepth(doc.Document());
+        ASSERT_EQ(depth, extra + 1);
+        const std::string text = doc.SavedText();
+        EXPECT_LT(text.size(), std::string(kSample).size() + extra * 16) << extra;
+        pugi::xml_document back;
+        ASSERT_TRUE(back.load_string(text.c_str())) << extra;
+        EXPECT_EQ(ConfigDocument::ElementDepth(back), depth) << extra;
+        doc.Deactivate();
+    }
+}
+
+TEST_F(ConfigFile, AFileLargerThanAnyConfigurationIsRefusedUnread)
+{
+    WriteFile(file, "");
+    fs::resize_file(file, ConfigDocument::kMaxFileBytes + 1);
+    ConfigDocument doc;
+    EXPECT_EQ(doc.Open(file.string(), kVersion), ConfigDocument::OpenUnreadable);
+    EXPECT_EQ(doc.Problem(), "16777217 bytes long, more than the 16 MiB a configuration may have");
+    EXPECT_EQ(fs::file_size(file), ConfigDocument::kMaxFileBytes + 1);
+}
+
 TEST_F(ConfigFile, ReleaseSavesUnlessDeactivated)
 {
     {

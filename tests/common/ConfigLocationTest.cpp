@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/ConfigDocument.h"
 #include "common/ConfigLocation.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
@@ -165,6 +166,63 @@ TEST(ConfigLocation, FolderThatCannotBeMadeIsReported) {
     const ConfigLocation where = ChooseConfigLocation(prog.path(), share.file("Orvik.xml"));
     EXPECT_FALSE(where.created);
     EXPECT_NE(where.problem.find(cfg.file("file/orvik/")), std::string::npos) << where.problem;
+}
+
+// Something other than a file under a configuration's name: a folder, a named pipe
+// without a writer, a link to a device that reads without end.
+enum class Odd { Folder, Pipe, EndlessDevice };
+
+void MakeOdd(const std::string& path, Odd kind) {
+    switch (kind) {
+        case Odd::Folder: ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); break;
+        case Odd::Pipe: ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); break;
+        case Odd::EndlessDevice: ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); break;
+    }
+}
+
+struct OddCase {
+    const char* what;
+    Odd kind;
+    const char* problem;  // what the start says of it
+};
+const OddCase kOddCases[] = {
+    {"a folder", Odd::Folder, "a folder, not a file"},
+    {"a named pipe", Odd::Pipe, "not a regular file"},
+    {"a link to /dev/zero", Odd::EndlessDevice, "not a regular file"},
+};
+
+// Beside the program it is the configuration the start reports; nothing is read from
+// it, nothing is copied and the user's folder is not touched.
+TEST(ConfigLocation, BesideTheProgramSomethingOtherThanAFileIsReported) {
+    for (const OddCase& c : kOddCases) {
+        TestTempDir prog, cfg;
+        MakeOdd(prog.file("Orvik.xml"), c.kind);
+        EnvVar a("XDG_CONFIG_HOME", cfg.path().c_str());
+        const ConfigLocation where = ChooseConfigLocation(prog.path(), prog.file("Orvik.xml"));
+        EXPECT_EQ(where.dir, prog.path()) << c.what;
+        EXPECT_FALSE(where.created) << c.what;
+        EXPECT_EQ(where.problem, "") << c.what;
+        EXPECT_FALSE(cfg.exists("orvik")) << c.what;
+        ConfigDocument doc;
+        EXPECT_EQ(doc.Open(where.dir + "Orvik.xml", "1"), ConfigDocument::OpenUnreadable) << c.what;
+        EXPECT_EQ(doc.Problem(), c.problem) << c.what;
+    }
+}
+
+// As the shipped default it is not copied: the user's folder gets no Orvik.xml and the
+// reason names the default.
+TEST(ConfigLocation, AShippedDefaultThatIsNotAFileIsNotCopied) {
+    for (const OddCase& c : kOddCases) {
+        TestTempDir prog, share, cfg;
+        MakeOdd(share.file("Orvik.xml"), c.kind);
+        EnvVar a("XDG_CONFIG_HOME", cfg.path().c_str());
+        const ConfigLocation where = ChooseConfigLocation(prog.path(), share.file("Orvik.xml"));
+        EXPECT_EQ(where.dir, cfg.path() + "orvik/") << c.what;
+        EXPECT_FALSE(where.created) << c.what;
+        EXPECT_EQ(where.problem, "cannot read " + share.file("Orvik.xml")) << c.what;
+        EXPECT_FALSE(cfg.exists("orvik/Orvik.xml")) << c.what;
+        EXPECT_FALSE(cfg.exists("orvik/Orvik.xml.new")) << c.what;
+    }
 }
 
 TEST(ConfigLocation, LanguageFilesAreFoundInTheFoldersInOrder) {

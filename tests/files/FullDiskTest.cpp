@@ -191,6 +191,34 @@ TEST_F(SmallFilesystem, RecordingCompactionOutOfRoomKeepsTheRecording) {
     EXPECT_EQ(added[0].substr(added[0].size() - 4), ".tmp") << added[0];
 }
 
+// A new recording over an existing one on a full disk: it fails at its header or
+// at its starting snapshot, and the recording that was there keeps every byte;
+// nothing else stays beside it.
+TEST_F(SmallFilesystem, NewRecordingOutOfRoomKeepsTheOldRecording) {
+    const std::string prc = fs.full + "/game.prc";
+    const std::string snap = fs.base + "/start.psn";  // outside the full file system
+    ASSERT_TRUE(WriteBytes(snap, Pattern(12000, 6)));
+    const Bytes old = Pattern(1276, 8);
+    ASSERT_TRUE(WriteBytes(prc, old));
+    fs.FillUp();
+    const auto names = Names(fs.full);
+    struct Case {
+        const char* what;
+        size_t freed;  // bytes of room given back before the new recording
+    };
+    for (const Case& c : {Case{"no room for the header", 0}, Case{"no room for the snapshot", 4096}}) {
+        fs.Free(c.freed);
+        Recording r(prc, Recording::ModeCreate, nullptr);
+        if (r.GetState() == Recording::StateRecordingNew) r.AddSnapshot(snap, 1, 0);
+        EXPECT_EQ(r.GetState(), Recording::StateFailed) << c.what;
+        EXPECT_EQ(r.GetErrorCode(), Recording::ErrorWrite) << c.what;
+        // As the main window does with a recording that failed to start.
+        if (r.GetFileDescriptor() >= 0) r.Discard();
+        EXPECT_EQ(ReadBytes(prc), old) << c.what;
+        EXPECT_EQ(Names(fs.full), names) << c.what;
+    }
+}
+
 // A RAM-disk image with holes cannot take the module's writes on a full disk:
 // closing it says so, and the image keeps its bytes.
 TEST_F(SmallFilesystem, RamDiskWriteBackFailureIsReported) {

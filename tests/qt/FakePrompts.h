@@ -14,7 +14,7 @@
 
 class FakePrompts : public Prompts {
 public:
-    enum class Kind { Information, Error, Warning, Question, QuestionCancel };
+    enum class Kind { Information, Error, Warning, Plain, Question, QuestionCancel };
     struct Box {
         Kind kind;
         QString title;
@@ -78,6 +78,7 @@ public:
     QStringList Errors() const { return Titles(Kind::Error); }
     QStringList Infos() const { return Titles(Kind::Information); }
     QStringList Warnings() const { return Titles(Kind::Warning); }
+    QStringList PlainBoxes() const { return Titles(Kind::Plain); }
     QStringList Questions() const { return Titles(Kind::Question) + Titles(Kind::QuestionCancel); }
     void Clear() {
         boxes.clear();
@@ -94,6 +95,9 @@ public:
     }
     void Warning(QWidget*, const QString& title, const QString& text) override {
         boxes.push_back({Kind::Warning, title, text});
+    }
+    void Plain(QWidget*, const QString& title, const QString& text) override {
+        boxes.push_back({Kind::Plain, title, text});
     }
     bool Question(QWidget*, const QString& title, const QString& text, Look look) override {
         boxes.push_back({Kind::Question, title, text, look});

@@ -2,6 +2,9 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "Version.h"
 
 #include "shell/ProgramEntry.h"
@@ -44,6 +47,12 @@ private slots:
         QTest::newRow("another program's document") << 5 << unreadable
             << QStringList{"%p/Orvik.xml: another program's document: its root element is <svg>, not <Orvik>."};
         QTest::newRow("empty") << 6 << unreadable << QStringList{"%p/Orvik.xml: empty."};
+        QTest::newRow("a folder") << 7 << unreadable << QStringList{"%p/Orvik.xml: a folder, not a file."};
+        QTest::newRow("a named pipe") << 8 << unreadable << QStringList{"%p/Orvik.xml: not a regular file."};
+        QTest::newRow("a link to /dev/zero") << 9 << unreadable << QStringList{"%p/Orvik.xml: not a regular file."};
+        QTest::newRow("nested 3,000 deep") << 10 << unreadable
+            << QStringList{"%p/Orvik.xml: elements nested 3000 levels deep, where no configuration of this "
+                           "program goes deeper than 64."};
     }
     // The fixed text of the fault, then the file and what is wrong with it; nothing is
     // written back.
@@ -68,8 +77,29 @@ private slots:
                 break;
             }
             case 6: prog.Write("Orvik.xml", ""); break;
+            case 7:
+            case 8:
+            case 9: {
+                const QByteArray path = QFile::encodeName(prog.Path("Orvik.xml"));
+                QVERIFY(QFile::remove(prog.Path("Orvik.xml")));
+                if (kind == 7) QVERIFY(::mkdir(path.constData(), 0755) == 0);
+                if (kind == 8) QVERIFY(::mkfifo(path.constData(), 0644) == 0);
+                if (kind == 9) QVERIFY(::symlink("/dev/zero", path.constData()) == 0);
+                break;
+            }
+            case 10: {
+                // The shipped file with a chain of elements in its first section.
+                QByteArray deep = good;
+                const int at = deep.indexOf('>', deep.indexOf("<Orvik")) + 1;
+                deep.insert(at, QByteArray("<a>").repeated(2999) + QByteArray("</a>").repeated(2999));
+                prog.Write("Orvik.xml", deep);
+                break;
+            }
         }
-        const QByteArray before = prog.Read("Orvik.xml");
+        // Not read where that would wait or never end: then only its kind is compared.
+        const QFileInfo file(prog.Path("Orvik.xml"));
+        const bool plain = kind < 7 || kind > 9;
+        const QByteArray before = plain ? prog.Read("Orvik.xml") : QByteArray();
         QProcess p;
         p.setProcessEnvironment(Env());
         p.start(prog.Path("orvik"), {});
@@ -82,7 +112,12 @@ private slots:
             d.replace("%p", QDir(prog.Path()).absolutePath()).replace("%h", home.path());
             QVERIFY2(err.contains(d), qPrintable(QString("%1\nnot in:\n%2").arg(d, err)));
         }
-        QCOMPARE(prog.Read("Orvik.xml"), before);  // nothing written back
+        if (plain) QCOMPARE(prog.Read("Orvik.xml"), before);  // nothing written back
+        const QFileInfo after(prog.Path("Orvik.xml"));
+        QCOMPARE(after.isDir(), file.isDir());
+        QCOMPARE(after.isSymLink(), file.isSymLink());
+        QCOMPARE(after.isFile(), file.isFile());
+        QVERIFY(!QFileInfo::exists(home.path() + "/config/orvik/Orvik.xml"));
     }
 
     // The box's text: the fixed text, then the file and its fault, then the note.

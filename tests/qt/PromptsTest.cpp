@@ -40,6 +40,35 @@ private slots:
         QVERIFY(p.boxes[4].title.isEmpty() && p.boxes[4].text.isEmpty());
     }
 
+    // Each box of the Qt service shows its icon, the plain box none.
+    void boxesShowTheirIcon() {
+        QFETCH(int, kind);
+        QFETCH(int, icon);
+        QtPrompts qtPrompts;
+        Prompts& prompts = qtPrompts;
+        int shown = -1;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            shown = box->icon();
+            box->accept();
+        });
+        const auto k = FakePrompts::Kind(kind);
+        if (k == FakePrompts::Kind::Information) prompts.Information(nullptr, "Box", "Text");
+        if (k == FakePrompts::Kind::Warning) prompts.Warning(nullptr, "Box", "Text");
+        if (k == FakePrompts::Kind::Error) prompts.Error(nullptr, "Box", "Text");
+        if (k == FakePrompts::Kind::Plain) prompts.Plain(nullptr, "Box", "Text");
+        QCOMPARE(shown, icon);
+    }
+    void boxesShowTheirIcon_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("information") << int(FakePrompts::Kind::Information) << int(QMessageBox::Information);
+        QTest::newRow("warning") << int(FakePrompts::Kind::Warning) << int(QMessageBox::Warning);
+        QTest::newRow("error") << int(FakePrompts::Kind::Error) << int(QMessageBox::Critical);
+        QTest::newRow("plain") << int(FakePrompts::Kind::Plain) << int(QMessageBox::NoIcon);
+    }
+
     // A question whose Yes loses data: Enter and Escape answer No; the plain
     // question still has Yes as its default.
     void questionDefaultNoAnswersNoOnEnter() {

@@ -303,6 +303,10 @@ private slots:
     }
 
     void headerEditorOkAndCancel() {
+        // The refusal's box: the values box with a warning icon, the type
+        // and name boxes without an icon.
+        using Kind = FakePrompts::Kind;
+        OpenLanguageFilePath(std::string(ORVIK_SOURCE_DIR) + "/resources/Lang/English.ini");
         struct Case {
             const char* number;
             const char* type;
@@ -310,15 +314,18 @@ private slots:
             const char* start;
             bool hex;
             bool accepted;
+            Kind box;
+            const char* title;
         };
         const Case cases[] = {
-            {"00", "?", "NAME", "#2401", true, true},
-            {"255", "~", "AB CD", "65535", false, true},
-            {"256", "?", "NAME", "#0000", true, false},
-            {"00", " ", "NAME", "#0000", true, false},
-            {"00", "\xC3\xA1", "NAME", "#0000", true, false},
-            {"00", "?", "   ", "#0000", true, false},
-            {"00", "?", "NAME", "65536", false, false},
+            {"00", "?", "NAME", "#2401", true, true, Kind::Plain, ""},
+            {"255", "~", "AB CD", "65535", false, true, Kind::Plain, ""},
+            {"256", "?", "NAME", "#0000", true, false, Kind::Warning, "Values"},
+            {"00", " ", "NAME", "#0000", true, false, Kind::Plain, "Type"},
+            {"00", "\xC3\xA1", "NAME", "#0000", true, false, Kind::Plain, "Type"},
+            {"00", "?", "   ", "#0000", true, false, Kind::Plain, "Name"},
+            {"00", "?", "N\x7F", "#0000", true, false, Kind::Plain, "Name"},
+            {"00", "?", "NAME", "65536", false, false, Kind::Warning, "Values"},
         };
         for (const Case& c : cases) {
             editor->CheckHex->setChecked(c.hex);
@@ -331,7 +338,11 @@ private slots:
             prompts.Clear();
             editor->accept();
             QCOMPARE(editor->result() == QDialog::Accepted, c.accepted);
-            QCOMPARE(prompts.Warnings().size(), c.accepted ? 0 : 1);
+            QCOMPARE(prompts.boxes.size(), size_t(c.accepted ? 0 : 1));
+            if (!c.accepted) {
+                QVERIFY2(prompts.boxes[0].kind == c.box, c.title);
+                QCOMPARE(prompts.boxes[0].title, QString(c.title));
+            }
         }
         // Switching the mode keeps the values; an invalid start becomes 0.
         editor->CheckHex->setChecked(true);
@@ -344,6 +355,7 @@ private slots:
         QCOMPARE(editor->MeStart->displayText(), QString("#0000"));
         editor->reject();
         QCOMPARE(editor->result(), int(QDialog::Rejected));
+        CloseLanguageFile();
     }
 
     void basicImportGoesThroughATemporaryFileOfOurOwn() {
@@ -411,7 +423,9 @@ private slots:
     }
 
     // A file that is no tape is not inserted, and a box says what is wrong
-    // with it; a tape read only in part is inserted with a box.
+    // with it (zero bytes are nothing but empty records); a tape read only in
+    // part, or only up to the most blocks a tape is read as, is inserted
+    // with a box.
     void filesThatAreNoTapeSaySo() {
         OpenLanguageFilePath(std::string(ORVIK_SOURCE_DIR) + "/resources/Lang/English.ini");
         QDir(dir.path()).mkdir("folder.ptp");
@@ -421,17 +435,26 @@ private slots:
         part.push_back(0xFF);
         uint32_t x = 12345;
         for (int i = 0; i < 1000; ++i) part.push_back(static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24));
+        Bytes many;
+        for (size_t i = 0; i <= kMaxTapeBlocks; ++i) {
+            const Bytes r = Record({static_cast<uint8_t>(i)});
+            many.insert(many.end(), r.begin(), r.end());
+        }
         struct Case {
             const char* name;
             std::string path;
             bool inserted;
             QString text;
+            int rows;  // listed afterwards (the tape in the deck has 3)
         } cases[] = {
-            {"a folder", (dir.path() + "/folder.ptp").toStdString(), false, "cannot be opened"},
-            {"a missing file", (dir.path() + "/missing.ptp").toStdString(), false, "cannot be opened"},
-            {"too short", File("short.ptp", Bytes(64, 0xFF)), false, "holds no tape"},
-            {"no block", File("nocount.ptp", noCount), false, "holds no tape"},
-            {"random bytes after a block", File("random.ptp", part), true, "Only the first 6 bytes"},
+            {"a folder", (dir.path() + "/folder.ptp").toStdString(), false, "cannot be opened", 3},
+            {"a missing file", (dir.path() + "/missing.ptp").toStdString(), false, "cannot be opened", 3},
+            {"too short", File("short.ptp", Bytes(64, 0xFF)), false, "holds no tape", 3},
+            {"no block", File("nocount.ptp", noCount), false, "holds no tape", 3},
+            {"zero bytes", File("zeros.ptp", Bytes(65536, 0)), false, "holds no tape", 3},
+            {"random bytes after a block", File("random.ptp", part), true, "Only the first 6 bytes", 1},
+            {"more blocks than a tape is read as", File("many.ptp", many), true, "more than 10000 tape blocks",
+             static_cast<int>(kMaxTapeBlocks)},
         };
         for (const Case& c : cases) {
             for (bool insertButton : {false, true}) {
@@ -452,7 +475,7 @@ private slots:
                          what.constData());
                 // A file that is no tape leaves the tape in the deck.
                 QCOMPARE(browser->Deck().TapePath(), c.inserted ? c.path : tape);
-                QCOMPARE(browser->ListViewTape->topLevelItemCount(), c.inserted ? 1 : 3);
+                QCOMPARE(browser->ListViewTape->topLevelItemCount(), c.rows);
             }
         }
         CloseLanguageFile();

@@ -146,6 +146,63 @@ TEST_F(RecordingTest, NewRecordingWithoutInputIsHeaderAndOneSnapshot) {
     EXPECT_EQ(p.GetState(), Recording::StateClosed);
 }
 
+// A new recording over an existing file is written beside it: the old file stays
+// as it was until the new one has its start and is published (by the caller, or
+// by the first flush of actions, closing or compacting), and then the new one
+// goes on under the path.
+TEST_F(RecordingTest, NewRecordingReplacesAnExistingFileOnlyWhenPublished) {
+    enum Trigger { ExplicitPublish, FlushOfActions, Closing, Compacting };
+    for (const Trigger trigger : {ExplicitPublish, FlushOfActions, Closing, Compacting}) {
+        dir.write("game.prc", "an older recording");
+        {
+            Recording r(prc, Recording::ModeCreate, nullptr);
+            ASSERT_EQ(r.GetState(), Recording::StateRecordingNew);
+            r.AddSnapshot(snap, 1, 0);
+            r.Flush(1);  // nothing recorded yet
+            EXPECT_EQ(dir.read("game.prc"), "an older recording") << trigger;
+            EXPECT_FALSE(r.Published());
+            r.WriteByte(0x42);
+            switch (trigger) {
+                case ExplicitPublish: EXPECT_TRUE(r.Publish()); break;
+                case FlushOfActions: r.Flush(0); break;
+                case Closing: r.Close(); break;
+                case Compacting: EXPECT_EQ(r.Compact(), 0); break;
+            }
+            EXPECT_TRUE(r.Published()) << trigger;
+            EXPECT_EQ(dir.read("game.prc").substr(0, 4), std::string("PRC\x01", 4)) << trigger;
+            r.WriteByte(0x43);
+        }
+        Bytes start = Header();
+        AppendBlock(start, 0x10, ToBytes("PSN-START-STATE"));
+        EXPECT_EQ(dir.read("game.prc").substr(0, start.size()), ToString(start)) << trigger;
+        // What was recorded after the publishing is there as well, unless the file was closed.
+        const Bytes played = PlayAll(prc, nullptr);
+        EXPECT_EQ(played, trigger == Closing || trigger == Compacting ? Bytes{0x42} : (Bytes{0x42, 0x43}))
+            << trigger;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            EXPECT_NE(e.path().filename().string().rfind(".game.prc.tmp", 0), 0u) << e.path();
+    }
+}
+
+// Given up before it was published (it failed to start), the new recording leaves
+// the existing file as it was and nothing beside it.
+TEST_F(RecordingTest, NewRecordingDiscardedBeforePublishingLeavesTheExistingFile) {
+    dir.write("game.prc", "an older recording");
+    const auto before = Listing(dir.path());
+    {
+        Recording r(prc, Recording::ModeCreate, nullptr);
+        r.AddSnapshot(snap, 1, 0);
+        r.Discard();
+    }
+    {
+        Recording r(prc, Recording::ModeCreate, nullptr);
+        r.AddSnapshot(dir.file("missing.psn"), 1, 0);
+        EXPECT_EQ(r.GetState(), Recording::StateFailed);
+    }
+    EXPECT_EQ(dir.read("game.prc"), "an older recording");
+    EXPECT_EQ(Listing(dir.path()), before);
+}
+
 TEST_F(RecordingTest, SnapshotFileNamesCountSnapshotBlocks) {
     Recording r(prc, Recording::ModeCreate, nullptr);
     EXPECT_EQ(r.NextSnapshotFileName(), prc + "-0.psn");
@@ -501,7 +558,6 @@ TEST_F(RecordingTest, DamagedChunksEndPlaybackWithErrorOne) {
         {"raw length differs", fileWith(wrongRaw, 1), 0},
         {"packed length past the block", fileWith(packedPastBlock, 1), 0},
         {"not a zlib stream", fileWith(garbage, 1), 0},
-        {"more chunks counted than stored", fileWith(Chunk({7, 8}), 2), 2},
     };
     for (const Case& c : cases) {
         dir.write("bad.prc", ToString(c.file));
@@ -510,6 +566,41 @@ TEST_F(RecordingTest, DamagedChunksEndPlaybackWithErrorOne) {
         EXPECT_EQ(finalState, Recording::StateFailed) << c.what;
         EXPECT_EQ(error, 1) << c.what;
         EXPECT_LE(got.size(), c.goodBytes + 1) << c.what;
+    }
+}
+
+// An action block that counts more chunks than it holds: at the end of the
+// file the playback ends after the chunks there are, as at the end of any
+// recording; with a block after it, the next chunk header is that block's
+// and the playback fails.
+TEST_F(RecordingTest, MoreChunksCountedThanStoredEndAtTheEndOfTheFile) {
+    auto fileWith = [&](uint32_t count, const std::vector<Bytes>& chunks, bool snapshotAfter) {
+        Bytes f = Header();
+        AppendBlock(f, 0x10, ToBytes("S0"));
+        Bytes content = ActionContent(chunks);
+        Put32(content, 0, count);
+        AppendBlock(f, 0x80, content);
+        if (snapshotAfter) AppendBlock(f, 0x10, ToBytes("S1"));
+        return f;
+    };
+    struct Case {
+        const char* what;
+        Bytes file;
+        Bytes played;
+        int32_t state, error;
+    };
+    const std::vector<Case> cases = {
+        {"7 counted, 1 stored", fileWith(7, {{7, 8}}, false), {7, 8}, Recording::StateClosed, 0},
+        {"7 counted, 2 stored", fileWith(7, {{7, 8}, {9}}, false), {7, 8, 9}, Recording::StateClosed, 0},
+        {"7 counted, none stored", fileWith(7, {}, false), {}, Recording::StateClosed, 0},
+        {"2 counted, 1 stored, a snapshot after", fileWith(2, {{7, 8}}, true), {7, 8}, Recording::StateFailed, 1},
+    };
+    for (const Case& c : cases) {
+        dir.write("short.prc", ToString(c.file));
+        int32_t finalState = 0, error = 0;
+        EXPECT_EQ(PlayAll(dir.file("short.prc"), &finalState, &error), c.played) << c.what;
+        EXPECT_EQ(finalState, c.state) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
     }
 }
 

@@ -311,7 +311,10 @@ TEST_F(ReplayTest, CreateFromASnapshotThatDoesNotLoadIsAbortedAndDeleted) {
     EXPECT_EQ(owner.GetModel(), kModel2A);
     EXPECT_TRUE(session.IsRecording());
     session.Close(true);
-    // The main window's loader, when given, loads instead; its refusal aborts.
+    const std::string recorded = dir.read("aborted.prc");
+    ASSERT_FALSE(recorded.empty());
+    // The main window's loader, when given, loads instead; its refusal aborts, and the
+    // recording that was there stays as it was.
     int loads = 0;
     session.SetLoader([&](int, int32_t, const std::string&) {
         ++loads;
@@ -319,7 +322,19 @@ TEST_F(ReplayTest, CreateFromASnapshotThatDoesNotLoadIsAbortedAndDeleted) {
     });
     EXPECT_EQ(session.Create(prc, dir.file("model2a.psn")), -1);
     EXPECT_EQ(loads, 1);
-    EXPECT_FALSE(std::filesystem::exists(prc));
+    EXPECT_EQ(dir.read("aborted.prc"), recorded);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().filename().string().rfind(".aborted.prc.tmp", 0), 0u) << e.path();
+    // Started, the new recording (another file) is in the old one's place at once, with
+    // its start.
+    struct stat old{}, started{};
+    ASSERT_EQ(::stat(prc.c_str(), &old), 0);
+    session.SetLoader({});
+    ASSERT_EQ(session.Create(prc, dir.file("model2a.psn")), 0);
+    ASSERT_EQ(::stat(prc.c_str(), &started), 0);
+    EXPECT_NE(started.st_ino, old.st_ino);
+    EXPECT_EQ(dir.read("aborted.prc").substr(0, 5), std::string("PRC\x01\x10", 5));
+    session.Close(false);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "machine/core/ModelCapabilities.h"
 #include "machine/cpu/ChipCpu8080.h"
+#include "machine/core/PeripheralDevice.h"
 #include "machine/cpu/ChipMemory.h"
 #include "tools/debugger/Disassembler.h"
 
@@ -115,27 +116,55 @@ bool RunControl::SetBreakpointFromLine(uint16_t address, int selected) {
     return true;
 }
 
+std::vector<RunControl::PortWrite> RunControl::SwitchWrites(uint8_t command) const {
+    // The system 8255 as the program left it, read through the port bus.
+    PeripheralDevice* sys = cpu->FindPortDevice(0xF7);
+    const int32_t clock = cpu->SliceClock;
+    const uint8_t mode = sys ? sys->ReadPort(0xF7, clock) : 0;
+    const int bit = (command >> 1) & 7;
+    // Group A in mode 0 with port C upper as input: a bit command drives no
+    // line there (the line floats high). The program's way to drive it is
+    // the mode word with port C upper as output, which clears every output
+    // latch: the outputs are written back as the pins stood, the switch's
+    // line at its new level.
+    const bool upperInput = (mode & 0xE8) == 0x88;
+    if (!sys || bit < 4 || !upperInput) return {{0xF7, command}};
+    const uint8_t a = sys->ReadPort(0xF4, clock);
+    const uint8_t b = (mode & 0x02) ? 0 : sys->ReadPort(0xF5, clock);
+    uint8_t c = sys->ReadPort(0xF6, clock);
+    c = static_cast<uint8_t>((command & 1) ? (c | 1u << bit) : (c & ~(1u << bit)));
+    std::vector<PortWrite> writes = {{0xF7, static_cast<uint8_t>(mode & ~0x08)}};
+    if (!(mode & 0x10)) writes.push_back({0xF4, a});
+    if (!(mode & 0x02)) writes.push_back({0xF5, b});
+    writes.push_back({0xF6, c});
+    return writes;
+}
+
 bool RunControl::RunPatch(uint8_t control) {
     ChipCpu8080& c = *cpu;
     ChipMemory& m = *memory;
+    // MVI A,value; OUT port for each write, from 0000h.
+    const std::vector<PortWrite> writes = SwitchWrites(control);
+    std::vector<uint8_t> patch;
+    for (const PortWrite& w : writes) patch.insert(patch.end(), {0x3E, w.value, 0xD3, w.port});
     const uint8_t inte = c.INTE;
     const uint16_t pc = c.PC;
     const uint16_t af = c.GetPSW();
-    const uint16_t w0 = m.ReadWord(0);
-    const uint16_t w2 = m.ReadWord(2);
+    std::vector<uint8_t> saved(patch.size());
+    for (size_t i = 0; i < patch.size(); ++i) saved[i] = m.ReadByte(static_cast<uint16_t>(i));
     c.SetInte(0);
     c.PC = 0;
-    const uint16_t p0 = static_cast<uint16_t>(0x3E | control << 8);
-    m.WriteWord(0, p0);
-    m.WriteWord(2, 0xF7D3);
+    for (size_t i = 0; i < patch.size(); ++i) m.WriteByte(static_cast<uint16_t>(i), patch[i]);
     // Run the patch only when it really stands there.
-    const bool patched = m.ReadWord(0) == p0 && m.ReadWord(2) == 0xF7D3;
+    bool patched = true;
+    for (size_t i = 0; i < patch.size(); ++i) patched = patched && m.ReadByte(static_cast<uint16_t>(i)) == patch[i];
     if (patched) {
-        c.Step();
-        StepCpu();
+        for (size_t i = 0; i < writes.size(); ++i) {
+            c.Step();
+            StepCpu();
+        }
     }
-    m.WriteWord(0, w0);
-    m.WriteWord(2, w2);
+    for (size_t i = 0; i < patch.size(); ++i) m.WriteByte(static_cast<uint16_t>(i), saved[i]);
     c.SetPSW(af);
     c.PC = pc;
     c.SetInte(inte);

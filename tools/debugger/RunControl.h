@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "machine/core/ModelCapabilities.h"
 #include "machine/owner/MachineOwner.h"
@@ -74,8 +75,10 @@ public:
     DebuggerState Run();        // run on (from the stopped state)
     // BP(selected+1), or the first inactive one when selected is -1; false when none is free.
     bool SetBreakpointFromLine(uint16_t address, int selected);
-    // Toggles All RAM / Remap by running MVI A,n; OUT F7h at 0000h. False when refused
-    // (model without the switch, boot mapping in force, patch not writable).
+    // Toggles All RAM / Remap by running MVI A,n; OUT F7h at 0000h (with the
+    // system 8255's port C upper as input, the mode word and the outputs as
+    // SwitchWrites gives them). False when refused (model without the switch,
+    // boot mapping in force, patch not writable).
     bool SwitchAllRam();
     bool SwitchRemap();
     static bool HasAllRamSwitch(int m) { return Capabilities(m).allRamSwitch; }
@@ -85,6 +88,16 @@ private:
     // One instruction on this thread, the devices brought up to it.
     void StepCpu();
     void StepOffBreakpoint();
+    // The port writes a switch's bit command (for port F7h) takes on the
+    // system 8255 as it stands: the command itself, or, while the command's
+    // line is an input, the mode word that makes it an output and the
+    // outputs written back.
+    struct PortWrite {
+        uint8_t port;
+        uint8_t value;
+    };
+    std::vector<PortWrite> SwitchWrites(uint8_t command) const;
+    // Runs MVI A,value; OUT port for each write at 0000h and gives back what it used.
     bool RunPatch(uint8_t control);
 
     DebuggerHold& hold;

@@ -137,7 +137,8 @@ MemFileResult LoadFileToMemory(ChipMemory& memory, int model, const MemCopyOptio
 }
 
 int32_t PresetLength(const std::string& path, bool* clamped) {
-    const int32_t size = GetFileSizeByName(path);
+    // The whole size, so that a file of 2 GiB or more is too long like any other.
+    const int64_t size = GetFileSize64(path);
     if (clamped) *clamped = size > MemRangeValues::kMaxLength;
-    return std::clamp(size, 1, MemRangeValues::kMaxLength);
+    return static_cast<int32_t>(std::clamp<int64_t>(size, 1, MemRangeValues::kMaxLength));
 }

@@ -151,7 +151,9 @@ PokeLoadResult PokeList::Load(const std::string& path, bool hex) {
             text.erase(0, 2);
         }
         const int address = TakeLeadingNumber(text);
-        bool good = address >= 0 && address <= 0xFFFF && !text.empty() && text[0] == ',';
+        // A flagged poke must lie where the remapping reaches.
+        bool good = address >= 0 && address <= 0xFFFF && (!remap || InRemapArea(address)) && !text.empty() &&
+                    text[0] == ',';
         int value = -1;
         if (good) {
             text.erase(0, 1);
@@ -163,7 +165,6 @@ PokeLoadResult PokeList::Load(const std::string& path, bool hex) {
             result.badLine = thisLine;
             break;
         }
-        if (remap && !InRemapArea(address)) result.remapDropped.push_back(thisLine);
         AddPoke(address, value, remap, hex);
     }
     std::fclose(stream);

@@ -33,7 +33,6 @@ struct PokeLoadResult {
     enum : int { Loaded = 0, CannotOpen = 1, BadLine = 2 };
     int result = Loaded;
     int badLine = 0;                   // line number of the first bad line (BadLine)
-    std::vector<int> remapDropped;     // lines whose remap flag lay outside C000h..CFFFh
 };
 
 class PokeList {
@@ -70,9 +69,9 @@ public:
     std::string FileText() const;
     // Written through a temporary file renamed over the target.
     bool Save(const std::string& path) const;
-    // Clears the list and reads the file; loading stops at the first bad line,
-    // keeping what was read before it. A remap flag outside C000h..CFFFh is
-    // dropped with a warning line (older files).
+    // Clears the list and reads the file; loading stops at the first bad line
+    // (a remap flag outside C000h..CFFFh among them), keeping what was read
+    // before it.
     PokeLoadResult Load(const std::string& path, bool hex);
 
 private:

@@ -39,7 +39,6 @@ void TapeDeck::ReloadTape() {
     {
         std::lock_guard<std::mutex> lock(mutex);
         list = std::move(r.blocks);
-        tapeIsPmd = r.pmd;
         FillList();
     }
     modified = false;
@@ -55,7 +54,6 @@ TapeFileError TapeDeck::InsertTape(const std::string& path) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         list = std::move(r.blocks);
-        tapeIsPmd = r.pmd;
         FillList();
     }
     modified = false;
@@ -67,7 +65,6 @@ void TapeDeck::NewTape() {
     tapePath.clear();
     std::lock_guard<std::mutex> lock(mutex);
     list.clear();
-    tapeIsPmd = false;
     FillList();
 }
 
@@ -410,8 +407,11 @@ void TapeDeck::UpdateProgress() {
 
 bool TapeDeck::NeedsNewTapeFile() const {
     std::lock_guard<std::mutex> lock(mutex);
-    // Recorded blocks go into a PTP tape whose first block is a header block.
-    return list.empty() || !list.front().IsHeader() || tapeIsPmd;
+    // Recorded blocks go into a PTP tape whose first block is a header block
+    // read from it: a header part after its count word. A PMD tape's first
+    // header part lies at 0, and a block the user made (an added file, a
+    // header given) has none in a file.
+    return list.empty() || list.front().headOffset == 0;
 }
 
 uint8_t TapeDeck::TapeEvent(int event) {
@@ -484,23 +484,30 @@ void TapeDeck::AskNewTapeFile() {
         return;
     }
     tapePath = path;
+    // In edit mode the new file is the tape that leaving without changes
+    // returns to, so the reload after the append shows it.
+    if (editMode) savedPath = path;
+    // Unsaved edits stay; the recorded blocks join them.
+    if (editMode && modified) return;
     {
         std::lock_guard<std::mutex> lock(mutex);
         list.clear();
-        tapeIsPmd = false;
-        FillList();
+            FillList();
     }
     modified = false;
 }
 
 void TapeDeck::AppendRecordedBlocks(const std::vector<std::vector<uint8_t>>& blocks) {
-    if (!tape) return;
+    if (!tape || blocks.empty()) return;
     // A new tape without a file yet: its name is asked for now, unless the
     // user has just cancelled that question for this block.
     if (tapePath.empty() && !newTapeCancelled) AskNewTapeFile();
     newTapeCancelled = false;
-    // No file was chosen: the recorded blocks go nowhere, as asked.
-    if (tapePath.empty()) return;
+    if (tapePath.empty()) {
+        // No file was chosen: the append box says that the blocks went nowhere.
+        if (ui) ui->ShowFileError({TapeFileError::WriteFailed, tapePath});
+        return;
+    }
     const size_t before = ReadTapeFile(tapePath).blocks.size();
     bool appended = false;
     for (const std::vector<uint8_t>& recorded : blocks) {

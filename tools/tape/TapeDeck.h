@@ -98,7 +98,8 @@ public:
     void StopTape() { Stop(); }
     void NewTapeFile() { AskNewTapeFile(); }
     // Appends recorded blocks to the tape file (asking for one when the
-    // tape has none); without a file chosen they go nowhere.
+    // tape has none); without a file chosen the append box says so. In edit
+    // mode with unsaved edits the blocks join the edited list.
     void AppendRecordedBlocks(const std::vector<std::vector<uint8_t>>& blocks);
 
     // Tape and list (user-interface thread).
@@ -203,7 +204,6 @@ private:
     mutable std::mutex mutex;  // list, current block, play state
     TapeBlockList list;
     int currentIndex = -1;
-    bool tapeIsPmd = false;
     bool playingHeaderPart = false;
     std::vector<uint8_t> playBuffer;  // the deck's own: never shared with export or save
 

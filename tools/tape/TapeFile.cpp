@@ -1,11 +1,76 @@
 #include "tools/tape/TapeFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "common/Files.h"
 
 namespace {
+
+// A tape file read front to back through one buffer: the reader's positions
+// only grow, so each byte is read from the file once, whatever the number
+// of blocks.
+class TapeSource {
+public:
+    explicit TapeSource(const std::string& path) : fd(OpenRegularFile(path, O_RDONLY)) {
+        struct stat st;
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= 0 && st.st_size <= INT32_MAX) {
+            size = static_cast<uint32_t>(st.st_size);
+            opened = true;
+        }
+    }
+    ~TapeSource() {
+        if (fd >= 0) ::close(fd);
+    }
+    TapeSource(const TapeSource&) = delete;
+    TapeSource& operator=(const TapeSource&) = delete;
+
+    bool Opened() const { return opened; }
+    uint32_t Size() const { return size; }
+
+    // The count bytes at pos (count up to a whole body and its header
+    // part); *got tells how many there are before the end of the file.
+    // Null when the file cannot be read.
+    const uint8_t* At(uint32_t pos, uint32_t count, uint32_t* got) {
+        const uint32_t wanted = pos < size ? std::min(count, size - pos) : 0;
+        if (pos < start || pos - start + wanted > filled) {
+            if (!Fill(pos)) return nullptr;
+        }
+        *got = std::min(wanted, filled - (pos - start));
+        return buffer.data() + (pos - start);
+    }
+
+private:
+    static constexpr uint32_t kBuffer = 1u << 20;
+
+    bool Fill(uint32_t pos) {
+        if (buffer.empty()) buffer.resize(kBuffer);
+        start = pos;
+        filled = 0;
+        const uint32_t want = pos < size ? std::min(kBuffer, size - pos) : 0;
+        while (filled < want) {
+            const ssize_t n = ::pread(fd, buffer.data() + filled, want - filled, static_cast<off_t>(pos) + filled);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) break;
+            filled += static_cast<uint32_t>(n);
+        }
+        return true;
+    }
+
+    int fd;
+    bool opened = false;
+    uint32_t size = 0;
+    std::vector<uint8_t> buffer;
+    uint32_t start = 0;   // file offset of buffer[0]
+    uint32_t filled = 0;  // bytes of the file in the buffer
+};
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -59,21 +124,19 @@ bool Checksum8(const uint8_t* bytes, size_t n, uint8_t* sum) {
 
 TapeReadResult ReadTapeFile(const std::string& path) {
     TapeReadResult r;
-    const int32_t size32 = GetFileSizeByName(path);
-    uint8_t probe;
-    if (size32 < 0 || ReadFilePart(path, 0, &probe, 0) < 0) return r;
+    TapeSource file(path);
+    if (!file.Opened()) return r;
     r.opened = true;
-    const uint32_t size = static_cast<uint32_t>(size32);
+    const uint32_t size = file.Size();
     r.size = size;
     if (size < 65) return r;
-    std::vector<uint8_t> work(TapeBlock::kWorkBuffer);
     uint32_t pos = 0;
     while (pos < size - 2) {
-        uint8_t window[67] = {};
         TapeBlock block;
         const uint32_t p = pos;
-        const int32_t n = ReadFilePart(path, static_cast<int32_t>(p), window, 67);
-        if (n < 0) break;
+        uint32_t n = 0;
+        const uint8_t* window = file.At(p, 67, &n);
+        if (!window) break;
         uint32_t w = Word(window);
         bool header = false;
         if (n >= 63 && IsHeaderPart(window)) {
@@ -89,44 +152,56 @@ TapeReadResult ReadTapeFile(const std::string& path) {
             w = Word(window + 65);
             header = true;
         }
+        uint32_t next = pos;
         if (header) {
             const uint32_t b = static_cast<uint32_t>(block.bodyOffset);
             const uint32_t need = uint32_t(block.length) + 2;
             if (need <= size - b && (r.pmd || need == w)) {
-                if (ReadFilePart(path, static_cast<int32_t>(b), work.data(), static_cast<int32_t>(need)) !=
-                    static_cast<int32_t>(need))
-                    break;
+                uint32_t got = 0;
+                const uint8_t* body = file.At(b, need, &got);
+                if (!body || got != need) break;
                 block.foundLength = -1;
-                block.bodySumBad = !Checksum8(work.data(), block.length + size_t(1), &block.bodySum);
-                pos = b + need;
+                block.bodySumBad = !Checksum8(body, block.length + size_t(1), &block.bodySum);
+                next = b + need;
             } else if (r.pmd) {
                 block.lengthBad = true;
                 block.foundLength = static_cast<int32_t>(size - b) - 2;
-                pos = size;
+                next = size;
             } else {
                 block.lengthBad = true;
                 block.foundLength = static_cast<int32_t>(w) - 2;
-                pos = b + w;
+                next = b + w;
             }
         } else {
             if (r.pmd) {
                 if (size - p > 0xFFFF) break;
                 block.length = static_cast<uint16_t>(size - p);
                 block.bodyOffset = static_cast<int32_t>(p);
-                pos = size;
+                next = size;
             } else {
                 // A record needs its count and w bytes after it.
                 if (w > size - p - 2) break;
                 block.length = static_cast<uint16_t>(w);
                 block.bodyOffset = static_cast<int32_t>(p + 2);
-                pos = p + 2 + w;
+                next = p + 2 + w;
             }
             block.type = 0;
             block.headOffset = 0;
             block.foundLength = -1;
         }
+        // An empty record holds nothing to play: it is passed over, not
+        // listed (a file of zero bytes is all empty records, and no tape).
+        if (!block.IsHeader() && block.length == 0) {
+            pos = next;
+            continue;
+        }
+        if (r.blocks.size() >= kMaxTapeBlocks) {
+            r.tooManyBlocks = true;
+            break;
+        }
         block.source = path;
         r.blocks.push_back(std::move(block));
+        pos = next;
     }
     r.bad = pos != size;
     r.end = pos;
@@ -136,6 +211,7 @@ TapeReadResult ReadTapeFile(const std::string& path) {
 TapeFileError TapeReadProblem(const std::string& path, const TapeReadResult& read) {
     if (!read.opened) return Error(TapeFileError::FileUnreadable, path);
     if (read.blocks.empty()) return Error(TapeFileError::NoTape, path);
+    if (read.tooManyBlocks) return Error(TapeFileError::TooManyBlocks, path, static_cast<int>(kMaxTapeBlocks));
     // A last block that runs past the end is listed with its state picture.
     if (read.bad && read.end < read.size && read.size - read.end > 2)
         return Error(TapeFileError::TapeReadInPart, path, static_cast<int>(read.end));

@@ -14,14 +14,24 @@ enum class TapeLayout : int { Pmd = 0, Ptp = 1 };
 // equals bytes[n].
 bool Checksum8(const uint8_t* bytes, size_t n, uint8_t* sum);
 
+// The most blocks a tape file is read as; the rest of a longer file is left
+// unread (far more than any cassette holds; it bounds the memory and the
+// list of a file that is no tape).
+constexpr size_t kMaxTapeBlocks = 10000;
+
 struct TapeReadResult {
     TapeBlockList blocks;
     bool bad = true;      // the file was not consumed exactly
+    bool tooManyBlocks = false;  // reading stopped after kMaxTapeBlocks blocks
     bool pmd = false;     // a bare header part was met: the file is a PMD file
     bool opened = false;  // the path is a regular file that could be opened
     uint32_t end = 0;     // where reading stopped
     uint32_t size = 0;    // of the file
 };
+// Reads the blocks of a tape file in one pass, in time in proportion to its
+// size and memory in proportion to the blocks listed. An empty record holds
+// nothing to play and is passed over: a file of nothing but empty records
+// holds no tape.
 TapeReadResult ReadTapeFile(const std::string& path);
 
 // Why a tape operation failed. The window turns it into a message box.
@@ -38,6 +48,7 @@ struct TapeFileError {
         FileEmpty,         // a file to add holds no byte (path)
         NoTape,            // a file to open reads as no block at all (path)
         TapeReadInPart,    // a file to open reads as blocks only up to an offset (path, limit = offset)
+        TooManyBlocks,     // a file to open holds more blocks than are read (path, limit = kMaxTapeBlocks)
     };
     Code code = None;
     std::string path;
@@ -46,7 +57,8 @@ struct TapeFileError {
 };
 
 // What is wrong with a file opened as a tape: it cannot be opened (or is no
-// regular file), it holds no block, or blocks were read only from part of it
+// regular file), it holds no block, it holds more than kMaxTapeBlocks
+// blocks, or blocks were read only from part of it
 // (more than the 1 or 2 bytes after the last block that a tape may carry;
 // a last block whose body runs past the end is listed as such).
 TapeFileError TapeReadProblem(const std::string& path, const TapeReadResult& read);

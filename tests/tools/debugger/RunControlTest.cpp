@@ -353,3 +353,95 @@ TEST_F(DebuggerRunTest, RemapSwitchOnlyOutsideTheBootMapping) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 4 KB monitor of our own for Model-2A that sets the system 8255 up as a
+// monitor must on this model: port A output (keyboard columns), port B
+// input (rows), port C lower output (tones, PC3 the LED) and port C upper
+// input, so that PC4, which maps RAM over the ROM when low, floats high and
+// the monitor at 8000h stays visible once the boot mapping ends.
+//   0000/8000 JMP 8003h; LXI SP,7000h
+//   MVI A,8Ah; OUT 87h      the mode (ends the boot mapping)
+//   MVI A,08h; OUT 86h      LED on (PC3)
+//   loop: MVI A,05h; OUT 84h; IN 85h; JMP loop   scan keyboard column 5
+std::vector<uint8_t> MonitorLikeRom() {
+    std::vector<uint8_t> rom = {0xC3, 0x03, 0x80, 0x31, 0x00, 0x70, 0x3E, 0x8A, 0xD3, 0x87, 0x3E, 0x08, 0xD3, 0x86,
+                                0x3E, 0x05, 0xD3, 0x84, 0xDB, 0x85, 0xC3, 0x0E, 0x80};
+    rom.resize(4096, 0x00);
+    return rom;
+}
+
+class AllRamOnAMonitorTest : public DebuggerRunTest {
+protected:
+    void BootMonitor() {
+        ConfigRoot.child("Model").attribute("current").set_value("Model-2A");
+        const std::vector<uint8_t> rom = MonitorLikeRom();
+        owner.BuildMachine(1, static_cast<int32_t>(rom.size()), rom.data());
+        owner.ResetMachine(0);
+        run.Attach(owner.GetCpu(), owner.GetMemory(), kModel2A);
+        handDriven = true;
+        for (int i = 0; i < 3; ++i) owner.PreciseTimerCpuTimer();
+        ASSERT_EQ(Mem().GetBootFlag(), 0);
+        ASSERT_GE(Cpu().PC, 0x800E);
+        ASSERT_LE(Cpu().PC, 0x8016);
+        // A byte in the RAM beneath the monitor (writes always reach RAM).
+        Mem().WriteByte(0x8000, 0x5A);
+    }
+    uint8_t Leds() { return owner.GetSystemPio()->leds.load(); }
+    uint8_t Pins(int port) { return owner.GetSystemPio()->pio.GetPortOutput(port); }
+};
+
+TEST_F(AllRamOnAMonitorTest, SwitchMapsRamOverTheMonitorAndBackKeepingTheOtherLines) {
+    BootMonitor();
+    EXPECT_EQ(Mem().GetAllRamFlag(), 0);
+    EXPECT_EQ(Mem().ReadByte(0x8000), 0xC3);
+    EXPECT_EQ(Leds() & 0x06, 0x02);  // LED PC3 on, all-RAM LED off
+    const uint8_t portA = Pins(0), portC = Pins(2);
+    EXPECT_EQ(portA, 0x05);
+    Mem().WriteWord(0x0000, 0x1111);
+    Mem().WriteWord(0x0002, 0x2222);
+    const uint16_t pc = Cpu().PC, af = Cpu().GetPSW();
+
+    ASSERT_TRUE(run.SwitchAllRam());
+    EXPECT_EQ(Mem().GetAllRamFlag(), 1);
+    EXPECT_EQ(Leds() & 0x04, 0x04);
+    EXPECT_EQ(Mem().ReadByte(0x8000), 0x5A);
+    // Only PC4 changed on the 8255's pins.
+    EXPECT_EQ(Pins(2), portC & ~0x10);
+    EXPECT_EQ(Pins(0), portA);
+    EXPECT_EQ(Leds() & 0x02, 0x02);
+    // What the patch used is given back.
+    EXPECT_EQ(Mem().ReadWord(0x0000), 0x1111);
+    EXPECT_EQ(Mem().ReadWord(0x0002), 0x2222);
+    for (uint16_t a = 4; a < 16; ++a) EXPECT_EQ(Mem().ReadByte(a), 0x00) << a;
+    EXPECT_EQ(Cpu().PC, pc);
+    EXPECT_EQ(Cpu().GetPSW(), af);
+
+    ASSERT_TRUE(run.SwitchAllRam());
+    EXPECT_EQ(Mem().GetAllRamFlag(), 0);
+    EXPECT_EQ(Leds() & 0x04, 0x00);
+    EXPECT_EQ(Mem().ReadByte(0x8000), 0xC3);
+    EXPECT_EQ(Pins(2), portC);
+    // The monitor runs on, scanning its column.
+    for (int i = 0; i < 3; ++i) owner.PreciseTimerCpuTimer();
+    EXPECT_GE(Cpu().PC, 0x800E);
+    EXPECT_LE(Cpu().PC, 0x8016);
+    EXPECT_EQ(Pins(0), 0x05);
+}
+
+// In the monitor's mode PC4 is an input: the bit set/reset command that
+// drives an output line leaves it floating high, as on the chip, while a
+// mode word that makes port C upper an output brings it low.
+TEST_F(AllRamOnAMonitorTest, AProgramsBitCommandLeavesTheInputLineAndAModeWordDrivesIt) {
+    BootMonitor();
+    SystemPIO& sys = *owner.GetSystemPio();
+    sys.WritePort(0xF7, 0x08, 0);  // PC4 reset
+    EXPECT_EQ(Mem().GetAllRamFlag(), 0);
+    EXPECT_EQ(Mem().ReadByte(0x8000), 0xC3);
+    sys.WritePort(0xF7, 0x82, 0);  // port C upper output, latch 0
+    EXPECT_EQ(Mem().GetAllRamFlag(), 1);
+    EXPECT_EQ(Mem().ReadByte(0x8000), 0x5A);
+}
+
+}  // namespace

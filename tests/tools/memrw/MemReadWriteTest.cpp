@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +183,44 @@ TEST(MemReadWrite, LargeFilesAreClampedAndSaySo) {
     EXPECT_TRUE(r.clamped);
     dir.write("small.bin", "xy");
     EXPECT_EQ(PresetLength(dir.file("small.bin"), &clamped), 2);
+    EXPECT_FALSE(clamped);
+}
+
+// Every file longer than the largest range gets the largest range and the
+// warning, whatever its size (sparse files, so no disk is used).
+TEST(MemReadWrite, PresetLengthFollowsOneRuleForEverySize) {
+    struct Case {
+        int64_t size;
+        int32_t length;
+        bool clamped;
+    };
+    const int64_t GiB = int64_t(1) << 30;
+    const Case cases[] = {
+        {0, 1, false},
+        {1, 1, false},
+        {65535, 65535, false},
+        {65536, 65535, true},
+        {64 << 20, 65535, true},
+        {2 * GiB - 1, 65535, true},
+        {2 * GiB, 65535, true},
+        {4 * GiB - 1, 65535, true},
+        {4 * GiB, 65535, true},
+        {4 * GiB + 1, 65535, true},
+        {5 * GiB + 3, 65535, true},
+    };
+    TestTempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.file("sparse-" + std::to_string(c.size) + ".bin");
+        dir.write("sparse-" + std::to_string(c.size) + ".bin", "");
+        std::error_code ec;
+        std::filesystem::resize_file(path, static_cast<uintmax_t>(c.size), ec);
+        ASSERT_FALSE(ec) << ec.message();
+        bool clamped = !c.clamped;
+        EXPECT_EQ(PresetLength(path, &clamped), c.length) << c.size;
+        EXPECT_EQ(clamped, c.clamped) << c.size;
+    }
+    bool clamped = true;
+    EXPECT_EQ(PresetLength(dir.file("missing.bin"), &clamped), 1);
     EXPECT_FALSE(clamped);
 }
 

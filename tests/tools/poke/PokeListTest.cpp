@@ -187,6 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, PokeListLoad,
     ::testing::Values(
         LoadCase{"RemapInArea", "X/49152,1\r\n", PokeLoadResult::Loaded, 0, 1},
+        LoadCase{"RemapAtTheAreasEnd", "X/53247,1\r\n", PokeLoadResult::Loaded, 0, 1},
+        LoadCase{"RemapPastTheArea", "1,1\r\nX/53248,1\r\n3,3\r\n", PokeLoadResult::BadLine, 2, 1},
+        LoadCase{"RemapBelowTheArea", "X/49151,1\r\n", PokeLoadResult::BadLine, 1, 0},
+        LoadCase{"RemapAtZero", "2,2\r\n; note\r\nX/0,2\r\n", PokeLoadResult::BadLine, 3, 2},
         LoadCase{"LowerCaseX", "1,1\r\nx/49152,1\r\n", PokeLoadResult::BadLine, 2, 1},
         LoadCase{"BlankAfterComma", "100, 5\r\n", PokeLoadResult::BadLine, 1, 0},
         LoadCase{"TextAfterValue", "100,5;\r\n", PokeLoadResult::BadLine, 1, 0},
@@ -220,18 +224,6 @@ TEST(PokeListFile, EmptyNoteLineStaysANote) {
     EXPECT_EQ(list.At(1).text, "");
     EXPECT_TRUE(list.At(3).IsNote());
     EXPECT_EQ(list.FileText(), "1,1\r\n; \r\n2,2\r\n; \r\n3,3\r\n");
-}
-
-TEST(PokeListFile, OldFilesWithTheFlagOutsideTheAreaLoadWithAWarning) {
-    TestTempDir dir;
-    dir.write("p.txt", "1,1\r\nX/53248,1\r\nX/0,2\r\n");
-    PokeList list;
-    const PokeLoadResult r = list.Load(dir.file("p.txt"), false);
-    EXPECT_EQ(r.result, PokeLoadResult::Loaded);
-    EXPECT_EQ(r.remapDropped, (std::vector<int>{2, 3}));
-    ASSERT_EQ(list.Count(), 3);
-    EXPECT_EQ(list.At(1).remap, 0);
-    EXPECT_EQ(list.At(1).text, "53248,1");
 }
 
 TEST(PokeListFile, MissingFileOrFolderCannotBeOpenedAndKeepsTheList) {

@@ -175,6 +175,15 @@ std::vector<uint8_t> SaveLoop(int model, int count) {
     return a.Finish(0x100);
 }
 
+// A header block saved by the machine, in the record layout of the tape.
+Bytes SavedBlock(Bytes& sent) {
+    const Bytes part = HeaderPart(9, '?', 0x5000, 39, "SAVED");
+    const Bytes body = Body(Data(40, 3));
+    sent = part;
+    Append(sent, body);
+    return PtpHeaderBlock(part, body);
+}
+
 class Ui : public TapeDeckUi {
 public:
     std::string newTape;  // the answer of the new-tape dialog ("" cancels)
@@ -247,6 +256,28 @@ protected:
         return n;
     }
     std::string TapeFile(const std::string& name, const Bytes& bytes) { return dir.File(name, bytes); }
+    // The machine saves SavedBlock's block through its 8251 as a monitor
+    // does: slices run, the deck's requests served as the window thread
+    // would, until the save loop has ended and the last byte has left the
+    // 8251 (the recogniser then closes the block and its append is served).
+    // The records the tape should get.
+    Bytes MachineSaves(int model) {
+        Bytes sent;
+        const Bytes record = SavedBlock(sent);
+        Mem().EndBootMapping();
+        Poke(0x2000, sent);
+        Poke(0x0000, SaveLoop(model, static_cast<int>(sent.size())));
+        Cpu().PC = 0x0000;
+        for (int n = 0; n < 8200 && !Cpu().Halt; ++n) {
+            owner.PreciseTimerCpuTimer();
+            if (n % 10 == 9) Serve();
+        }
+        for (int n = 0; n < 50 && Cpu().Halt; ++n) {
+            owner.PreciseTimerCpuTimer();
+            Serve();
+        }
+        return record;
+    }
 
     TempDir dir;
     Ui ui;
@@ -364,15 +395,6 @@ TEST_F(DeckMachineTest, ALoadCommandTypedAtFullSpeedStartsTheLoadEveryTime) {
 
 class DeckSave : public DeckMachineTest, public ::testing::WithParamInterface<int> {};
 
-// A header block saved by the machine, in the record layout of the tape.
-Bytes SavedBlock(Bytes& sent) {
-    const Bytes part = HeaderPart(9, '?', 0x5000, 39, "SAVED");
-    const Bytes body = Body(Data(40, 3));
-    sent = part;
-    Append(sent, body);
-    return PtpHeaderBlock(part, body);
-}
-
 TEST_P(DeckSave, TheSaveLoopIsAppendedToTheTapeFile) {
     const int model = GetParam();
     const Bytes first = PtpHeaderBlock(HeaderPart(1, '>', 0x2401, 2, "FIRST"), Body(Data(3)));
@@ -380,22 +402,8 @@ TEST_P(DeckSave, TheSaveLoopIsAppendedToTheTapeFile) {
     uint16_t done = 0;
     Boot(model, TestMonitor(model, done));
     deck.SetTapeFileName(path);
-    Bytes sent;
-    const Bytes record = SavedBlock(sent);
-    Mem().EndBootMapping();
-    Poke(0x2000, sent);
-    Poke(0x0000, SaveLoop(model, static_cast<int>(sent.size())));
-    Cpu().PC = 0x0000;
-    for (int n = 0; n < 8000 && !Cpu().Halt; ++n) {
-        owner.PreciseTimerCpuTimer();
-        if (n % 10 == 9) Serve();
-    }
+    const Bytes record = MachineSaves(model);
     ASSERT_TRUE(Cpu().Halt) << "the save loop did not finish";
-    // The recogniser closes the block after the body; then the append request is served.
-    for (int n = 0; n < 200 && deck.BlockCount() < 2; ++n) {
-        owner.PreciseTimerCpuTimer();
-        Serve();
-    }
     EXPECT_EQ(ui.asked, 0);  // a PTP tape with a header block first: no question
     EXPECT_TRUE(ui.errors.empty());
     Bytes expected = first;
@@ -413,16 +421,7 @@ TEST_P(DeckSave, WithoutATapeFileTheDeckAsksForOne) {
     uint16_t done = 0;
     Boot(model, TestMonitor(model, done));
     ui.newTape = dir.path + "/new.ptp";
-    Bytes sent;
-    const Bytes record = SavedBlock(sent);
-    Mem().EndBootMapping();
-    Poke(0x2000, sent);
-    Poke(0x0000, SaveLoop(model, static_cast<int>(sent.size())));
-    Cpu().PC = 0x0000;
-    for (int n = 0; n < 8200 && deck.BlockCount() < 1; ++n) {
-        owner.PreciseTimerCpuTimer();
-        if (n % 10 == 9 || Cpu().Halt) Serve();
-    }
+    const Bytes record = MachineSaves(model);
     EXPECT_EQ(ui.asked, 1);
     EXPECT_EQ(deck.TapePath(), ui.newTape);
     std::ifstream in(ui.newTape, std::ios::binary);
@@ -430,27 +429,19 @@ TEST_P(DeckSave, WithoutATapeFileTheDeckAsksForOne) {
     EXPECT_EQ(file, record);
 }
 
-// Cancelling the new-tape question leaves no file to append to: the saved
-// block goes nowhere, and no box names a file without a name.
-TEST_P(DeckSave, CancellingTheNewTapeDropsTheBlockWithoutABox) {
+// Cancelling the new-tape question leaves no file to append to: the append
+// box says so.
+TEST_P(DeckSave, CancellingTheNewTapeWithoutATapeFileShowsTheAppendBox) {
     const int model = GetParam();
     uint16_t done = 0;
     Boot(model, TestMonitor(model, done));
     ui.newTape.clear();
-    Bytes sent;
-    SavedBlock(sent);
-    Mem().EndBootMapping();
-    Poke(0x2000, sent);
-    Poke(0x0000, SaveLoop(model, static_cast<int>(sent.size())));
-    Cpu().PC = 0x0000;
-    for (int n = 0; n < 8200 && !Cpu().Halt; ++n) {
-        owner.PreciseTimerCpuTimer();
-        if (n % 10 == 9) Serve();
-    }
+    MachineSaves(model);
     ASSERT_TRUE(Cpu().Halt);
-    Serve();
     EXPECT_EQ(ui.asked, 1);
-    for (const TapeFileError& e : ui.errors) ADD_FAILURE() << "box " << e.code << " for \"" << e.path << "\"";
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_EQ(ui.errors[0].code, TapeFileError::WriteFailed);
+    EXPECT_EQ(ui.errors[0].path, "");
     EXPECT_EQ(deck.TapePath(), "");
     EXPECT_EQ(deck.BlockCount(), 0u);
 }
@@ -465,16 +456,7 @@ TEST_F(DeckMachineTest, RecordingInEditModeKeepsTheEdits) {
     ASSERT_TRUE(deck.EditTapeClick(true));
     deck.DeleteBlocks({1});  // an edit not yet saved
     ASSERT_TRUE(deck.Modified());
-    Bytes sent;
-    const Bytes record = SavedBlock(sent);
-    Mem().EndBootMapping();
-    Poke(0x2000, sent);
-    Poke(0x0000, SaveLoop(kModel2A, static_cast<int>(sent.size())));
-    Cpu().PC = 0x0000;
-    for (int n = 0; n < 8200 && deck.BlockCount() < 2; ++n) {
-        owner.PreciseTimerCpuTimer();
-        if (n % 10 == 9 || Cpu().Halt) Serve();
-    }
+    const Bytes record = MachineSaves(kModel2A);
     // The file got the block; the list keeps the deletion and shows the block.
     Bytes expected = tapeBytes;
     Append(expected, record);
@@ -487,6 +469,101 @@ TEST_F(DeckMachineTest, RecordingInEditModeKeepsTheEdits) {
     EXPECT_TRUE(deck.EditMode());
     EXPECT_TRUE(deck.Modified());
 }
+
+// Saves from the machine while the tape is being edited or is new: whether
+// the new-tape question comes, where the block goes, and what the list then
+// holds. The user's unsaved edits are never dropped.
+enum class Inserted { PtpTape, PmdTape, NewTape };
+enum class Edit { None, AddedFirst, TapeAdded };
+
+struct EditSaveCase {
+    const char* name;
+    Inserted inserted;
+    bool editMode;
+    Edit edit;           // AddedFirst: a file added as a header block, moved to the top;
+                         // TapeAdded: the PTP tape's blocks added (edit mode on a new tape)
+    bool chooseNewFile;  // the answer to the new-tape question
+    int asked;
+    bool intoNewFile;    // else into the tape file
+    std::vector<int> listNumbers;  // block numbers of the list afterwards
+    bool modified;
+};
+
+void PrintTo(const EditSaveCase& c, std::ostream* os) { *os << c.name; }
+
+class DeckEditSave : public DeckMachineTest, public ::testing::WithParamInterface<EditSaveCase> {};
+
+TEST_P(DeckEditSave, TheSavedBlockGoesWhereTheQuestionSaysAndEditsStay) {
+    const EditSaveCase c = GetParam();
+    const bool pmd = c.inserted == Inserted::PmdTape;
+    Bytes tapeBytes = HeaderPart(1, '>', 0x2401, 2, "FIRST");
+    Append(tapeBytes, Body(Data(3)));
+    if (!pmd) tapeBytes = PtpHeaderBlock(HeaderPart(1, '>', 0x2401, 2, "FIRST"), Body(Data(3)));
+    const std::string path = TapeFile(pmd ? "tape.pmd" : "tape.ptp", tapeBytes);
+    uint16_t done = 0;
+    Boot(kModel2A, TestMonitor(kModel2A, done));
+    if (c.inserted != Inserted::NewTape) deck.SetTapeFileName(path);
+    if (c.editMode) {
+        ASSERT_TRUE(deck.EditTapeClick(true));
+    }
+    if (c.edit == Edit::AddedFirst) {
+        TapeHeaderFields fields;
+        fields.number = 4;
+        TapeBlock added;
+        ASSERT_FALSE(MakeHeaderBlock(TapeFile("added.bin", Data(5, 9)), fields, added));
+        deck.AddBlock(added);
+        deck.MoveBlocks({1}, false);
+        ASSERT_EQ(deck.Blocks().front().number, 4);
+    } else if (c.edit == Edit::TapeAdded) {
+        ASSERT_TRUE(deck.AddTape(path));
+    }
+    if (c.edit != Edit::None) {
+        ASSERT_TRUE(deck.Modified());
+    }
+    ui.newTape = c.chooseNewFile ? dir.path + "/new.ptp" : "";
+    const Bytes record = MachineSaves(kModel2A);
+    ASSERT_TRUE(Cpu().Halt) << "the save loop did not finish";
+    EXPECT_EQ(ui.asked, c.asked);
+    for (const TapeFileError& e : ui.errors) ADD_FAILURE() << "box " << e.code << " for \"" << e.path << "\"";
+    auto read = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return Bytes((std::istreambuf_iterator<char>(in)), {});
+    };
+    Bytes expectedTape = tapeBytes;
+    if (!c.intoNewFile) Append(expectedTape, record);
+    EXPECT_EQ(read(path), expectedTape);
+    if (c.intoNewFile) {
+        EXPECT_EQ(read(ui.newTape), record);
+        EXPECT_EQ(deck.TapePath(), ui.newTape);
+    } else {
+        EXPECT_EQ(deck.TapePath(), path);
+    }
+    std::vector<int> numbers;
+    for (const TapeBlock& b : deck.Blocks()) numbers.push_back(b.number);
+    EXPECT_EQ(numbers, c.listNumbers);
+    EXPECT_EQ(deck.EditMode(), c.editMode);
+    EXPECT_EQ(deck.Modified(), c.modified);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeckEditSave,
+    ::testing::Values(
+        // A block the user made first: the question comes, as for a tape that
+        // is not a PTP file with a header block first.
+        EditSaveCase{"AddedFirstNewFile", Inserted::PtpTape, true, Edit::AddedFirst, true, 1, true, {4, 1, 9}, true},
+        EditSaveCase{"AddedFirstCancelled", Inserted::PtpTape, true, Edit::AddedFirst, false, 1, false, {4, 1, 9},
+                     true},
+        // The tape's own first block: no question, the block joins the tape.
+        EditSaveCase{"EditModeUnchanged", Inserted::PtpTape, true, Edit::None, true, 0, false, {1, 9}, false},
+        // A PMD tape: the question comes.
+        EditSaveCase{"PmdTape", Inserted::PmdTape, false, Edit::None, true, 1, true, {9}, false},
+        // A new tape in edit mode: the chosen file is the tape shown afterwards.
+        EditSaveCase{"NewTapeInEditMode", Inserted::NewTape, true, Edit::None, true, 1, true, {9}, false},
+        EditSaveCase{"NewTape", Inserted::NewTape, false, Edit::None, true, 1, true, {9}, false},
+        // A new tape holding another tape's blocks: no question at the header,
+        // but there is no file yet: asked at the append.
+        EditSaveCase{"NewTapeWithATapeAdded", Inserted::NewTape, true, Edit::TapeAdded, true, 1, true, {1, 9}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A save in a running machine (its own timer runs the slices): the header
 // asks for a new tape file, then the recorded block is appended, each as a

@@ -295,6 +295,47 @@ TEST_F(TapeDeckTest, PmdSelectionsAndBlockEdits) {
     EXPECT_EQ(deck.BlockCount(), 5u);
 }
 
+// What a block plays is what writing it would give: the header part from
+// its fields (an edited header plays as edited, an added block has no header
+// part in its source), the body with the sum written from bodySum for an
+// added or repaired block.
+TEST_F(TapeDeckTest, AddedEditedAndRepairedBlocksPlayAsTheyWouldBeWritten) {
+    // Model 1's plain wiring hands every part to the traps in its lead-in.
+    IifTape plain{0};
+    deck.SetTapeDevice(&plain);
+    auto played = [&](int index) {
+        std::vector<Bytes> parts;
+        deck.SelectCurrentBlock(index);
+        EXPECT_TRUE(deck.Play());
+        for (int i = 0; i < 2 && deck.Playing(); ++i) {
+            const uint8_t* data = nullptr;
+            int32_t n = 0;
+            if (!plain.GetTrapBlock(&data, &n)) break;
+            parts.emplace_back(data, data + n);
+            plain.SkipTrapBytes(n);
+        }
+        deck.Stop();
+        return parts;
+    };
+    const Bytes stored = PtpHeaderBlock(HeaderPart(1, '?', 0x4000, 2, "OLD"), Body(Data(3), 1));  // bad sum
+    deck.SetTapeFileName(Write("one.ptp", stored));
+    const std::string file = Write("data.bin", Data(5, 30));
+    TapeHeaderFields f;
+    f.number = 7;
+    f.start = 0x5000;
+    f.name = {'A', 'D', 'D', 'E', 'D', ' ', ' ', ' '};
+    TapeBlock added;
+    ASSERT_FALSE(MakeHeaderBlock(file, f, added));
+    deck.AddBlock(added);
+    deck.RepairBlock(0);
+    f.number = 9;
+    f.name = {'N', 'E', 'W', ' ', ' ', ' ', ' ', ' '};
+    deck.EditHeader(0, f);
+    ASSERT_EQ(deck.BlockCount(), 2u);
+    EXPECT_EQ(played(0), (std::vector<Bytes>{HeaderPart(9, '?', 0x5000, 2, "NEW"), Body(Data(3))}));
+    EXPECT_EQ(played(1), (std::vector<Bytes>{HeaderPart(7, '?', 0x5000, 4, "ADDED"), Body(Data(5, 30))}));
+}
+
 TEST(TapeDeckKeys, DigitsLettersKeypadAndFunctionKeysGoToTheMainWindow) {
     for (int vk = 0; vk < 256; ++vk) {
         const bool want = (vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5A) || (vk >= 0x61 && vk <= 0x7A);

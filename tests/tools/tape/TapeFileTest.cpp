@@ -4,9 +4,12 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <random>
 
 #include "tests/tools/tape/TapeFixtures.h"
 #include "tools/tape/TapeFile.h"
@@ -131,6 +134,13 @@ std::vector<ReadCase> ReadCases() {
     c.push_back({"65 bytes, longer length field", Cat({HeaderPart(0, '?', 0, 5, "A"), Body({0x42})}), false, true,
                  {{'?', 5, 0, 63, false, false, true, 0}}});
     c.push_back({"64 bytes", Bytes(64, 0x01), true, false, {}});
+    // A record of count 0 holds nothing to play: no block, the next record
+    // is read after its count.
+    c.push_back({"ptp empty records", Cat({Bytes{0, 0}, PtpRecord(d4), Bytes{0, 0, 0, 0}, PtpHeaderBlock(h3, Body(d3))}),
+                 false, false,
+                 {{0, 4, 0, 4, false, false, false, -1}, {'>', 2, 12 + 2, 12 + 67, false, false, false, -1}}});
+    // Zero bytes are nothing but empty records; the last two bytes are never a record.
+    c.push_back({"zero bytes", Bytes(200, 0), true, false, {}});
     // A header part with type 00h is a headless block of its length field.
     c.push_back({"type byte 0", Cat({HeaderPart(0, 0, 0, 3, "Z"), Body(Data(4))}), false, true,
                  {{0, 3, 0, 63, false, false, false, -1}}});
@@ -171,6 +181,84 @@ TEST_F(TapeFileTest, ReaderListsTheBlocksOfEachImage) {
             EXPECT_FALSE(b.added);
             EXPECT_FALSE(b.repairSum);
         }
+    }
+}
+
+// Large files: 64 MiB of zero bytes is no tape (only empty records); 64 MiB
+// of random bytes reads as the chain of records their counts give, up to the
+// first count that runs past the end.
+TEST_F(TapeFileTest, LargeFilesOfZeroOrRandomBytes) {
+    constexpr size_t kSize = size_t(64) << 20;
+    {
+        std::ofstream out(dir.file("zeros.ptp"), std::ios::binary);
+        const std::string chunk(1 << 20, '\0');
+        for (size_t i = 0; i < kSize / chunk.size(); ++i) out << chunk;
+    }
+    const TapeReadResult zeros = ReadTapeFile(dir.file("zeros.ptp"));
+    EXPECT_TRUE(zeros.opened);
+    EXPECT_EQ(zeros.size, kSize);
+    EXPECT_TRUE(zeros.blocks.empty());
+    EXPECT_EQ(TapeReadProblem(dir.file("zeros.ptp"), zeros).code, TapeFileError::NoTape);
+
+    Bytes random(kSize);
+    std::mt19937 generator(85);
+    for (size_t i = 0; i < kSize; i += 4) {
+        const uint32_t v = generator();
+        for (size_t k = 0; k < 4; ++k) random[i + k] = static_cast<uint8_t>(v >> (8 * k));
+    }
+    const std::string path = Write("random.ptp", random);
+    // The records by the layout: a count word, then that many bytes.
+    struct Record {
+        uint32_t at;
+        uint16_t count;
+    };
+    std::vector<Record> records;
+    uint32_t p = 0;
+    while (p + 2 < kSize) {
+        // Random bytes hold no sync pattern; a header part would change the chain.
+        ASSERT_FALSE(std::all_of(random.begin() + p, random.begin() + std::min<size_t>(p + 16, kSize),
+                                 [](uint8_t b) { return b == 0xFF; }));
+        const uint16_t count = static_cast<uint16_t>(random[p] | random[p + 1] << 8);
+        if (count > kSize - p - 2) break;
+        if (count > 0) records.push_back({p, count});
+        p += 2 + count;
+    }
+    ASSERT_GT(records.size(), 1000u);
+    const TapeReadResult r = ReadTapeFile(path);
+    EXPECT_FALSE(r.pmd);
+    EXPECT_EQ(r.end, p);
+    ASSERT_EQ(r.blocks.size(), records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(r.blocks[i].IsHeader());
+        EXPECT_EQ(r.blocks[i].length, records[i].count);
+        EXPECT_EQ(r.blocks[i].bodyOffset, static_cast<int32_t>(records[i].at + 2));
+    }
+    const TapeFileError problem = TapeReadProblem(path, r);
+    if (kSize - p > 2) {
+        EXPECT_EQ(problem.code, TapeFileError::TapeReadInPart);
+        EXPECT_EQ(problem.limit, static_cast<int>(p));
+    } else {
+        EXPECT_FALSE(problem);
+    }
+}
+
+// A file of more blocks than a tape is read as: the first kMaxTapeBlocks are
+// listed, and the file is reported as such; one block fewer is read whole.
+TEST_F(TapeFileTest, ReadingStopsAfterTheMostBlocksATapeHolds) {
+    for (size_t extra : {0, 1, 5}) {
+        SCOPED_TRACE(extra);
+        Bytes t;
+        for (size_t i = 0; i < kMaxTapeBlocks + extra; ++i) Append(t, PtpRecord({static_cast<uint8_t>(i)}));
+        const std::string path = Write("many.ptp", t);
+        const TapeReadResult r = ReadTapeFile(path);
+        ASSERT_EQ(r.blocks.size(), kMaxTapeBlocks);
+        EXPECT_EQ(r.blocks.back().bodyOffset, static_cast<int32_t>(3 * (kMaxTapeBlocks - 1) + 2));
+        EXPECT_EQ(r.tooManyBlocks, extra > 0);
+        EXPECT_EQ(r.end, 3 * kMaxTapeBlocks);
+        const TapeFileError problem = TapeReadProblem(path, r);
+        EXPECT_EQ(problem.code, extra > 0 ? TapeFileError::TooManyBlocks : TapeFileError::None);
+        if (extra > 0) EXPECT_EQ(problem.limit, static_cast<int>(kMaxTapeBlocks));
     }
 }
 

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QFontMetricsF>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <atomic>
+#include <cmath>
 
 #include "common/Lang.h"
 
@@ -74,6 +77,41 @@ bool TypeOverKey(QLineEdit* edit, QKeyEvent* key, int step, int first, QChar bla
     else
         edit->setCursorPosition(len);
     return true;
+}
+
+namespace {
+// The text's left edge in the label: its contents rectangle, margin and indent.
+double TextLeft(const QLabel* label) {
+    const int indent = label->indent() < 0 ? 0 : label->indent();
+    return label->contentsRect().left() + label->margin() + indent;
+}
+}  // namespace
+
+double ColumnX(const QLabel* label, int col) {
+    const QString text = label->text();
+    const QFontMetricsF fm(label->font());
+    const int n = static_cast<int>(text.size());
+    const double cw = fm.horizontalAdvance(QChar('M'));
+    const double x = col <= n ? fm.horizontalAdvance(text.left(col)) : fm.horizontalAdvance(text) + (col - n) * cw;
+    return TextLeft(label) + x;
+}
+
+int ColumnAt(const QLabel* label, double x) {
+    const QString text = label->text();
+    const QFontMetricsF fm(label->font());
+    const double at = x - TextLeft(label);
+    if (at < 0) return 0;
+    // The last character whose left edge lies at or before x.
+    int lo = 0, hi = static_cast<int>(text.size());
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (fm.horizontalAdvance(text.left(mid)) <= at) lo = mid;
+        else hi = mid - 1;
+    }
+    if (lo < text.size()) return lo;
+    const double cw = fm.horizontalAdvance(QChar('M'));
+    const double past = at - fm.horizontalAdvance(text);
+    return lo + (cw > 0 ? static_cast<int>(std::floor(past / cw)) : 0);
 }
 
 void SelectPlaceAtCaret(QLineEdit* edit, int step, int first) {

@@ -6,6 +6,7 @@
 #include <string>
 
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 
 namespace dbgwin {
@@ -25,6 +26,13 @@ int BeepCount();
 // cut, paste, undo and the word deletions, which would change the length. True
 // when the key was handled here (other keys are left to the field).
 bool TypeOverKey(QLineEdit* edit, QKeyEvent* key, int step, int first, QChar blank);
+// The character of the label's one-line text drawn under x (label
+// coordinates), measured with the font's real, fractional advances; past the
+// end of the text the column goes on at the width of a character.
+int ColumnAt(const QLabel* label, double x);
+// Where the label draws its character col (label coordinates).
+double ColumnX(const QLabel* label, int col);
+
 // After a click: the caret on the place (caret div step) * step + first, that
 // one character selected.
 void SelectPlaceAtCaret(QLineEdit* edit, int step, int first);

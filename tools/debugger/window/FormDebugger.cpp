@@ -476,11 +476,12 @@ void TFormDebugger::closeEvent(QCloseEvent* event) {
 }
 
 void TFormDebugger::PlaceNextTo(QWidget* other) {
-    // Above the debugger when there is room there, else below when the screen has room, else where it is.
+    // Above the debugger when there is room there, else below when the screen has room, else where it is;
+    // by the other window's whole frame, also before its first showing.
     const QRect me = frameGeometry();
-    const int h = other->frameGeometry().height();
+    const int h = ExpectedFrameSize(other).height();
     if (me.top() > h) {
-        PlaceWindowFrame(other, QPoint(me.left(), me.top() - h));
+        PlaceWindowFrameAbove(other, QPoint(me.left(), me.top()));
         return;
     }
     const QScreen* s = screen();

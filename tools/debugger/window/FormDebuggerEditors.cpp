@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 
 #include "common/TextUtils.h"
@@ -29,8 +30,10 @@ void TFormDebugger::EnableControls(bool on) {
 }
 
 void TFormDebugger::PlaceOver(QWidget* editor, QWidget* target, int xChars) {
-    const int cw = QFontMetrics(font()).horizontalAdvance('M');
-    const QPoint at = target->mapTo(this, QPoint(xChars * cw, 0));
+    // Over the character the target draws at that column.
+    auto* label = qobject_cast<QLabel*>(target);
+    const int x = label ? static_cast<int>(std::lround(dbgwin::ColumnX(label, xChars))) : 0;
+    const QPoint at = target->mapTo(this, QPoint(x, 0));
     editor->move(at.x(), at.y() - 3);
     editor->raise();
     editor->show();

@@ -327,8 +327,8 @@ bool TFormDebugger::eventFilter(QObject* watched, QEvent* event) {
         const QString t = k->text();
         if ((watched == meEditValue || watched == meEditDump) && !t.isEmpty() && t[0].isPrint()) {
             const QChar c = t[0];
-            const bool ok = c.isDigit() || (!decimal && QString("ABCDEFabcdef").contains(c)) ||
-                            (watched == meEditDump && c == ' ') || (!decimal && c == '#');
+            // The digits of the field's radix; its "#" and blanks are the mask's own.
+            const bool ok = (c >= '0' && c <= '9') || (!decimal && QString("ABCDEFabcdef").contains(c));
             if (!ok) {
                 Beep();
                 return true;
@@ -360,8 +360,7 @@ bool TFormDebugger::eventFilter(QObject* watched, QEvent* event) {
     }
     if (isLine && type == QEvent::MouseButtonRelease && recordedLine >= 0) {
         auto* m = static_cast<QMouseEvent*>(event);
-        const int cw = QFontMetrics(label->font()).horizontalAdvance('M');
-        const int col = cw > 0 ? static_cast<int>(m->position().x()) / cw : 0;
+        const int col = dbgwin::ColumnAt(label, m->position().x());
         const int line = recordedLine;
         recordedLine = -1;
         LineClick(line, col, recordedLeft, m->modifiers());

@@ -333,12 +333,6 @@ void TFormPoke::BtnLoadPokeClick() {
             this, Text("err.OpenPoke2.Title"),
             QString::fromStdString(LangTextArg("FormPoke", "err.OpenPoke2.Message", std::to_string(r.badLine))));
     }
-    if (!r.remapDropped.empty()) {
-        std::string lines;
-        for (int l : r.remapDropped) lines += (lines.empty() ? "" : ", ") + std::to_string(l);
-        prompts->Warning(this, Text("err.OpenPoke3.Title"),
-                         QString::fromStdString(LangTextArg("FormPoke", "err.OpenPoke3.Message", lines)));
-    }
     UpdateButtons();
     btnOK->setEnabled(false);
     btnInsert->setEnabled(false);

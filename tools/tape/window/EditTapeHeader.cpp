@@ -107,15 +107,16 @@ void TFormEditTapeHeader::CheckHexClick() {
     ShowValues();
 }
 
+// The type and name boxes carry no icon; the values box a warning.
 bool TFormEditTapeHeader::CheckType() {
     switch (::CheckType(EditType->text().toStdString())) {
         case HeaderCheck::Ok:
             return true;
         case HeaderCheck::TypeEmpty:
-            prompts->WarningKey(this, kSection, "err.FileType1");
+            prompts->PlainKey(this, kSection, "err.FileType1");
             break;
         default:
-            prompts->WarningKey(this, kSection, "err.FileType2");
+            prompts->PlainKey(this, kSection, "err.FileType2");
             break;
     }
     EditType->setFocus();
@@ -127,10 +128,10 @@ bool TFormEditTapeHeader::CheckName() {
         case HeaderCheck::Ok:
             return true;
         case HeaderCheck::NameEmpty:
-            prompts->WarningKey(this, kSection, "err.FileName1");
+            prompts->PlainKey(this, kSection, "err.FileName1");
             break;
         default:
-            prompts->WarningKey(this, kSection, "err.FileName2");
+            prompts->PlainKey(this, kSection, "err.FileName2");
             break;
     }
     EditName->setFocus();

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -182,6 +183,9 @@ TFormTapeBrowser::TFormTapeBrowser(QWidget* parent) : QWidget(parent, Qt::Tool) 
     ListViewTape->setIconSize(QSize(2 * side, side));
     FitColumns();
     resize(minimumWidth(), 300);
+    frameHeightTimer = new QTimer(this);
+    frameHeightTimer->setInterval(20);
+    connect(frameHeightTimer, &QTimer::timeout, this, [this] { FitFrameHeight(); });
     // The tape of the configuration; loaded at the first showing.
     pugi::xml_node section = ConfigSection("TapeBrowser");
     if (section) {
@@ -260,6 +264,7 @@ void TFormTapeBrowser::ShowFileError(const TapeFileError& e) {
         case TapeFileError::FileEmpty: box("err.AddFileEmpty", e.path, false); break;
         case TapeFileError::NoTape: box("err.NoTape", e.path, false); break;
         case TapeFileError::TapeReadInPart: box("err.TapeInPart", e.path, false, std::to_string(e.limit)); break;
+        case TapeFileError::TooManyBlocks: box("err.TapeTooManyBlocks", e.path, false, std::to_string(e.limit)); break;
     }
 }
 
@@ -542,10 +547,11 @@ void TFormTapeBrowser::RunFirstShow() {
     FitColumns();  // the headings of the language
     pugi::xml_node s = ConfigSection("TapeBrowser");
     if (s) {
-        int h = ReadAttrInt(s, "height", 0);
-        const int minH = kMinClientHeight + (frameGeometry().height() - height());
-        if (h < minH) h = minH;
-        resize(minimumWidth(), h);
+        // The stored height is the whole frame's: the client area is that
+        // less the frame, taken again once the window manager has framed it.
+        const int extra = FrameExtraHeight();
+        frameHeightWanted = std::max(ReadAttrInt(s, "height", 0), kMinClientHeight + extra);
+        resize(minimumWidth(), frameHeightWanted - extra);
         int x = 0, y = 0;
         const QRect desk = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                             : QRect(0, 0, 1024, 768);
@@ -582,7 +588,40 @@ void TFormTapeBrowser::SaveSettings() {
 void TFormTapeBrowser::showEvent(QShowEvent* event) {
     everShown = true;
     RunFirstShow();
+    if (frameHeightWanted > 0) {
+        frameHeightTicks = 0;
+        frameExtraSeen = -1;
+        frameHeightTimer->start();
+    }
     QWidget::showEvent(event);
+}
+
+int TFormTapeBrowser::FrameExtraHeight() const {
+    if (frameGeometry() != geometry()) return frameGeometry().height() - height();
+    return ExpectedFrameExtra().height();
+}
+
+void TFormTapeBrowser::FitFrameHeight() {
+    if (!isVisible() || frameHeightWanted <= 0) {
+        frameHeightTimer->stop();
+        return;
+    }
+    // Without a window manager there is no frame to wait for.
+    if (++frameHeightTicks > 250) {
+        frameHeightWanted = 0;
+        return;
+    }
+    // While the manager frames the window its frame may be seen half made:
+    // the frame is taken when it holds the client area, the same twice.
+    const int extra = frameGeometry().height() - height();
+    if (!LearnFrame(this) || !frameGeometry().contains(geometry()) || extra != frameExtraSeen) {
+        frameExtraSeen = extra;
+        return;
+    }
+    frameHeightTimer->stop();
+    const int client = std::max(frameHeightWanted - extra, kMinClientHeight);
+    frameHeightWanted = 0;
+    if (client != height()) resize(width(), client);
 }
 
 void TFormTapeBrowser::closeEvent(QCloseEvent* event) {

@@ -17,6 +17,7 @@ class QLabel;
 class QMenu;
 class QAction;
 class QProgressBar;
+class QTimer;
 class QToolButton;
 class QTreeWidget;
 class TFormEditTapeHeader;
@@ -129,10 +130,19 @@ private:
     bool EditFields(TapeHeaderFields& fields, const TapeBlock* block, const std::string& name, int32_t start,
                     int32_t length, bool typeAndStartEnabled, uint16_t* startOut);
     void AddFile(int tag, const std::string& file);
+    // The frame's height less the client area's: known once framed, else
+    // what the last framed window had.
+    int FrameExtraHeight() const;
+    // Gives the frame the stored height once the window manager has framed it.
+    void FitFrameHeight();
 
     TapeDeck deck;
     MachineOwner* owner = nullptr;
     TFormEditTapeHeader* headerEditor = nullptr;
+    QTimer* frameHeightTimer = nullptr;
+    int frameHeightWanted = 0;  // the stored frame height, until the frame is known
+    int frameHeightTicks = 0;
+    int frameExtraSeen = -1;
     bool firstShowPending = true;
     bool everShown = false;
     bool available = true;

@@ -1,0 +1,266 @@
+// The debugger used as a user uses it (events of the X server, under a
+// window manager): double clicks land on the character drawn under the
+// pointer at every font size, the window a stop opens takes the keyboard,
+// and the value editor takes only what its field allows.
+#include <QtTest>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QToolButton>
+
+#include <cmath>
+#include <memory>
+
+#include "machine/cpu/ChipCpu8080.h"
+#include "machine/cpu/ChipMemory.h"
+#include "shell/FormMain.h"
+#include "tests/qt/FakePrompts.h"
+#include "tests/qt/TestProgramDir.h"
+#include "tests/qt/TestWindowManager.h"
+#include "tests/qt/XdoMainWindow.h"
+#include "tools/debugger/window/DbgWindowUtils.h"
+#include "tools/debugger/window/FormDbgFind.h"
+#include "tools/debugger/window/FormDebugger.h"
+#include "tools/debugger/window/FormDisass.h"
+#include "tools/debugger/window/FormPerifStat.h"
+#include "ui/WindowPlacement.h"
+
+class DebuggerWindowUseTest : public QObject {
+    Q_OBJECT
+
+    XdoMainWindow x;
+    std::unique_ptr<TFormMain>& form = x.form;
+
+    static bool Xdo(const QStringList& args) { return XdoMainWindow::Xdo(args); }
+    static bool Key(const QString& keys) { return XdoMainWindow::Key(keys); }
+    static bool Type(const QString& text) { return XdoMainWindow::TypeText(text); }
+
+    TFormDebugger* OpenDebugger() {
+        form->ActionNamed("MiDebugger")->trigger();
+        TFormDebugger* d = form->FormDebugger();
+        if (!QTest::qWaitForWindowExposed(d) || !x.wm.Framed(d)) return nullptr;
+        return d;
+    }
+    ChipMemory& Mem() { return *form->Owner().GetMemory(); }
+
+    // A left double click of the X server at the global point.
+    static bool DoubleClick(const QPoint& at) {
+        // Off the place first: a move onto the place the pointer already has never ends.
+        return Xdo({"mousemove", "--sync", QString::number(at.x() + 7), QString::number(at.y() + 300)}) &&
+               Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) &&
+               Xdo({"click", "--repeat", "2", "--delay", "80", "1"});
+    }
+    // The middle of character col of the line as the font draws it, on the screen.
+    static QPoint CharacterCentre(QLabel* line, int col) {
+        QFontMetricsF fm(line->font());
+        const QString t = line->text();
+        const double left = fm.horizontalAdvance(t.left(col));
+        const double right = fm.horizontalAdvance(t.left(col + 1));
+        return line->mapToGlobal(QPoint(int(std::floor((left + right) / 2)), line->height() / 2));
+    }
+
+    // Waits until the window of w has taken its new size and place (a new
+    // font or text lays it out again, and the manager frames it again).
+    static bool Settled(QWidget* w) {
+        QRect last;
+        int same = 0;
+        return QTest::qWaitFor(
+            [&] {
+                const QRect now(w->mapToGlobal(QPoint(0, 0)), w->window()->frameGeometry().size());
+                same = now == last ? same + 1 : 0;
+                last = now;
+                return same >= 6;
+            },
+            10000);
+    }
+
+private slots:
+    void initTestCase() {
+        if (const char* why = XdoMainWindow::Missing()) QSKIP(why);
+        QVERIFY(x.wm.Start());
+    }
+
+    void init() { QVERIFY(x.Show()); }
+
+    void cleanup() { x.Close(); }
+
+    // A double click on a character of the text column opens the text
+    // editor on that character, the last one too, and a typed letter goes
+    // into its own byte; on a byte of the dump the dump editor opens on that
+    // byte. At each font size the characters drawn are a fraction of a pixel
+    // wider or narrower than a whole pixel.
+    void doubleClickLandsOnTheCharacterUnderThePointer() {
+        QFETCH(int, pixels);
+        TFormDebugger* d = OpenDebugger();
+        QVERIFY(d);
+        QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        f.setPixelSize(pixels);
+        d->setFont(f);
+        for (int i = 0; i < 32; ++i) Mem().WriteByte(uint16_t(0x5000 + i), uint8_t(0x41 + i));
+        d->SetSource(TFormDebugger::SrcMem);
+        d->RegsDblClick(6);
+        QVERIFY(d->ValueEditor()->isVisible());
+        d->ValueEditor()->setText("#5000");
+        QVERIFY(d->ValueEnter());
+        QTRY_VERIFY_WITH_TIMEOUT(!d->ValueEditor()->isVisible(), 5000);
+        QCOMPARE(d->MemAddress(), uint16_t(0x5000));
+        QVERIFY(XdoMainWindow::Activate(d));
+
+        struct Case {
+            int type;      // list type
+            int line;      // list line 0..9
+            int col;       // character of the line clicked
+            int editor;    // 0 dump editor, 1 text editor
+            int place;     // byte or character selected
+        };
+        // Dump: " #5000  #41 #42 ... #48  ABCDEFGH"; Ascii: " #5000   " and 32 characters.
+        const Case cases[] = {
+            {TFormDebugger::TypeDump, 0, 41, 1, 0}, {TFormDebugger::TypeDump, 0, 44, 1, 3},
+            {TFormDebugger::TypeDump, 0, 47, 1, 6}, {TFormDebugger::TypeDump, 0, 48, 1, 7},
+            {TFormDebugger::TypeDump, 0, 37, 0, 7}, {TFormDebugger::TypeDump, 0, 9, 0, 0},
+            {TFormDebugger::TypeAscii, 0, 9, 1, 0},  {TFormDebugger::TypeAscii, 0, 39, 1, 30},
+            {TFormDebugger::TypeAscii, 0, 40, 1, 31},
+        };
+        for (const Case& c : cases) {
+            d->SetType(c.type);
+            d->FormShow();
+            QLabel* line = d->Line(c.line);
+            QVERIFY(Settled(line));
+            QVERIFY(line->text().size() > c.col);
+            QVERIFY(DoubleClick(CharacterCentre(line, c.col)));
+            QLineEdit* e = c.editor ? d->AsciiEditor() : d->DumpEditor();
+            QTRY_VERIFY2_WITH_TIMEOUT(e->isVisible(), qPrintable(QString("column %1 of \"%2\"").arg(c.col).arg(line->text())),
+                                      5000);
+            const int first = c.editor ? c.place : c.place * 4 + 1;
+            QCOMPARE(e->selectionStart(), first);
+            QVERIFY(Key("Escape"));
+            QTRY_VERIFY_WITH_TIMEOUT(!e->isVisible(), 5000);
+        }
+        // The letter typed after a click on the last character is that byte's.
+        d->SetType(TFormDebugger::TypeDump);
+        d->FormShow();
+        QVERIFY(Settled(d->Line(1)));
+        QVERIFY(DoubleClick(CharacterCentre(d->Line(1), 48)));
+        QTRY_VERIFY_WITH_TIMEOUT(d->AsciiEditor()->isVisible(), 5000);
+        QVERIFY(Type("z"));
+        QVERIFY(Key("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(!d->AsciiEditor()->isVisible(), 5000);
+        QCOMPARE(Mem().ReadByte(0x500F), uint8_t('z'));
+        QCOMPARE(Mem().ReadByte(0x500E), uint8_t(0x41 + 14));
+    }
+    void doubleClickLandsOnTheCharacterUnderThePointer_data() {
+        QTest::addColumn<int>("pixels");
+        for (int px : {9, 11, 12, 13, 15, 17, 20}) QTest::newRow(qPrintable(QString("%1 px").arg(px))) << px;
+    }
+
+    // F5 runs the machine and hides the debugger; the breakpoint's stop
+    // opens it again with the keyboard, so that F7 steps at once.
+    void theWindowAStopOpensTakesTheKeyboard() {
+        TFormDebugger* d = OpenDebugger();
+        QVERIFY(d);
+        MachineOwner& o = form->Owner();
+        const uint8_t loop[] = {0xF3, 0x00, 0x00, 0xC3, 0x01, 0x40};  // DI; NOP; NOP; JMP 4001h
+        for (int i = 0; i < 6; ++i) Mem().WriteByte(uint16_t(0x4000 + i), loop[i]);
+        o.GetCpu()->PC = 0x4000;
+        d->Run().SetBp(1, 0x4002, true);
+        d->EnterStopped();
+        QVERIFY(XdoMainWindow::Activate(d));
+        QVERIFY(Key("F5"));
+        QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(d->isVisible(), 5000);
+        QVERIFY(o.StoppedInDebugger());
+        QCOMPARE(o.GetCpu()->PC, uint16_t(0x4002));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(d), 5000);
+        QVERIFY(Key("F7"));
+        QTRY_COMPARE_WITH_TIMEOUT(o.GetCpu()->PC, uint16_t(0x4003), 5000);
+    }
+
+    // The peripheral-status, search and disassembly windows open on their
+    // first showing next to the debugger, above it when there is room there
+    // (else below), their whole frame outside the debugger's.
+    void sideWindowsOpenBesideTheDebugger() {
+        QFETCH(QString, button);
+        QFETCH(bool, low);
+        TFormDebugger* d = OpenDebugger();
+        QVERIFY(d);
+        const QRect area = d->screen()->availableGeometry();
+        PlaceWindowFrame(d, QPoint(60, low ? area.bottom() : area.top()));
+        QVERIFY(Settled(d));
+        QWidget* side = button == "SbFind" ? static_cast<QWidget*>(d->FormDbgFind())
+                        : button == "SbDisass" ? static_cast<QWidget*>(d->FormDisass())
+                                               : static_cast<QWidget*>(d->FormPerifStat());
+        QVERIFY(!side->isVisible());
+        QToolButton* b = d->findChild<QToolButton*>(button);
+        QVERIFY(b);
+        const QPoint at = b->mapToGlobal(b->rect().center());
+        QVERIFY(Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
+        QVERIFY(Xdo({"click", "1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(side->isVisible(), 5000);
+        QVERIFY(x.wm.Framed(side));
+        QVERIFY(Settled(side));
+        const QRect me = d->frameGeometry(), other = side->frameGeometry();
+        const QString where = QString("debugger %1,%2 %3x%4, %5 %6,%7 %8x%9")
+                                  .arg(me.x()).arg(me.y()).arg(me.width()).arg(me.height())
+                                  .arg(side->objectName()).arg(other.x()).arg(other.y()).arg(other.width())
+                                  .arg(other.height());
+        QVERIFY2(!me.intersects(other), qPrintable(where));
+        QVERIFY2(area.contains(other), qPrintable(where));
+        QCOMPARE(other.left(), me.left());
+        if (low)
+            QVERIFY2(other.bottom() + 1 == me.top(), qPrintable(where));
+        else
+            QVERIFY2(other.top() == me.bottom() + 1, qPrintable(where));
+    }
+    void sideWindowsOpenBesideTheDebugger_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("low");
+        for (const char* b : {"SbPerifStat", "SbFind", "SbDisass"}) {
+            QTest::newRow(qPrintable(QString("%1 above").arg(b))) << QString(b) << true;
+            QTest::newRow(qPrintable(QString("%1 below").arg(b))) << QString(b) << false;
+        }
+    }
+
+    // The value editor takes digits (and in hexadecimal the letters A..F);
+    // "#", a blank and other letters are refused with a beep and leave the
+    // field as it was.
+    void valueEditorTakesOnlyWhatItsFieldAllows() {
+        QFETCH(bool, decimal);
+        TFormDebugger* d = OpenDebugger();
+        QVERIFY(d);
+        if (d->Decimal() != decimal) d->SbHexDecClick();
+        form->Owner().GetCpu()->SetBC(0x0123);  // 00291 in decimal
+        d->EnterStopped();
+        d->RegsDblClick(1);  // BC
+        QLineEdit* e = d->ValueEditor();
+        QVERIFY(e->isVisible());
+        QVERIFY(XdoMainWindow::FocusIn(d, e));
+        const QString before = e->text();
+        const int start = e->selectionStart();
+        for (const QString& refused : {QString("#"), QString(" "), QString("g"), QString("-")}) {
+            const int beeps = dbgwin::BeepCount();
+            QVERIFY(Type(refused));
+            QTRY_COMPARE_WITH_TIMEOUT(dbgwin::BeepCount(), beeps + 1, 5000);
+            QCOMPARE(e->text(), before);
+            QCOMPARE(e->selectionStart(), start);
+        }
+        QCOMPARE(before, decimal ? QString("00291") : QString("#0123"));
+        QVERIFY(Type("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(e->text(), decimal ? QString("10291") : QString("#1123"), 5000);
+        QVERIFY(Type(decimal ? "3" : "c"));
+        QTRY_COMPARE_WITH_TIMEOUT(e->text(), decimal ? QString("13291") : QString("#1C23"), 5000);
+        QVERIFY(Key("Return"));
+        QTRY_VERIFY_WITH_TIMEOUT(!e->isVisible(), 5000);
+        QCOMPARE(form->Owner().GetCpu()->GetBC(), uint16_t(decimal ? 13291 : 0x1C23));
+    }
+    void valueEditorTakesOnlyWhatItsFieldAllows_data() {
+        QTest::addColumn<bool>("decimal");
+        QTest::newRow("hexadecimal") << false;
+        QTest::newRow("decimal") << true;
+    }
+};
+
+QTEST_MAIN(DebuggerWindowUseTest)
+#include "DebuggerWindowUseTest.moc"

@@ -1,0 +1,95 @@
+// The tape browser's height survives restarts under a window manager: the
+// stored height is the window's whole frame, and a start shows the frame at
+// that height again, also after the user has dragged its bottom edge.
+#include <QtTest>
+
+#include <QRegularExpression>
+
+#include <memory>
+
+#include "shell/FormMain.h"
+#include "tests/qt/FakePrompts.h"
+#include "tests/qt/TestProgramDir.h"
+#include "tests/qt/XdoMainWindow.h"
+#include "tools/tape/window/TapeBrowser.h"
+
+class TapeBrowserSizeTest : public QObject {
+    Q_OBJECT
+
+    TestWindowManager manager;
+
+    static int StoredHeight(TestProgramDir& prog) {
+        const QString text = QString::fromUtf8(prog.Read("Orvik.xml"));
+        const QRegularExpressionMatch m = QRegularExpression("<TapeBrowser[^>]*\\sheight=\"(-?\\d+)\"").match(text);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+    // Waits until the window is framed and its frame has stayed the same
+    // for a while; its height.
+    int SettledFrameHeight(QWidget* window) {
+        if (!QTest::qWaitForWindowExposed(window) || !manager.Framed(window)) return -1;
+        QRect last;
+        int still = 0;
+        (void)QTest::qWaitFor([&] {
+            still = window->frameGeometry() == last ? still + 1 : 0;
+            last = window->frameGeometry();
+            return still >= 15;
+        }, 5000);
+        return window->frameGeometry().height();
+    }
+    // Drags the frame's bottom edge down by dy pixels with the mouse.
+    static bool DragBottomEdge(QWidget* window, int dy) {
+        const QRect f = window->frameGeometry();
+        const int x = f.left() + f.width() / 2, y = f.bottom() - 1;
+        return XdoMainWindow::Xdo({"mousemove", "--sync", QString::number(x), QString::number(y)}) &&
+               XdoMainWindow::Xdo({"mousedown", "1"}) &&
+               XdoMainWindow::Xdo({"mousemove", "--sync", QString::number(x), QString::number(y + dy / 2)}) &&
+               XdoMainWindow::Xdo({"mousemove", "--sync", QString::number(x), QString::number(y + dy)}) &&
+               XdoMainWindow::Xdo({"mouseup", "1"});
+    }
+
+private slots:
+    void initTestCase() {
+        if (const char* missing = XdoMainWindow::Missing()) QSKIP(missing);
+        if (TestWindowManager::Program().isEmpty()) QSKIP("openbox is not installed (scripts/install-deps.sh installs it)");
+        QVERIFY2(manager.Start(), "openbox did not start");
+    }
+    void cleanup() { TFormMain::SetProgramDirOverride(""); }
+    void cleanupTestCase() { manager.Stop(); }
+
+    void heightSurvivesRestarts() {
+        TestProgramDir prog;
+        QVERIFY(prog.Make([](QString& t) {
+            t.replace(QRegularExpression("<TapeBrowser x=\"0\" y=\"0\" height=\"\\d+\""),
+                      "<TapeBrowser x=\"200\" y=\"100\" height=\"340\"");
+            t.replace("mute=\"false\"", "mute=\"true\"");
+        }));
+        QCOMPARE(StoredHeight(prog), 340);
+        TFormMain::SetProgramDirOverride(prog.Path().toStdString());
+        int expected = 340;
+        for (int start = 1; start <= 4; ++start) {
+            FakePrompts prompts;
+            auto form = std::make_unique<TFormMain>(prompts);
+            form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            form->MiTapeBrowserClick();
+            TFormTapeBrowser* browser = form->TapeBrowser();
+            const int shown = SettledFrameHeight(browser);
+            QVERIFY2(shown == expected, qPrintable(QString("start %1: frame %2 high, stored %3 (client %4)")
+                                                       .arg(start).arg(shown).arg(expected)
+                                                       .arg(browser->height())));
+            if (start == 2) {
+                // The user makes it taller; that height is the one kept.
+                QVERIFY(XdoMainWindow::Activate(browser));
+                QVERIFY(DragBottomEdge(browser, 60));
+                QVERIFY(QTest::qWaitFor([&] { return browser->frameGeometry().height() > shown + 20; }, 5000));
+                expected = SettledFrameHeight(browser);
+            }
+            QVERIFY(form->close());
+            form.reset();  // the configuration is written back
+            QCOMPARE(StoredHeight(prog), expected);
+        }
+    }
+};
+
+QTEST_MAIN(TapeBrowserSizeTest)
+#include "TapeBrowserSizeTest.moc"
