@@ -25,3 +25,8 @@ std::string MakeAbsolutePath(const std::string& path);
 // A path as stored in the configuration, made absolute; "..." and the empty
 // text (no file) give the empty text.
 std::string StoredPathAbsolute(const std::string& text);
+
+// A path as the user reads it: its bytes as UTF-8, where each byte that is not
+// part of a valid UTF-8 sequence shows as U+FFFD (the name itself is left alone:
+// the file is opened by its bytes).
+std::string DisplayedPath(const std::string& path);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -161,6 +162,12 @@ private:
 
     void Run() {
         pthread_setname_np(pthread_self(), "orvik-timer");  // for the benchmarks and profilers
+        // The quit signals are the window thread's: none interrupts a wait
+        // here or in the sound thread that a slice starts.
+        sigset_t quitSignals;
+        sigemptyset(&quitSignals);
+        for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&quitSignals, s);
+        pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
         std::unique_lock lk(mutex);
         while (!stop_) {
             std::shared_ptr<TPreciseTimer::State> due;

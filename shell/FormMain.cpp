@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -417,12 +418,29 @@ void TFormMain::MiExitClick() {
     close();
 }
 
+void TFormMain::CloseOnSignal() {
+    closingOnSignal = true;
+    // A dialog's own event loop ends first, as by Cancel; the close follows
+    // from the loop below it, at the latest after a hundred tries.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this && signalCloseTries < 100) {
+        ++signalCloseTries;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(10, this, &TFormMain::CloseOnSignal);
+        return;
+    }
+    close();
+}
+
 void TFormMain::closeEvent(QCloseEvent* event) {
     if (!xmlDoc.Active()) {  // never started: nothing to store
         event->accept();
         return;
     }
-    if (tapeBrowser && tapeBrowser->EditMode()) {  // the tape browser is editing
+    // The tape browser's edit mode refuses the user's close, not a quit signal.
+    if (!closingOnSignal && tapeBrowser && tapeBrowser->EditMode()) {
         QApplication::beep();
         event->ignore();
         return;

@@ -120,6 +120,10 @@ public:
     // Life cycle.
     void FormShow();
     void MiExitClick();
+    // The close of a quit signal (logout, Ctrl+C): dialogs in the way are
+    // cancelled and nothing is asked; otherwise as the window's close.
+    void CloseOnSignal();
+    bool ClosingOnSignal() const { return closingOnSignal; }
     void OpenCommandLineFile();
     void OnOpenFile(const QString& path);
 
@@ -127,6 +131,9 @@ public:
     enum class OpenKind { Snapshot, Tape, Recording, Memory };
     OpenKind KindOfFile(const std::string& path) const;
     void OpenFile(const std::string& path, bool fromOutside);
+    // When the file does not open: a box of its kind naming it and the system's
+    // reason, and true.
+    bool CannotOpen(const std::string& path, OpenKind kind);
     void OpenFileByName(const std::string& path);
     void TBtnOpenClick(int kind);
     void MiFileClick();
@@ -326,6 +333,8 @@ private:
     std::unique_ptr<View> view;
 
     bool firstShowPending = false;
+    bool closingOnSignal = false;
+    int signalCloseTries = 0;
     uint32_t ledState = 0;
     int soundBlink = 0;
     int soundTag = 0;          // ImageSound.Tag (bit 16: second icon shown)

@@ -7,7 +7,10 @@
 
 #include <optional>
 
+#include <fcntl.h>
+
 #include "common/Config.h"
+#include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "common/RecentFiles.h"
@@ -37,8 +40,29 @@ TFormMain::OpenKind TFormMain::KindOfFile(const std::string& path) const {
 
 bool TFormMain::DebuggerWindowVisible() const { return formDebugger && formDebugger->isVisible(); }
 
+bool TFormMain::CannotOpen(const std::string& path, OpenKind kind) {
+    int error = 0;
+    const FileProblem problem = OpenFileProblem(path, O_RDONLY, &error);
+    if (problem == FileProblem::None) return false;
+    const char* section = "FormMain";
+    const char* title = "err.OpenSnapDlg.Title";
+    if (kind == OpenKind::Recording) title = "err.OpenPrcDlg.Title";
+    if (kind == OpenKind::Memory) {
+        section = "FormMemReadWrite";
+        title = "err.OpenFile.Title";
+    }
+    std::string text = LangTextArg("FormMain", "err.CannotOpen.Message", DisplayedPath(path));
+    text += '\n';
+    text += LangFileProblem(problem, error);
+    prompts->Error(this, QString::fromStdString(LangText(section, title)), QString::fromStdString(text));
+    return true;
+}
+
 void TFormMain::OpenFile(const std::string& path, bool fromOutside) {
     const OpenKind kind = KindOfFile(path);
+    // A file that does not open is told with the system's reason; a tape by
+    // the tape browser, which says so for its own commands too.
+    if (kind != OpenKind::Tape && CannotOpen(path, kind)) return;
     // Opened from outside (command line, another instance): held here; from
     // the open dialog, by its caller.
     std::optional<MachineOwner::PauseHold> hold;

@@ -158,8 +158,9 @@ void TFormMain::ClosePrc() {
     if (prcSession->IsRecording()) {
         const QString title = FormText("text.ClosePrc.Title");
         const QString text = FormText("text.ClosePrc.Message");
-        const bool yes = prompts->Question(this, title, text);
-        // Yes compacts the file; No ends it with a snapshot of the final state.
+        // Yes compacts the file; No ends it with a snapshot of the final state
+        // (the answer of a quit signal, which nobody is there to give).
+        const bool yes = !closingOnSignal && prompts->Question(this, title, text);
         if (!prcSession->Close(yes)) ShowPrcError("err.ClosePrc.Title", "err.ClosePrc.Message");
     } else {
         prcSession->Close(false);

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "common/Config.h"
+#include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Startup.h"
 #include "machine/sound/SoundDevices.h"
@@ -89,6 +90,18 @@ void TFormMain::ReportDeviceFailures() {
     for (const MachineParts::MountFailure& f : owner->TakePmd32MountFailures()) {
         const std::string letter(1, char('A' + f.drive));
         std::string text = LangTextArgs("FormMain", "err.MountP32.Message", letter, f.path);
+        if (f.problem != FileProblem::None) {
+            // Not tried: the file is not there or is no file.
+            text += '\n';
+            text += LangFileProblem(f.problem, f.error);
+            const std::string kept = LangText("FormMain", "text.MountP32.Kept");
+            if (!kept.empty()) {
+                text += '\n';
+                text += kept;
+            }
+            prompts->Warning(this, FormText("err.MountP32.Title"), QString::fromStdString(text));
+            continue;
+        }
         const bool cfg = f.result == kPmdCfgMissing || f.result == kPmdCfgMalformed || f.result == kPmdCfgNoLine;
         const std::string reason = LangText("FormMain", cfg ? (f.result == kPmdCfgMissing    ? "text.MountP32.CfgMissing"
                                                                : f.result == kPmdCfgMalformed ? "text.MountP32.CfgMalformed"

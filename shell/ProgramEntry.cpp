@@ -18,6 +18,7 @@
 #include "common/Startup.h"
 #include "shell/FormMain.h"
 #include "shell/InstanceChannel.h"
+#include "shell/QuitSignals.h"
 #include "ui/HintHidePause.h"
 
 bool StartupErrorTexts(int error, QString& caption, QString& text) {
@@ -178,6 +179,16 @@ int RunProgram(int argc, char** argv) {
     if (channel.CheckInstance(args, QDir::currentPath())) return 0;
 
     const QString folderNote = ChooseProgramFolders();
+    // A quit signal closes the main window as its close button does; before
+    // the window runs (a start-up message) it ends the program. It outlives
+    // the window, so one during the last saves is ignored.
+    TFormMain* signalTarget = nullptr;
+    QuitSignals quitSignals([&signalTarget](int) {
+        if (signalTarget)
+            signalTarget->CloseOnSignal();
+        else
+            QCoreApplication::quit();
+    });
     {
         auto form = std::make_unique<TFormMain>();
         if (ApplicationTag < 0) {
@@ -188,8 +199,10 @@ int RunProgram(int argc, char** argv) {
             form->SetInstanceChannel(&channel);
             if (!line.file.isEmpty())
                 form->SetCommandLineFile(QDir::cleanPath(QDir::current().absoluteFilePath(line.file)));
+            signalTarget = form.get();
             form->show();
             app.exec();
+            signalTarget = nullptr;
         }
     }
     channel.ReleaseInstance();

@@ -386,6 +386,14 @@ int SettingsApplier::ApplyStorageSettings(std::vector<int>& codes) {
                 }
             } else {
                 unit.Unmount(index);
+                // A chosen image whose file is not there (or is no file) is told
+                // like any other, and stays chosen for when it is back.
+                if (!path.empty()) {
+                    MachineParts::MountFailure failure{index, path, kPmdNotFound};
+                    failure.problem = RegularFileProblem(path, &failure.error);
+                    if (failure.problem == FileProblem::None) failure.problem = FileProblem::Other;  // too large
+                    parts.pmd32MountFailures.push_back(failure);
+                }
             }
         } else if (Has(codes, CC::Pmd32Protect(index))) {
             unit.SetWriteProtect(index, protect);

@@ -3,9 +3,11 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/Config.h"
+#include "common/Files.h"
 #include "common/Lang.h"
 #include "machine/core/ChangeCodes.h"
 #include "common/Startup.h"
@@ -14,6 +16,7 @@
 #include "machine/pio/SystemPIO.h"
 #include "machine/screen/ScreenDAD85.h"
 #include "machine/sound/SoundDriver.h"
+#include "machine/storage/Pmd32.h"
 #include "platform/KeyState.h"
 #include "shell/help/FormKeyMap.h"
 #include "shell/FormMain.h"
@@ -164,6 +167,90 @@ private slots:
         std::vector<int> codes{ChangeCode::Pmd32Unit};
         form->ApplySettings(codes);
         QCOMPARE(prompts.Warnings().size(), 1);
+    }
+
+    // A chosen image whose file is not there, or is no file, is told at the
+    // start like any other that does not mount (drive, path, why), never
+    // opened (a named pipe would hold the start), and stays chosen.
+    void disksThatAreNoFilesAreReported_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("problem");
+        QTest::newRow("missing") << "missing" << int(FileProblem::Missing);
+        QTest::newRow("folder") << "folder" << int(FileProblem::Folder);
+        QTest::newRow("named pipe") << "fifo" << int(FileProblem::NotRegular);
+        QTest::newRow("link loop") << "loop" << int(FileProblem::LinkLoop);
+        QTest::newRow("dangling link") << "dangling" << int(FileProblem::DanglingLink);
+    }
+    void disksThatAreNoFilesAreReported() {
+        QFETCH(QString, kind);
+        QFETCH(int, problem);
+        prog = std::make_unique<TestProgramDir>();
+        QVERIFY(prog->Make([](QString& t) {
+            Replace(t, "<PMD-32 connected=\"false\"", "<PMD-32 connected=\"true\"");
+            Replace(t, "<DriveB write-protect=\"false\"/>", "<DriveB write-protect=\"false\">disk.p32</DriveB>");
+        }));
+        const QByteArray disk = prog->Path("disk.p32").toLocal8Bit();
+        if (kind == "folder") QVERIFY(QDir(prog->Path()).mkdir("disk.p32"));
+        if (kind == "fifo") QCOMPARE(mkfifo(disk.constData(), 0600), 0);
+        if (kind == "loop") QCOMPARE(symlink("disk.p32", disk.constData()), 0);
+        if (kind == "dangling") QCOMPARE(symlink("gone.p32", disk.constData()), 0);
+        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
+        prompts = FakePrompts();
+        form = std::make_unique<TFormMain>(prompts);
+        QCOMPARE(ApplicationTag, 0);
+        form->show();
+        QVERIFY(!form->FirstShowPending());
+        QVERIFY(form->Owner().GetPmd32());
+        QCOMPARE(prompts.Warnings(), QStringList{"PMD-32 disk unit"});
+        const QString text = prompts.Texts(FakePrompts::Kind::Warning).front();
+        QVERIFY2(text.startsWith("Drive B is empty") && text.contains(prog->Path("disk.p32")), qPrintable(text));
+        const std::string why = LangFileProblem(FileProblem(problem), 0);
+        QVERIFY(!why.empty());
+        QVERIFY2(text.contains(QString::fromStdString(why)), qPrintable(text));
+        QVERIFY2(text.contains(QString::fromStdString(LangText("FormMain", "text.MountP32.Kept"))), qPrintable(text));
+        QCOMPARE(form->Owner().GetPmd32()->Drive(1).handle, -1);
+        QCOMPARE(QString::fromStdString(ReadElementText(
+                     FindChildElement(FindChildElement(ConfigSection("Storages"), "PMD-32"), "DriveB"))),
+                 QString("disk.p32"));
+        // Applied again, it is told again; an empty drive is never told.
+        prompts.Clear();
+        std::vector<int> codes{ChangeCode::Pmd32Unit};
+        form->ApplySettings(codes);
+        QCOMPARE(prompts.Warnings().size(), 1);
+    }
+
+    // A file handed over that does not open: one box names it and gives the
+    // system's reason, whatever its kind, and the machine runs on.
+    void handedOverFilesThatDoNotOpenSayWhy_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("problem");
+        QTest::newRow("missing snapshot") << "gone.psn" << false << "Open snapshot" << int(FileProblem::Missing);
+        QTest::newRow("snapshot folder") << "dir.psn" << true << "Open snapshot" << int(FileProblem::Folder);
+        QTest::newRow("missing recording") << "gone.prc" << false << "Open action recording"
+                                           << int(FileProblem::Missing);
+        QTest::newRow("missing memory file") << "gone.bin" << false << "Load file into memory"
+                                             << int(FileProblem::Missing);
+        QTest::newRow("missing tape") << "gone.ptp" << false << "Open tape" << int(FileProblem::Missing);
+        QTest::newRow("tape folder") << "dir.ptp" << true << "Open tape" << int(FileProblem::Folder);
+    }
+    void handedOverFilesThatDoNotOpenSayWhy() {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        QFETCH(QString, title);
+        QFETCH(int, problem);
+        Start();
+        if (folder) QVERIFY(QDir(prog->Path()).mkdir(name));
+        prompts.Clear();
+        form->OnOpenFile(prog->Path(name));
+        QCOMPARE(prompts.AllTitles(), QStringList{title});
+        const QString text = prompts.boxes.front().text;
+        QVERIFY2(text.contains(prog->Path(name) + " cannot be opened."), qPrintable(text));
+        const QString why = QString::fromStdString(LangFileProblem(FileProblem(problem), 0));
+        QVERIFY2(!why.isEmpty() && text.endsWith(why), qPrintable(text));
+        QVERIFY(prompts.dialogs.isEmpty());  // no memory window for a file that is not there
+        QCOMPARE(form->RunState(), 0);
     }
 
     void screenSizeFromConfig_data() {

@@ -303,6 +303,11 @@ TEST_F(TapeDeckTest, AddedEditedAndRepairedBlocksPlayAsTheyWouldBeWritten) {
     // Model 1's plain wiring hands every part to the traps in its lead-in.
     IifTape plain{0};
     deck.SetTapeDevice(&plain);
+    struct Back {  // the fixture's interface again before this one goes
+        TapeDeck& deck;
+        IifTape& tape;
+        ~Back() { deck.SetTapeDevice(&tape); }
+    } back{deck, tape};
     auto played = [&](int index) {
         std::vector<Bytes> parts;
         deck.SelectCurrentBlock(index);
