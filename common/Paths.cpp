@@ -3,6 +3,7 @@
 
 namespace {
 std::string g_appDir;
+std::string g_userFilesDir;
 
 bool IsDrivePath(const std::string& p) {
     return p.size() >= 3 && p[1] == ':' && (p[2] == '\\' || p[2] == '/');
@@ -17,6 +18,13 @@ void SetAppDir(const std::string& dir) {
 }
 
 void ClearAppDir() { g_appDir.clear(); }
+
+const std::string& UserFilesDir() { return g_userFilesDir.empty() ? g_appDir : g_userFilesDir; }
+
+void SetUserFilesDir(const std::string& dir) {
+    g_userFilesDir = dir;
+    if (!g_userFilesDir.empty() && g_userFilesDir.back() != '/') g_userFilesDir += '/';
+}
 
 std::string MakeRelativePath(const std::string& path) {
     // Linux file names are case-sensitive: the folder must match exactly, or the stored

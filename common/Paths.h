@@ -9,6 +9,12 @@ void SetAppDir(const std::string& dir);
 // Clears the program folder (DoneCommonUtils).
 void ClearAppDir();
 
+// Where a file dialog starts when nothing better is known: the user's home, or
+// the program folder in portable use (set at start; AppDir until then).
+const std::string& UserFilesDir();
+// Sets it; a trailing '/' is added when missing, the empty text clears it.
+void SetUserFilesDir(const std::string& dir);
+
 // The path without its leading AppDir when it lies in the program folder, otherwise unchanged.
 // The result uses '/' as separator.
 std::string MakeRelativePath(const std::string& path);

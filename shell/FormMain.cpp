@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
@@ -654,9 +655,11 @@ void TFormMain::TBtnSoundClick(bool fromClick) {
 }
 
 bool TFormMain::AskSaveFile(const std::string& title, const std::string& filter, const std::string& ext,
-                            std::string& path) {
-    path = AppDir();
-    return prompts->SaveFile(title, filter, ext, true, path);
+                            std::string& path, std::string& lastFolder) {
+    path = !lastFolder.empty() && QFileInfo(QString::fromStdString(lastFolder)).isDir() ? lastFolder : UserFilesDir();
+    if (!prompts->SaveFile(title, filter, ext, true, path)) return false;
+    lastFolder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/";
+    return true;
 }
 
 void TFormMain::MiRecordSoundClick() {
@@ -690,7 +693,7 @@ void TFormMain::RecordSound(bool start) {
     if (!d) return;
     std::string path;
     if (!AskSaveFile(LangText("FormMain", "text.CreateWaveDlg.Title"), LangText("FormMain", "text.CreateWaveDlg.Filter"),
-                     "wav", path))
+                     "wav", path, lastWaveFolder))
         return;
     if (!d->StartWaveRecording(path)) {
         prompts->ErrorKey(this, "FormMain", "err.RecordSound");
@@ -736,7 +739,7 @@ void TFormMain::MiPictureBmpClick() {
     MachineOwner::PauseHold hold(*owner, 1, MachineOwner::PauseHold::Always);
     std::string path;
     if (AskSaveFile(LangText("FormMain", "text.SavePictureDlg.Title"),
-                    LangText("FormMain", "text.SavePictureDlg.FilterBmp"), "bmp", path) &&
+                    LangText("FormMain", "text.SavePictureDlg.FilterBmp"), "bmp", path, lastPictureFolder) &&
         s->SaveToBmp(m->GetVideoRam(), path) != 0)
         prompts->ErrorKey(this, "FormMain", "err.SavePicture");
 }

@@ -279,8 +279,12 @@ private:
     void ShowMute(bool mute);
     bool LoadSnapshot(const std::string& path, int fd, int32_t offset);
     bool RunSnapDialog(bool save, std::string& path, uint8_t (&checks)[2]);
+    // A file to write, the dialog starting in lastFolder (the user's files
+    // when that is empty or gone), which becomes the chosen file's folder.
     bool AskSaveFile(const std::string& title, const std::string& filter, const std::string& ext,
-                     std::string& path);
+                     std::string& path, std::string& lastFolder);
+    // The folder of the newest recent file that still exists (empty for none).
+    std::string LastRecentFolder() const;
     QString FormText(const char* key) const;
     void ShowSoundImage(int index);
     void CreateRecordingSession();
@@ -347,6 +351,7 @@ private:
     InstanceChannel* instance = nullptr;
     QString commandLineFile;
     QString lastOpenedFile;
+    std::string lastWaveFolder, lastPictureFolder;  // of the files last written of each kind
     int openedFiles = 0;
     static constexpr int kRecentItems = 20;
     QMenu* recentFilesDropdown = nullptr;

@@ -99,19 +99,33 @@ void TFormMain::TBtnOpenClick(int kind) {
     std::string filter;
     std::string start;
     if (kind == 1) {
+        // The tape last used by the tape browser.
         filter = LangText("FormMain", "text.OpenFileDlg.FilterTape");
-        start = MakeAbsolutePath(ReadElementText(ConfigSection("TapeBrowser")));
+        start = StoredPathAbsolute(ReadElementText(ConfigSection("TapeBrowser")));
     } else {
+        // The folder of the file last opened, the newest of the recent files.
         filter = LangText("FormMain", "text.OpenFileDlg.FilterEmu");
-        start = AppDir();
+        start = LastRecentFolder();
     }
-    if (start.empty() || !QFileInfo(QFileInfo(QString::fromStdString(start)).absolutePath()).isDir()) start = AppDir();
+    if (start.empty() || !QFileInfo(QFileInfo(QString::fromStdString(start)).absolutePath()).isDir())
+        start = UserFilesDir();
     const std::string title = LangText("FormMain", "text.OpenFileDlg.Title");
     if (prompts->OpenFile(title, filter, "", start))
         OpenFile(start, false);
 }
 
 void TFormMain::MiOpenTapeClick() { TBtnOpenClick(1); }
+
+std::string TFormMain::LastRecentFolder() const {
+    for (pugi::xml_node n = ConfigSection("Recent").first_child(); n; n = n.next_sibling()) {
+        if (std::string(n.name()) != "RecentFile") continue;
+        const std::string path = StoredPathAbsolute(n.text().get());
+        if (path.empty()) continue;
+        const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
+        if (QFileInfo(folder).isDir()) return folder.toStdString() + "/";
+    }
+    return std::string();
+}
 
 void TFormMain::MiFileClick() {
     if (!recentFilesDropdown) return;

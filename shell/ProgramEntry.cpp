@@ -14,6 +14,7 @@
 #include "Version.h"
 #include "common/ConfigDocument.h"
 #include "common/ConfigLocation.h"
+#include "common/Paths.h"
 #include "common/Startup.h"
 #include "shell/FormMain.h"
 #include "shell/InstanceChannel.h"
@@ -147,6 +148,7 @@ QString ChooseProgramFolders() {
     }
     SetExtraLanguageFolders({UserDataDir() + "Lang/", shared + "Lang/"});
     TFormMain::SetProgramDirOverride(where.dir);
+    SetUserFilesDir(UserFilesFolder(where));
     return note;
 }
 

@@ -174,7 +174,7 @@ void TFormActionRecording::RbFromExistSnapClick() {
 void TFormActionRecording::SbSelectSnapFileClick() {
     std::string start = editSnapFile->text().toStdString();
     if (start.empty()) start = ReadElementText(ConfigSection("Snapshot"));
-    std::string path = MakeAbsolutePath(start);
+    std::string path = StoredPathAbsolute(start);
     const std::string title = LangText(kSection, "text.OpenSnapDlg.Title");
     const std::string filter = LangText(kSection, "text.OpenSnapDlg.FilterSnap");
     const bool ok = prompts->OpenFile(title, filter, "", path);

@@ -194,7 +194,7 @@ bool TFormMemReadWrite::ReadValues(bool hex, bool showMessage) {
 }
 
 void TFormMemReadWrite::SbSelectFileClick() {
-    std::string name = MakeAbsolutePath(editFile->text().toStdString());
+    std::string name = StoredPathAbsolute(editFile->text().toStdString());
     bool chosen;
     if (save) {
         chosen = prompts->SaveFile(LangText("FormMemReadWrite", "text.SaveDlg.Title"),

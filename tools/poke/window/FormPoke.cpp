@@ -160,7 +160,7 @@ void TFormPoke::FormShow() {
                                                          : QRect(0, 0, 1024, 768);
         ReadWindowPos(ConfigSection("Poke"), left, top, width(), height(), desk.width(), desk.height());
         PlaceWindowFrame(this, QPoint(left, top));
-        lastFolder = AppDir();
+        lastFolder = UserFilesDir();
     }
     checkRemap->setEnabled(Capabilities(model).remap);
     WriteFields();
