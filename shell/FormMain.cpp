@@ -26,9 +26,11 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 
 #include <cstdio>
+#include <utility>
 
 #include "common/Config.h"
 #include "common/Files.h"
@@ -258,6 +260,9 @@ void TFormMain::CreateControls() {
     placeTimer = new QTimer(this);
     placeTimer->setInterval(20);
     connect(placeTimer, &QTimer::timeout, this, [this] { PlaceFrameTick(); });
+    commandLineTimer = new QTimer(this);
+    commandLineTimer->setInterval(20);
+    connect(commandLineTimer, &QTimer::timeout, this, [this] { CommandLineFileTick(); });
 
     // The owner's host key state is emptied whenever the program loses the focus.
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
@@ -353,9 +358,17 @@ void TFormMain::FormShow() {
                 activateWindow();
             },
             // Queued: a request that waited during start-up is opened only
-            // once the machine is built and running.
+            // once the machine is built and running, after the command line's file.
             [this](const QString& path) {
-                QMetaObject::invokeMethod(this, [this, path] { OnOpenFile(path); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, path] {
+                        if (commandLineWaits)
+                            waitingOpens << path;
+                        else
+                            OnOpenFile(path);
+                    },
+                    Qt::QueuedConnection);
             });
     }
 
@@ -398,13 +411,45 @@ void TFormMain::FormShow() {
     miFocusPause->setChecked(ReadAttrBool(ConfigSection("General"), "pause-on-focus-lost", false));
     MiFocusPauseClick();
 
-    OpenCommandLineFile();
-    SetPause(0, 1);
     firstShowPending = false;
+    if (commandLineFile.empty()) {
+        SetPause(0, 1);
+        return;
+    }
+    // The command line's file opens once the window is placed, so that a box it
+    // shows stands over the window (and a box left open does not keep the
+    // window from its place); the machine runs after it.
+    commandLineWaits = true;
+    unframedTicks = 0;
+    commandLineClock.start();
+    commandLineTimer->start();
+}
+
+bool TFormMain::WindowPlaced() {
+    QWindow* w = windowHandle();
+    if (!isVisible() || !w || !w->isExposed()) return false;
+    // Without a window manager no frame ever comes: placed once shown.
+    unframedTicks = w->frameMargins().isNull() ? unframedTicks + 1 : 0;
+    return !placeTimer->isActive() || unframedTicks >= 5;
+}
+
+void TFormMain::CommandLineFileTick() {
+    if (!WindowPlaced() && commandLineClock.elapsed() < 5000) return;
+    commandLineTimer->stop();
+    OpenCommandLineFile();
 }
 
 void TFormMain::OpenCommandLineFile() {
-    if (!commandLineFile.isEmpty()) OnOpenFile(commandLineFile);
+    if (!commandLineWaits) return;
+    commandLineWaits = false;
+    if (!commandLineFile.empty()) {
+        lastOpenedFile = QString::fromStdString(DisplayedPath(commandLineFile));
+        ++openedFiles;
+        OpenFileByName(commandLineFile);
+    }
+    const QStringList handedOver = std::exchange(waitingOpens, {});
+    for (const QString& path : handedOver) OnOpenFile(path);
+    SetPause(0, 1);
 }
 
 void TFormMain::OnOpenFile(const QString& path) {

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -73,8 +74,13 @@ public:
 
     // The single-instance channel that the first showing makes ready.
     void SetInstanceChannel(InstanceChannel* channel) { instance = channel; }
-    // The file named on the command line, opened at the first showing.
-    void SetCommandLineFile(const QString& path) { commandLineFile = path; }
+    // The file named on the command line, opened once the first showing has
+    // placed the window; bytes: the name as the command line gave it (opened by
+    // those bytes, whatever their encoding).
+    void SetCommandLineFile(const QString& path) { commandLineFile = path.toStdString(); }
+    void SetCommandLineFileBytes(const std::string& bytes) { commandLineFile = bytes; }
+    // The command line's file still waits for the window's place.
+    bool CommandLineFileWaits() const { return commandLineWaits; }
     // The prompt service of this window and of the windows it creates.
     Prompts& Prompter() const { return *prompts; }
 
@@ -84,6 +90,7 @@ public:
     TFormEditTapeHeader* TapeHeaderEditor() const { return tapeHeaderEditor; }
     // A .ptp or .pmd file goes to the tape browser unless it is editing; true when taken.
     bool OpenTapeFile(const QString& path);
+    bool OpenTapeFile(const std::string& path);
     void MiTapeBrowserClick();
     void MiOpenTapeClick();
     // The tape browser's menu item and button follow the model: a model
@@ -349,7 +356,15 @@ private:
     bool inFullScreen = false;
 
     InstanceChannel* instance = nullptr;
-    QString commandLineFile;
+    std::string commandLineFile;
+    bool commandLineWaits = false;
+    QStringList waitingOpens;  // handed over while the command line's file waited
+    QTimer* commandLineTimer = nullptr;
+    QElapsedTimer commandLineClock;
+    int unframedTicks = 0;
+    // Shown, exposed and framed where the window manager frames it.
+    bool WindowPlaced();
+    void CommandLineFileTick();
     QString lastOpenedFile;
     std::string lastWaveFolder, lastPictureFolder;  // of the files last written of each kind
     int openedFiles = 0;

@@ -76,7 +76,7 @@ void TFormMain::OpenFile(const std::string& path, bool fromOutside) {
                 ResetMachine(1);
             break;
         case OpenKind::Tape:
-            OpenTapeFile(QString::fromStdString(path));
+            OpenTapeFile(path);
             break;
         case OpenKind::Recording:
             OpenPrcFile(path);

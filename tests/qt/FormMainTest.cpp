@@ -1,6 +1,7 @@
 // The main window in-process, offscreen, on a temporary program folder.
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 #include <sys/stat.h>
@@ -9,18 +10,21 @@
 #include "common/Config.h"
 #include "common/Files.h"
 #include "common/Lang.h"
+#include "common/Paths.h"
 #include "machine/core/ChangeCodes.h"
 #include "common/Startup.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "machine/pio/SystemPIO.h"
 #include "machine/screen/ScreenDAD85.h"
+#include "machine/owner/SnapshotCommands.h"
 #include "machine/sound/SoundDriver.h"
 #include "machine/storage/Pmd32.h"
 #include "platform/KeyState.h"
 #include "shell/help/FormKeyMap.h"
 #include "shell/FormMain.h"
 #include "shell/InstanceChannel.h"
+#include "shell/ProgramEntry.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tools/tape/window/TapeBrowser.h"
@@ -258,6 +262,50 @@ private slots:
         QVERIFY2(!why.isEmpty() && text.endsWith(why), qPrintable(text));
         QVERIFY(prompts.dialogs.isEmpty());  // no memory window for a file that is not there
         QCOMPARE(form->RunState(), 0);
+    }
+
+    // A snapshot, a recording's neighbour and a tape whose names are not UTF-8,
+    // named on the command line: opened by the bytes of their names (the
+    // argument's text has lost them), and shown readably.
+    void commandLineFilesOpenByTheBytesOfTheirNames() {
+        Start();
+        const std::string folder = QDir(prog->Path()).absolutePath().toStdString();
+        const std::string snapshot = folder + "/caf\xE9.psn";  // Latin-1
+        QVERIFY(SaveMachineSnapshot(form->Owner(), snapshot, 0, SnapshotSaveOptions{}) > 0);
+        const std::string tape = folder + "/p\xE1ska.ptp";
+        {
+            // Written by the bytes of its name.
+            FILE* out = std::fopen(tape.c_str(), "wb");
+            QVERIFY(out);
+            unsigned char block[2 + 100] = {100, 0};  // one headless block of 100 bytes
+            for (int i = 2; i < 102; ++i) block[i] = static_cast<unsigned char>(i);
+            QCOMPARE(std::fwrite(block, 1, sizeof block, out), sizeof block);
+            std::fclose(out);
+        }
+        form.reset();
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QString::fromStdString(folder)));
+        for (const std::string& path : {snapshot, tape}) {
+            const std::string name = path.substr(folder.size() + 1);
+            QByteArray arg = QByteArray::fromStdString(name);
+            char program[] = "orvik";
+            char* argv[] = {program, arg.data()};
+            const QString file = QString::fromLocal8Bit(arg);  // as the command line's parser sees it
+            QVERIFY(file.toLocal8Bit() != arg);
+            const std::string bytes = CommandLineFileBytes(2, argv, file);
+            QCOMPARE(bytes, path);
+            prompts = FakePrompts();
+            form = std::make_unique<TFormMain>(prompts);
+            form->SetCommandLineFileBytes(bytes);
+            form->show();
+            QTRY_VERIFY(!form->CommandLineFileWaits());
+            QVERIFY2(prompts.boxes.empty(), qPrintable(prompts.AllTitles().join('\n')));
+            QCOMPARE(form->LastOpenedFile(), QString::fromStdString(DisplayedPath(path)));
+            QVERIFY(form->LastOpenedFile().contains(QChar(0xFFFD)));
+            if (path == tape) QCOMPARE(form->TapeBrowser()->Deck().TapePath(), tape);
+            form.reset();
+        }
+        QDir::setCurrent(before);
     }
 
     void screenSizeFromConfig_data() {

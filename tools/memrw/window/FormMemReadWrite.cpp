@@ -229,6 +229,7 @@ void TFormMemReadWrite::PresetFile(const std::string& path) {
     ShowLength();
     loadFile = MakeRelativePath(path);
     editFile->setText(QString::fromStdString(loadFile));
+    presetBytes = loadFile;  // the name's bytes, which the edit's text may not keep
     if (clamped) prompts->WarningKey(this, "FormMemReadWrite", "err.FileTooLong");
 }
 
@@ -240,7 +241,9 @@ void TFormMemReadWrite::BtnOKClick() {
         const std::string chosen = editFile->text().toStdString();
         if (chosen.empty() || chosen == "...") return;
     }
-    const std::string file = MakeAbsolutePath(editFile->text().toStdString());
+    // The preset file by its bytes while the edit still shows it.
+    const bool preset = !save && !presetBytes.empty() && editFile->text() == QString::fromStdString(presetBytes);
+    const std::string file = MakeAbsolutePath(preset ? presetBytes : editFile->text().toStdString());
     if (!ReadValues(checkHex->isChecked(), true)) {
         meStart->setFocus();
         return;
