@@ -38,6 +38,7 @@
 #include "machine/cpu/ChipMemory.h"
 #include "machine/pio/SystemPIO.h"
 #include "machine/recording/RecordingSession.h"
+#include "machine/sound/SoundDevices.h"
 #include "machine/sound/SoundDriver.h"
 #include "machine/sound/SoundLibrary.h"
 #include "platform/KeyState.h"
@@ -626,11 +627,20 @@ void TFormMain::WakeControls() {
 
 // ---- sound -----------------------------------------------------------------
 
+bool TFormMain::SoundOutputOpen() const {
+    const SoundDriver* d = owner ? owner->GetSoundDriver() : nullptr;
+    return d && d->IsStreamOpen();
+}
+
 void TFormMain::ShowMute(bool mute) {
     soundMuted = mute;
-    SetImageIndex(tbtnSound, mute ? 7 : 6);
-    tbtnSound->setIcon(CommandIcon(mute ? Command::SoundOff : Command::SoundOn));
-    miSound->setChecked(!mute);
+    // Without a stream nothing is heard whatever the setting: shown off, and
+    // the toggle is off until a device opens.
+    const bool on = !mute && SoundOutputOpen();
+    SetImageIndex(tbtnSound, on ? 6 : 7);
+    tbtnSound->setIcon(CommandIcon(on ? Command::SoundOn : Command::SoundOff));
+    miSound->setChecked(on);
+    FollowEnableRules();
 }
 
 void TFormMain::TBtnSoundClick(bool fromClick) {
@@ -663,8 +673,12 @@ void TFormMain::RecordSound(bool start) {
     SoundDriver* d = owner->GetSoundDriver();
     if (start && (!d || !d->IsStreamOpen())) {
         // The recording is taken from the sound output: without one there is
-        // nothing to record, and the user is told so.
-        prompts->Information(this, FormText("err.NoSoundOutput.Title"), FormText("err.NoSoundOutput.Message"));
+        // nothing to record, and the user is told why (no device on this
+        // computer, or none open).
+        const bool noDevice = ReadAttrInt(ConfigSection("Sound"), "device-index", -1) == kSoundDeviceNone;
+        const char* key = noDevice ? "err.NoSoundDevice" : "err.NoSoundOutput";
+        prompts->Information(this, FormText((std::string(key) + ".Title").c_str()),
+                             FormText((std::string(key) + ".Message").c_str()));
         return;
     }
     if (!start) {

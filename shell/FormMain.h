@@ -101,6 +101,8 @@ public:
     uint32_t LedState() const { return ledState; }
     int SoundTag() const { return soundTag; }
     bool Muted() const { return soundMuted; }
+    // A sound stream is open: only then is sound shown on and can it be switched.
+    bool SoundOutputOpen() const;
     const QString& LastOpenedFile() const { return lastOpenedFile; }
     int OpenedFileCount() const { return openedFiles; }
     // The component of that name (menu item, toolbar button, status item).

@@ -302,7 +302,8 @@ int SettingsApplier::ApplySoundSettings(std::vector<int>& codes) {
         // A new driver starts unmuted: the stored mute setting applies to it
         // as well, or a muted user would hear the machine after a device change.
         if (parts.sound && s.mute) parts.sound->Mute();
-        if (Has(codes, CC::Volumes) && parts.view) parts.view->ShowMute(s.mute);
+        // The window shows sound on only while a stream plays it: told with every new driver.
+        if (parts.view) parts.view->ShowMute(s.mute);
         return result;
     }
     if (Has(codes, CC::Volumes)) {
