@@ -56,6 +56,7 @@
 #include "ui/LangWindows.h"
 #include "ui/Prompts.h"
 #include "ui/QtCommonUtils.h"
+#include "ui/WindowPlacement.h"
 
 int ApplicationTag = 0;
 
@@ -211,6 +212,7 @@ void TFormMain::CreateControls() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     screenView = new ScreenView(central);
+    SetMainPicture(screenView);  // windows without a stored position open beside it or over it
     column->addWidget(screenView, 1);
     firstStart = new FirstStartPanel(*owner, screenView);
     connect(firstStart, &FirstStartPanel::Held, this, [this] {

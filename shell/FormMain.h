@@ -366,6 +366,7 @@ private:
     bool WindowPlaced();
     void CommandLineFileTick();
     QString lastOpenedFile;
+    bool settingsPlaced = false;  // the settings dialog has opened in this run
     std::string lastWaveFolder, lastPictureFolder;  // of the files last written of each kind
     int openedFiles = 0;
     static constexpr int kRecentItems = 20;

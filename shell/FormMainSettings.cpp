@@ -31,6 +31,10 @@ void TFormMain::CreateSettingsWindow() {
 void TFormMain::MiSettingsClick(QAction* sender) {
     MachineOwner::PauseHold hold(*owner, 1, MachineOwner::PauseHold::IfWasRunning);
     formSettings->LoadPagesOnce();
+    if (!settingsPlaced) {
+        settingsPlaced = true;
+        PlaceStoredOrDefault(formSettings.get(), ConfigSection("Options"), OpenPlace::OverPicture);
+    }
     if (sender && sender->data().isValid() && sender->data().toInt() >= 0)
         formSettings->SelectPage(sender->data().toInt());
     formSettings->TreeItemsClick();
@@ -78,12 +82,8 @@ void TFormMain::RunStartSettings() {
     for (int c = 1; c <= 36; ++c) codes.push_back(c);
     ApplySettings(codes);
 
-    pugi::xml_node options = ConfigSection("Options");
-    int left = 0, top = 0;
-    const QRect desk = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-    ReadWindowPos(options, left, top, formSettings->width(), formSettings->height(), desk.width(), desk.height());
-    PlaceWindowFrame(formSettings.get(), QPoint(left, top));
-    formSettings->SelectPage(ReadAttrInt(options, "page", 0));
+    // The dialog is placed when it first opens, once the main window is in place.
+    formSettings->SelectPage(ReadAttrInt(ConfigSection("Options"), "page", 0));
 }
 
 void TFormMain::ReportDeviceFailures() {
@@ -123,8 +123,11 @@ void TFormMain::ReportDeviceFailures() {
 void TFormMain::StoreSettingsWindow() {
     if (!formSettings) return;
     pugi::xml_node options = ConfigSection("Options");
-    WriteAttrInt(options, "x", formSettings->x());
-    WriteAttrInt(options, "y", formSettings->y());
+    // A dialog not opened in this run keeps the position it had.
+    if (settingsPlaced) {
+        WriteAttrInt(options, "x", formSettings->x());
+        WriteAttrInt(options, "y", formSettings->y());
+    }
     WriteAttrInt(options, "page", formSettings->ActivePage());
 }
 

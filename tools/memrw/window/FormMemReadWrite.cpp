@@ -142,11 +142,7 @@ void TFormMemReadWrite::showEvent(QShowEvent* event) {
 void TFormMemReadWrite::FormShow() {
     if (firstShow) {
         pugi::xml_node s = ConfigSection("MemReadWrite");
-        int left = 0, top = 0;
-        const QRect desk = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
-                                                         : QRect(0, 0, 1024, 768);
-        ReadWindowPos(s, left, top, width(), height(), desk.width(), desk.height());
-        PlaceWindowFrame(this, QPoint(left, top));
+        PlaceStoredOrDefault(this, s, OpenPlace::OverPicture);
         loadFile = ReadElementText(s);
         saveFile = ReadElementText(FindChildElement(s, "SaveFile"));
         values.start = ReadAttrInt(s, "start", 0);

@@ -570,11 +570,7 @@ void TFormTapeBrowser::RunFirstShow() {
         const int extra = FrameExtraHeight();
         frameHeightWanted = std::max(ReadAttrInt(s, "height", 0), kMinClientHeight + extra);
         resize(minimumWidth(), frameHeightWanted - extra);
-        int x = 0, y = 0;
-        const QRect desk = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                            : QRect(0, 0, 1024, 768);
-        ReadWindowPos(s, x, y, width(), height(), desk.width(), desk.height());
-        PlaceWindowFrame(this, QPoint(x, y));
+        PlaceStoredOrDefault(this, s, OpenPlace::Beside);
         SBtnMonit->setChecked(ReadAttrBool(s, "monitoring", false));
         SBtnFlashLoad->setChecked(ReadAttrBool(s, "flash", false));
         const std::string stop = ReadAttrString(s, "auto-stop");
