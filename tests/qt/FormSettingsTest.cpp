@@ -23,6 +23,7 @@
 #include <set>
 
 #include "common/Config.h"
+#include "common/Files.h"
 #include "common/IniFile.h"
 #include "common/Lang.h"
 #include "machine/core/ChangeCodes.h"
@@ -240,6 +241,55 @@ private slots:
             d.reject();
         });
         QVERIFY(az);
+    }
+
+    // A path kept while its file is missing or unusable shows as it is stored,
+    // with why it is not used, and Eject on its page forgets it.
+    void keptPathsShowWhyAndCanBeEjected() {
+        Start([](QString& t) {
+            Replace(t, "<Model-C2717>\n      <RomFile/>", "<Model-C2717>\n      <RomFile>roms/gone.rom</RomFile>");
+            Replace(t, "<PMD-32 connected=\"false\"", "<PMD-32 connected=\"true\"");
+            Replace(t, "<DriveB write-protect=\"false\"/>", "<DriveB write-protect=\"false\">gone.p32</DriveB>");
+            Replace(t, "<DriveC write-protect=\"false\"/>", "<DriveC write-protect=\"false\">small.p32</DriveC>");
+        });
+        QVERIFY(prog->Write("small.p32", QByteArray(1000, '\xE5')));
+        const QString missing = QString::fromStdString(LangFileProblem(FileProblem::Missing, 0));
+        const QString wrongSize = QString::fromStdString(LangText("FormSettings", "text.KeptPath.WrongSize"));
+        QVERIFY(!missing.isEmpty() && !wrongSize.isEmpty());
+        QString monitorText, monitorWhy, driveB, driveC, driveA, note;
+        bool noteShown = false;
+        Open("MiModel", [&](TFormSettings& d) {
+            monitorText = d.findChild<QLineEdit*>("EditMon")->text();
+            monitorWhy = d.findChild<QLabel*>("LblMonName")->text();
+            d.findChild<QToolButton*>("SbMonEject")->click();
+            d.findChild<QPushButton*>("BtnOk")->click();
+        });
+        QCOMPARE(monitorText, QString("roms/gone.rom"));
+        QVERIFY2(monitorWhy.contains(missing), qPrintable(monitorWhy));
+        Open("MiDev1", [&](TFormSettings& d) {
+            driveA = d.findChild<QLineEdit*>("Edit32A")->text();
+            driveB = d.findChild<QLineEdit*>("Edit32B")->text();
+            driveC = d.findChild<QLineEdit*>("Edit32C")->text();
+            auto* label = d.findChild<QLabel*>("Lbl32Kept");
+            noteShown = label->isVisibleTo(&d);
+            note = label->text();
+            d.findChild<QToolButton*>("Sb32bEject")->click();
+            d.findChild<QPushButton*>("BtnOk")->click();
+        });
+        QCOMPARE(driveA, QString("..."));
+        QCOMPARE(driveB, QString("gone.p32"));
+        QCOMPARE(driveC, QString("small.p32"));
+        QVERIFY(noteShown);
+        QVERIFY2(note.contains("Drive B") && note.contains(missing) && note.contains("Drive C") &&
+                     note.contains(wrongSize) && !note.contains("Drive A"),
+                 qPrintable(note));
+        // Ejected on the page: forgotten; the other kept path stays.
+        pugi::xml_node p32 = FindChildElement(ConfigSection("Storages"), "PMD-32");
+        QCOMPARE(QString::fromStdString(ReadElementText(FindChildElement(p32, "DriveB"))), QString());
+        QCOMPARE(QString::fromStdString(ReadElementText(FindChildElement(p32, "DriveC"))), QString("small.p32"));
+        QCOMPARE(QString::fromStdString(
+                     ReadElementText(FindChildElement(FindChildElement(ConfigSection("Model"), "Model-C2717"), "RomFile"))),
+                 QString());
     }
 
     void missingFilesKeepTheirPathsAfterARestart() {

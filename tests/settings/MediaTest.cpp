@@ -69,14 +69,47 @@ TEST_F(MediaDir, DrivesShowEachImageOnce) {
     EXPECT_EQ(v.shown[0], "a.p32");
     EXPECT_EQ(v.shown[1], "...");
     EXPECT_TRUE(v.duplicate[1]);
-    EXPECT_EQ(v.shown[2], "...");
+    // A file of another size or a missing one keeps its path, shown with why.
+    EXPECT_EQ(v.shown[2], "bad.p32");
     EXPECT_FALSE(v.duplicate[2]);
+    EXPECT_TRUE(v.use[2].kept && v.use[2].wrongSize);
     EXPECT_EQ(v.shown[3], "c.p32");
+    EXPECT_FALSE(v.use[0].kept || v.use[3].kept);
     v = ShownDrives({"", "gone.p32", "...", "a.p32"});
     EXPECT_EQ(v.shown[0], "...");
-    EXPECT_EQ(v.shown[1], "...");
+    EXPECT_EQ(v.shown[1], "gone.p32");
     EXPECT_FALSE(v.duplicate[1]);
+    EXPECT_TRUE(v.use[1].kept);
+    EXPECT_EQ(v.use[1].problem, FileProblem::Missing);
+    EXPECT_FALSE(v.use[0].kept || v.use[2].kept);
     EXPECT_EQ(v.shown[3], "a.p32");
+}
+
+TEST_F(MediaDir, StoredFileUseTellsWhyAPathIsNotUsed) {
+    File("rom.bin", 4096);
+    File("disk.p32", 368640);
+    std::filesystem::create_directory(dir / "folder");
+    struct Case {
+        const char* stored;
+        std::initializer_list<int64_t> sizes;
+        bool kept;
+        FileProblem problem;
+        bool wrongSize;
+    } cases[] = {
+        {"rom.bin", {}, false, FileProblem::None, false},
+        {"", {}, false, FileProblem::None, false},
+        {"...", {}, false, FileProblem::None, false},
+        {"gone.rom", {}, true, FileProblem::Missing, false},
+        {"folder", {}, true, FileProblem::Folder, false},
+        {"disk.p32", {368640, 512512}, false, FileProblem::None, false},
+        {"rom.bin", {368640, 512512}, true, FileProblem::None, true},
+    };
+    for (const Case& c : cases) {
+        const FileUse use = StoredFileUse(c.stored, c.sizes);
+        EXPECT_EQ(use.kept, c.kept) << c.stored;
+        EXPECT_EQ(use.problem, c.problem) << c.stored;
+        EXPECT_EQ(use.wrongSize, c.wrongSize) << c.stored;
+    }
 }
 
 TEST_F(MediaDir, ShownWhenPresent) {

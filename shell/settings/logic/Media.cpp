@@ -44,8 +44,7 @@ DriveView ShownDrives(const std::array<std::string, 4>& stored) {
             v.duplicate[d] = true;
             continue;
         }
-        const std::string abs = MakeAbsolutePath(stored[d]);
-        if (!FileHasSize(abs, kPmd32ImageSize) && !FileHasSize(abs, kC2717ImageSize)) continue;
+        v.use[d] = StoredFileUse(stored[d], {kPmd32ImageSize, kC2717ImageSize});
         v.shown[d] = stored[d];
     }
     return v;
@@ -61,4 +60,18 @@ std::string ShownIfFolder(const std::string& stored) {
     struct stat st {};
     if (IsNoFile(stored) || stat(MakeAbsolutePath(stored).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kNoFile;
     return stored;
+}
+
+FileUse StoredFileUse(const std::string& stored, std::initializer_list<int64_t> sizes) {
+    FileUse use;
+    if (IsNoFile(stored)) return use;
+    const std::string path = MakeAbsolutePath(stored);
+    use.problem = RegularFileProblem(path, &use.error);
+    if (use.problem == FileProblem::None && sizes.size() > 0) {
+        use.wrongSize = true;
+        for (int64_t size : sizes)
+            if (FileHasSize(path, size)) use.wrongSize = false;
+    }
+    use.kept = use.problem != FileProblem::None || use.wrongSize;
+    return use;
 }

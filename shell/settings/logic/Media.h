@@ -2,8 +2,11 @@
 // Disk and RAM-disk images of the storage pages: accepted and created sizes
 // per model and hardware version, and what the drive edits show on loading.
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <string>
+
+#include "common/Files.h"
 
 inline constexpr int32_t kPmd32ImageSize = 368640;
 inline constexpr int32_t kC2717ImageSize = 512512;
@@ -23,13 +26,26 @@ bool RaomImageSizeOk(int64_t size);
 // "64 kB / 192 kB" for CHTF, "256 kB / 256 kB" for KUVI.
 std::string RaomSizesText(int version);
 
-// What each drive edit shows for the stored paths: the stored text when the
-// file (made absolute) has one of the PMD-32 sizes and no earlier drive shows
-// the same path (ignoring case), else the placeholder. duplicate[d] tells
+// What each drive edit shows for the stored paths: the stored text unless an
+// earlier drive shows the same path (ignoring case), then the placeholder; use
+// tells a drive whose file is missing or has none of the PMD-32 sizes. duplicate[d] tells
 // that drive d was emptied because an earlier drive shows its image.
+// Whether a stored path's file is used: a path kept while its file is missing or
+// unusable (kept so that a file away for a while works again) is shown with why.
+struct FileUse {
+    bool kept = false;       // a path is stored and its file is not used
+    FileProblem problem = FileProblem::None;  // what is wrong with the file
+    int error = 0;           // errno of FileProblem::Other
+    bool wrongSize = false;  // a regular file of none of the sizes asked
+};
+// The use of the file a stored path names (made absolute); sizes: the lengths
+// accepted, any when empty. Nothing stored ("" or the placeholder) is not kept.
+FileUse StoredFileUse(const std::string& stored, std::initializer_list<int64_t> sizes = {});
+
 struct DriveView {
     std::array<std::string, 4> shown;
     std::array<bool, 4> duplicate{};
+    std::array<FileUse, 4> use{};  // kept: shown is the stored path, not used
 };
 DriveView ShownDrives(const std::array<std::string, 4>& stored);
 

@@ -77,6 +77,13 @@ TPageModel::TPageModel(TFormSettings& dialog)
     QToolButton* open = SpeedButton(gbMon, "SbMonOpen", "Otvoriť...", ControlPictures::Command::Open);
     connect(open, &QToolButton::clicked, this, [this] { SbMonOpenClick(); });
     mon->addWidget(open);
+    // Forgets the stored path, also one kept while its file is missing.
+    QToolButton* eject = SpeedButton(gbMon, "SbMonEject", "Vysunúť...", ControlPictures::Command::Eject);
+    connect(eject, &QToolButton::clicked, this, [this] {
+        SetPath(editMon, kNoFile, true);
+        ShowMonitorName();
+    });
+    mon->addWidget(eject);
     lblMonName = DynamicLabel(gbMon, "LblMonName", "");
     mon->addWidget(lblMonName);
     col->addWidget(gbMon);
@@ -144,7 +151,8 @@ void TPageModel::Load() {
 void TPageModel::RadioModelClick() {
     const int m = SelectedModel();
     pugi::xml_node me = FindChildElement(ConfigSection("Model"), SelectedModelName(m));
-    SetPath(editMon, ShownIfExists(ReadElementText(FindChildElement(me, "RomFile"))), false);
+    const std::string monitor = ReadElementText(FindChildElement(me, "RomFile"));
+    SetKeptPath(editMon, StoredFileUse(monitor).kept ? monitor : ShownIfExists(monitor), StoredFileUse(monitor));
     ShowMonitorName();
     const ModelCapabilities& has = Capabilities(m);
     checkM3Comp->setVisible(has.compatibilityMode);
@@ -206,6 +214,11 @@ void TPageModel::SbMonOpenClick() {
 }
 
 void TPageModel::ShowMonitorName() {
+    if (editMon->keptSign) {
+        // A kept path: why its file is not used.
+        lblMonName->setText(Q(LangTextArg(kSection, "text.KeptPath.Monitor", S(editMon->keptReason))));
+        return;
+    }
     const std::string path = StoredPathAbsolute(S(editMon->text()));
     if (path.empty()) {
         lblMonName->clear();

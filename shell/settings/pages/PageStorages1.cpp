@@ -71,6 +71,10 @@ TPageStorages1::TPageStorages1(TFormSettings& dialog)
     sbRootPath = SpeedButton(gb32, "SbRootPath", "Zvoliť adresár...", ControlPictures::Command::ChooseFolder);
     connect(sbRootPath, &QToolButton::clicked, this, [this] { SbRootPathClick(); });
     grid->addWidget(sbRootPath, 7, 5);
+    lbl32Kept = DynamicLabel(gb32, "Lbl32Kept", "");
+    lbl32Kept->setWordWrap(true);
+    lbl32Kept->hide();
+    grid->addWidget(lbl32Kept, 8, 0, 1, 7);
     col->addWidget(gb32);
 
     QGroupBox* gb30 = Named(new QGroupBox(this), "Gb30");
@@ -137,7 +141,13 @@ void TPageStorages1::Load() {
     const DriveView view = ShownDrives(stored);
     // An image shown in an earlier drive is taken out of this one for good;
     // a missing file keeps its path.
-    for (int d = 0; d < 4; ++d) SetPath(edit32[d], view.shown[d], view.duplicate[d]);
+    for (int d = 0; d < 4; ++d) {
+        if (view.use[d].kept)
+            SetKeptPath(edit32[d], view.shown[d], view.use[d]);
+        else
+            SetPath(edit32[d], view.shown[d], view.duplicate[d]);
+    }
+    ShowKept32();
     SetPath(editRootPath, ShownIfFolder(ReadElementText(FindChildElement(p32, "SD-Root"))), false);
     Check32SDClick();
 }
@@ -194,6 +204,7 @@ void TPageStorages1::Sb32OpenClick(int drive) {
         }
     SetPath(edit32[drive], shown, true);
     check32Wp[drive]->setChecked(true);
+    ShowKept32();
 }
 
 void TPageStorages1::Sb32NewClick(int drive) {
@@ -203,6 +214,7 @@ void TPageStorages1::Sb32NewClick(int drive) {
     if (CreateMediumFile(path, Pmd32ImageSize(dlg.ModelPage()->SelectedModel(), path), 0xE5)) {
         SetPath(edit32[drive], MakeRelativePath(path), true);
         check32Wp[drive]->setChecked(false);
+        ShowKept32();
     } else {
         dlg.Prompter().ErrorKey(&dlg, kSection, "err.CreateMedium");
         Sb32EjectClick(drive);
@@ -213,6 +225,7 @@ void TPageStorages1::Sb32EjectClick(int drive) {
     if (drive < 0 || drive > 3) return;
     SetPath(edit32[drive], kNoFile, true);
     check32Wp[drive]->setChecked(true);
+    ShowKept32();
 }
 
 void TPageStorages1::Sb32ExchClick(int pair) {
@@ -223,6 +236,18 @@ void TPageStorages1::Sb32ExchClick(int pair) {
     SetPath(edit32[pair + 1], S(a), true);
     check32Wp[pair]->setChecked(wb);
     check32Wp[pair + 1]->setChecked(wa);
+    ShowKept32();
+}
+
+void TPageStorages1::ShowKept32() {
+    QStringList lines;
+    for (int d = 0; d < 4; ++d)
+        if (edit32[d]->keptSign)
+            lines << Q(LangTextArgs(kSection, "text.KeptPath.Drive", std::string(1, char('A' + d)),
+                                    S(edit32[d]->keptReason)));
+    if (!lines.isEmpty()) lines << Text("text.KeptPath.Eject");
+    lbl32Kept->setText(lines.join('\n'));
+    lbl32Kept->setVisible(!lines.isEmpty());
 }
 
 void TPageStorages1::SbRootPathClick() {

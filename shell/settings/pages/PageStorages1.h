@@ -19,6 +19,8 @@ private:
     void Sb32ExchClick(int pair);
     void SbRootPathClick();
     void Check30EnableClick();
+    // The drives whose kept paths are not used, and why.
+    void ShowKept32();
 
     bool guard32 = false, guard30 = false;
     QGroupBox* gb32 = nullptr;
@@ -27,6 +29,7 @@ private:
     QCheckBox* check32Wp[4] = {};
     QCheckBox* check32SD = nullptr;
     QLabel* lblRootPath = nullptr;
+    QLabel* lbl32Kept = nullptr;
     setpage::PathLineEdit* editRootPath = nullptr;
     QToolButton* sbRootPath = nullptr;
     QCheckBox* check30Enable = nullptr;

@@ -1,5 +1,8 @@
 #include "shell/settings/pages/PageWidgets.h"
 
+#include <QAction>
+#include <QStyle>
+
 #include <QPainter>
 
 #include "common/Config.h"
@@ -77,6 +80,29 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 void SetPath(PathLineEdit* edit, const std::string& shown, bool userSet) {
     edit->setText(Q(shown.empty() ? std::string(kNoFile) : shown));
     edit->userSet = userSet;
+    if (edit->keptSign) {
+        edit->removeAction(edit->keptSign);
+        delete edit->keptSign;
+        edit->keptSign = nullptr;
+        edit->keptReason.clear();
+        edit->setToolTip(QString());
+    }
+}
+
+QString KeptReason(const FileUse& use) {
+    if (use.wrongSize) return Text("text.KeptPath.WrongSize");
+    return Q(LangFileProblem(use.problem, use.error));
+}
+
+void SetKeptPath(PathLineEdit* edit, const std::string& stored, const FileUse& use) {
+    SetPath(edit, stored, false);
+    if (!use.kept) return;
+    edit->keptReason = KeptReason(use);
+    edit->keptSign = edit->addAction(edit->style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                                     QLineEdit::TrailingPosition);
+    edit->keptSign->setObjectName("KeptSign");
+    edit->keptSign->setToolTip(edit->keptReason);
+    edit->setToolTip(edit->keptReason);
 }
 
 PathEdit ReadPath(const PathLineEdit* edit) {

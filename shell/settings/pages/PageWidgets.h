@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/settings/logic/Media.h"
 #include "shell/settings/logic/SettingsWriter.h"
 #include "ui/ControlPictures.h"
 #include "ui/LangWindows.h"
@@ -43,6 +44,9 @@ class PathLineEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
     bool userSet = false;
+    // Shown while the path is a kept one whose file is not used (SetKeptPath).
+    QAction* keptSign = nullptr;
+    QString keptReason;
 };
 PathLineEdit* PathLine(QWidget* parent, const char* name);
 QGroupBox* Group(QWidget* parent, const char* name, const char* title);
@@ -53,6 +57,11 @@ bool SameNoCase(const std::string& a, const std::string& b);
 
 // Path edits: the text shown and whether the user put it there.
 void SetPath(PathLineEdit* edit, const std::string& shown, bool userSet);
+// A stored path whose file is not used (use.kept): shown as it is stored, with a
+// warning sign and why as its hint; it stays stored until the user changes it.
+void SetKeptPath(PathLineEdit* edit, const std::string& stored, const FileUse& use);
+// Why a kept path's file is not used, for the user.
+QString KeptReason(const FileUse& use);
 PathEdit ReadPath(const PathLineEdit* edit);
 
 // Fills combo with the package names of the document and picks wanted.
