@@ -9,6 +9,7 @@
 #include "shell/recording/FormActionRecording.h"
 #include "shell/settings/FormSettings.h"
 #include "shell/help/FormKeyMap.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/TestWindowManager.h"
 #include "tools/debugger/window/FormDebugger.h"
@@ -27,7 +28,7 @@ class ToolWindowPositionTest : public QObject {
     // Waits until the window is framed and its frame has come to rest, then
     // records it when the frame is not wholly on the screen.
     void CheckFrame(QWidget* window) {
-        if (!QTest::qWaitForWindowExposed(window)) {
+        if (!QTest::qWaitForWindowExposed(window, XWindowFocus::kCeilingMs)) {
             problems << window->objectName() + ": not shown";
             return;
         }
@@ -50,7 +51,7 @@ class ToolWindowPositionTest : public QObject {
             still = frameOf() == last ? still + 1 : 0;
             last = frameOf();
             return onScreen() && still >= 10;
-        }, 5000);
+        }, XWindowFocus::kCeilingMs);
         if (framed) {
             const QRect f = window->frameGeometry(), c = window->geometry();
             edges = QMargins(c.left() - f.left(), c.top() - f.top(), f.right() - c.right(), f.bottom() - c.bottom());
@@ -106,7 +107,7 @@ private slots:
         w.form = std::make_unique<TFormMain>(w.prompts);
         w.prompts.real = &DefaultPrompts();  // the modal windows are shown
         w.form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get(), XWindowFocus::kCeilingMs));
 
         w.form->MiDebuggerClick();
         CheckFrame(w.form->FormDebugger());
