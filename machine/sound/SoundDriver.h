@@ -70,11 +70,12 @@ public:
     static constexpr int LeadFrames = 8 * SliceFrames;
     // A device call that finds less than it asks for (the CPU thread held up
     // longer than the lead lasts) raises the lead by LeadStepFrames, up to
-    // MaxLeadFrames (40 ms); after LeadRelaxFrames (10 s) of device output
+    // MaxLeadFrames (32 ms: with the host's buffer a change is heard in
+    // about 40 ms); after LeadRelaxFrames (10 s) of device output
     // in which every call left a slice or more unread, it comes down a slice,
     // to the lead set and no further.
     static constexpr int LeadStepFrames = 2 * SliceFrames;
-    static constexpr int MaxLeadFrames = 20 * SliceFrames;
+    static constexpr int MaxLeadFrames = 16 * SliceFrames;
     static constexpr int LeadRelaxFrames = 10 * SampleRate;
     static constexpr int WaveHeaderSize = 44;
     static constexpr int UnpacedSlicePeriodMicroseconds = 2000;
