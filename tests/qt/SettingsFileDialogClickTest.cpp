@@ -50,6 +50,7 @@ private slots:
         if (!TestWindowManager::OnX11()) QSKIP("real pointer events need an X server (xvfb-run)");
         if (QStandardPaths::findExecutable("xdotool").isEmpty()) QSKIP("xdotool is not installed");
         if (TestWindowManager::Program().isEmpty()) QSKIP("openbox is not installed");
+        XWindowFocus::AllowSlowDoubleClicks();
     }
     void cleanupTestCase() { manager.Stop(); }
     void cleanup() { w.Stop(); }

@@ -54,6 +54,7 @@ private slots:
     void initTestCase() {
         if (const char* why = XdoMainWindow::Missing()) QSKIP(why);
         QVERIFY(x.wm.Start());
+        XWindowFocus::AllowSlowDoubleClicks();
     }
 
     void init() { QVERIFY(x.Show()); }

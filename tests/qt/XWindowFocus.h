@@ -4,6 +4,7 @@
 // (where the keys that xdotool types go). The X-server tests wait for these,
 // not for a time.
 #include <QGuiApplication>
+#include <QStyleHints>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -20,6 +21,11 @@ inline xcb_connection_t* Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
+
+// xdotool's two clicks of a double click come as far apart as a loaded host
+// lets it run (hundreds of milliseconds now and then): the tests that
+// double-click allow that much.
+inline void AllowSlowDoubleClicks() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(3000); }
 
 // The root window's _NET_ACTIVE_WINDOW, 0 when none or not on X.
 inline xcb_window_t ActiveWindow() {
