@@ -175,6 +175,11 @@ int ClampEdge(int pos, int size, int desktop)
 
 } // namespace
 
+bool HasWindowPos(pugi::xml_node element)
+{
+    return ReadAttrInt(element, "x", 0) != 0 || ReadAttrInt(element, "y", 0) != 0;
+}
+
 void ReadWindowPos(pugi::xml_node element, int& left, int& top, int windowWidth, int windowHeight,
                    int desktopWidth, int desktopHeight)
 {

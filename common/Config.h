@@ -63,3 +63,7 @@ bool WriteElementInt(pugi::xml_node element, int value);
 // back, a window larger than the desktop goes to 0.
 void ReadWindowPos(pugi::xml_node element, int& left, int& top, int windowWidth, int windowHeight,
                    int desktopWidth, int desktopHeight);
+// Whether the element keeps a window position: "x" or "y" reads as a number
+// other than 0. None, and the shipped configuration's x="0" y="0", leave the
+// window to open where it hides nothing of the main window.
+bool HasWindowPos(pugi::xml_node element);

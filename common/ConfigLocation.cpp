@@ -77,6 +77,13 @@ std::string CopyFile(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+std::string UserFilesFolder(const ConfigLocation& where) {
+    if (where.portable) return where.dir;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return WithSlash(home);
+    return where.dir;
+}
+
 std::string UserConfigDir() { return XdgDir("XDG_CONFIG_HOME", ".config/"); }
 std::string UserDataDir() { return XdgDir("XDG_DATA_HOME", ".local/share/"); }
 

@@ -32,6 +32,10 @@ std::string SharedDocDir(const std::string& programDir);
 // unreadable configuration.
 ConfigLocation ChooseConfigLocation(const std::string& programDir, const std::string& shippedDefault);
 
+// Where file dialogs start when nothing else tells them: the user's home ($HOME, with its
+// trailing '/'), or the configuration's folder in portable use and when HOME names none.
+std::string UserFilesFolder(const ConfigLocation& where);
+
 // The folders searched for language files after AppDir + "Lang/": the user's data folder,
 // then the installed share folder (each with its trailing '/').
 void SetExtraLanguageFolders(const std::vector<std::string>& folders);

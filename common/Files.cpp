@@ -328,3 +328,48 @@ bool CreateMediumFile(const std::string& path, int64_t size, uint8_t fill) {
     }
     return ok;
 }
+
+FileProblem RegularFileProblem(const std::string& path, int* error) {
+    int dummy = 0;
+    int& err = error ? *error : dummy;
+    err = 0;
+    struct stat st;
+    if (path.empty()) {
+        err = ENOENT;
+        return FileProblem::Missing;
+    }
+    if (::stat(path.c_str(), &st) != 0) {
+        err = errno;
+        struct stat link;
+        switch (err) {
+            case ENOENT:
+                return ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) ? FileProblem::DanglingLink
+                                                                                   : FileProblem::Missing;
+            case ENOTDIR: return FileProblem::Missing;
+            case ELOOP: return FileProblem::LinkLoop;
+            case EACCES: return FileProblem::Denied;
+            default: return FileProblem::Other;
+        }
+    }
+    if (S_ISDIR(st.st_mode)) return FileProblem::Folder;
+    if (!S_ISREG(st.st_mode)) return FileProblem::NotRegular;
+    return FileProblem::None;
+}
+
+FileProblem OpenFileProblem(const std::string& path, int flags, int* error) {
+    int dummy = 0;
+    int& err = error ? *error : dummy;
+    const FileProblem problem = RegularFileProblem(path, &err);
+    if (problem != FileProblem::None) return problem;
+    errno = 0;
+    const int fd = OpenRegularFile(path, flags);
+    if (fd >= 0) {
+        ::close(fd);
+        return FileProblem::None;
+    }
+    err = errno;
+    if (err == EACCES || err == EPERM || err == EROFS) return FileProblem::Denied;
+    // Changed between the look and the open: look again.
+    const FileProblem again = RegularFileProblem(path, &err);
+    return again != FileProblem::None ? again : FileProblem::Other;
+}

@@ -77,3 +77,23 @@ inline bool ReplaceFileContents(const std::string& path, const std::string& data
 // False on failure: the settings pages then show err.CreateMedium of their language
 // section through their prompt service; the PMD-32 unit sends a result code.
 bool CreateMediumFile(const std::string& path, int64_t size, uint8_t fill);
+
+// Why a path cannot be used as an existing regular file. Found with stat(2) alone
+// (never opened, so a named pipe or a device is not touched), except Denied, which
+// OpenFileProblem finds by opening.
+enum class FileProblem {
+    None,          // a regular file
+    Missing,       // nothing of that name (or a folder on the way is missing)
+    DanglingLink,  // a symbolic link to nothing
+    LinkLoop,      // symbolic links that lead round in a loop
+    Folder,        // a folder
+    NotRegular,    // a named pipe, a device or a socket
+    Denied,        // permission denied
+    Other,         // another failure; its errno is given
+};
+// What is wrong with path as a regular file; error gets the errno of the failure (0 when
+// there is none).
+FileProblem RegularFileProblem(const std::string& path, int* error = nullptr);
+// The same, and when it is a regular file whether it opens with the open(2) flags (as
+// OpenRegularFile opens it; the file is closed again).
+FileProblem OpenFileProblem(const std::string& path, int flags, int* error = nullptr);

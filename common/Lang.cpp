@@ -4,7 +4,11 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <cstring>
+
 #include "common/ConfigLocation.h"
+#include "common/Files.h"
 #include "common/Paths.h"
 #include "common/TextUtils.h"
 
@@ -86,5 +90,27 @@ std::string LangTextArgs(const std::string& section, const std::string& key,
     std::string text = LangText(section, key);
     ReplaceFirst(text, "%1", arg1);
     ReplaceFirst(text, "%2", arg2);
+    return text;
+}
+
+std::string LangFileProblem(FileProblem problem, int error) {
+    const char* key = nullptr;
+    int fallback = error;
+    switch (problem) {
+        case FileProblem::None: return std::string();
+        case FileProblem::Missing: key = "text.FileProblem.Missing"; fallback = ENOENT; break;
+        case FileProblem::DanglingLink: key = "text.FileProblem.DanglingLink"; fallback = ENOENT; break;
+        case FileProblem::LinkLoop: key = "text.FileProblem.LinkLoop"; fallback = ELOOP; break;
+        case FileProblem::Folder: key = "text.FileProblem.Folder"; fallback = EISDIR; break;
+        case FileProblem::NotRegular: key = "text.FileProblem.NotRegular"; fallback = EINVAL; break;
+        case FileProblem::Denied: key = "text.FileProblem.Denied"; fallback = EACCES; break;
+        case FileProblem::Other: break;
+    }
+    if (key) {
+        const std::string text = LangText("Common", key);
+        if (!text.empty()) return text;
+    }
+    std::string text = std::strerror(fallback != 0 ? fallback : EIO);
+    if (!text.empty() && text.back() != '.') text += '.';
     return text;
 }

@@ -40,3 +40,8 @@ std::string LangTextArg(const std::string& section, const std::string& key,
 // LangText with its first "%1" replaced by arg1, then the first "%2" of that by arg2.
 std::string LangTextArgs(const std::string& section, const std::string& key,
                          const std::string& arg1, const std::string& arg2);
+
+enum class FileProblem;
+// What is wrong with a file, for the user: the open language file's Common text for the
+// problem (text.FileProblem.*), else the system's own text for error (strerror).
+std::string LangFileProblem(FileProblem problem, int error);

@@ -1,7 +1,9 @@
 #include "common/Paths.h"
+#include <cstdint>
 
 namespace {
 std::string g_appDir;
+std::string g_userFilesDir;
 
 bool IsDrivePath(const std::string& p) {
     return p.size() >= 3 && p[1] == ':' && (p[2] == '\\' || p[2] == '/');
@@ -16,6 +18,13 @@ void SetAppDir(const std::string& dir) {
 }
 
 void ClearAppDir() { g_appDir.clear(); }
+
+const std::string& UserFilesDir() { return g_userFilesDir.empty() ? g_appDir : g_userFilesDir; }
+
+void SetUserFilesDir(const std::string& dir) {
+    g_userFilesDir = dir;
+    if (!g_userFilesDir.empty() && g_userFilesDir.back() != '/') g_userFilesDir += '/';
+}
 
 std::string MakeRelativePath(const std::string& path) {
     // Linux file names are case-sensitive: the folder must match exactly, or the stored
@@ -38,4 +47,40 @@ std::string MakeAbsolutePath(const std::string& path) {
 std::string StoredPathAbsolute(const std::string& text) {
     if (text.empty() || text == "...") return std::string();
     return MakeAbsolutePath(text);
+}
+
+std::string DisplayedPath(const std::string& path) {
+    std::string shown;
+    shown.reserve(path.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(path.data());
+    const size_t n = path.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        size_t len = 0;
+        uint32_t min = 0;
+        if (c < 0x80) {
+            shown += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF) len = 2, min = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF) len = 3, min = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4) len = 4, min = 0x10000;
+        bool ok = len > 0 && i + len <= n;
+        uint32_t code = ok ? c & (0xFF >> (len + 1)) : 0;
+        for (size_t k = 1; ok && k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) ok = false;
+            else code = (code << 6) | (p[i + k] & 0x3F);
+        }
+        if (ok && (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) ok = false;
+        if (ok) {
+            shown.append(path, i, len);
+            i += len;
+        } else {
+            shown += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return shown;
 }

@@ -9,6 +9,12 @@ void SetAppDir(const std::string& dir);
 // Clears the program folder (DoneCommonUtils).
 void ClearAppDir();
 
+// Where a file dialog starts when nothing better is known: the user's home, or
+// the program folder in portable use (set at start; AppDir until then).
+const std::string& UserFilesDir();
+// Sets it; a trailing '/' is added when missing, the empty text clears it.
+void SetUserFilesDir(const std::string& dir);
+
 // The path without its leading AppDir when it lies in the program folder, otherwise unchanged.
 // The result uses '/' as separator.
 std::string MakeRelativePath(const std::string& path);
@@ -19,3 +25,8 @@ std::string MakeAbsolutePath(const std::string& path);
 // A path as stored in the configuration, made absolute; "..." and the empty
 // text (no file) give the empty text.
 std::string StoredPathAbsolute(const std::string& text);
+
+// A path as the user reads it: its bytes as UTF-8, where each byte that is not
+// part of a valid UTF-8 sequence shows as U+FFFD (the name itself is left alone:
+// the file is opened by its bytes).
+std::string DisplayedPath(const std::string& path);

@@ -58,6 +58,9 @@ bool AddRecentFile(const std::string& path)
     if (!recent)
         return false;
     const std::string text = MakeRelativePath(path);
+    // The configuration is UTF-8 text: a name that is not stays out of the list.
+    if (DisplayedPath(text) != text)
+        return false;
 
     // One entry goes: the first that already holds the text, or the
     // MaxRecentFiles-th, whichever comes first. A longer list (edited by hand)

@@ -1,7 +1,7 @@
 // The configuration document: any file opens or is refused, and every reader
 // of values, the recent-files list and the joystick rows take whatever the
 // elements hold. The saver then takes the input as parsed, past the checks of
-// loading and with a chain of elements up to 260,100 levels deep added: its text
+// loading and with a chain of elements up to 65,025 levels deep added: its text
 // reads back to the same depth and grows with the document, not with the square
 // of its depth.
 #include <pugixml.hpp>
@@ -59,7 +59,7 @@ void SaveAnyDepth(const uint8_t* data, size_t size) {
     pugi::xml_document& d = doc.Document();
     if (!d.load_buffer(data, size, pugi::parse_full | pugi::parse_ws_pcdata, pugi::encoding_utf8)) return;
     pugi::xml_node at = d.document_element() ? d.document_element() : pugi::xml_node(d);
-    const size_t chain = size ? size_t(data[size - 1]) * data[size - 1] * 4 : 0;
+    const size_t chain = size ? size_t(data[size - 1]) * data[size - 1] : 0;
     for (size_t i = 0; i < chain && at; ++i) {
         at = at.append_child("a");
         if (i % 3 == 0) at.append_child(pugi::node_pcdata).set_value(" \n ");

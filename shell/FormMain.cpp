@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
@@ -25,9 +26,11 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 
 #include <cstdio>
+#include <utility>
 
 #include "common/Config.h"
 #include "common/Files.h"
@@ -37,6 +40,7 @@
 #include "machine/cpu/ChipMemory.h"
 #include "machine/pio/SystemPIO.h"
 #include "machine/recording/RecordingSession.h"
+#include "machine/sound/SoundDevices.h"
 #include "machine/sound/SoundDriver.h"
 #include "machine/sound/SoundLibrary.h"
 #include "platform/KeyState.h"
@@ -52,6 +56,7 @@
 #include "ui/LangWindows.h"
 #include "ui/Prompts.h"
 #include "ui/QtCommonUtils.h"
+#include "ui/WindowPlacement.h"
 
 int ApplicationTag = 0;
 
@@ -207,6 +212,7 @@ void TFormMain::CreateControls() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     screenView = new ScreenView(central);
+    SetMainPicture(screenView);  // windows without a stored position open beside it or over it
     column->addWidget(screenView, 1);
     firstStart = new FirstStartPanel(*owner, screenView);
     connect(firstStart, &FirstStartPanel::Held, this, [this] {
@@ -256,6 +262,9 @@ void TFormMain::CreateControls() {
     placeTimer = new QTimer(this);
     placeTimer->setInterval(20);
     connect(placeTimer, &QTimer::timeout, this, [this] { PlaceFrameTick(); });
+    commandLineTimer = new QTimer(this);
+    commandLineTimer->setInterval(20);
+    connect(commandLineTimer, &QTimer::timeout, this, [this] { CommandLineFileTick(); });
 
     // The owner's host key state is emptied whenever the program loses the focus.
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
@@ -351,9 +360,17 @@ void TFormMain::FormShow() {
                 activateWindow();
             },
             // Queued: a request that waited during start-up is opened only
-            // once the machine is built and running.
+            // once the machine is built and running, after the command line's file.
             [this](const QString& path) {
-                QMetaObject::invokeMethod(this, [this, path] { OnOpenFile(path); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, path] {
+                        if (commandLineWaits)
+                            waitingOpens << path;
+                        else
+                            OnOpenFile(path);
+                    },
+                    Qt::QueuedConnection);
             });
     }
 
@@ -396,13 +413,45 @@ void TFormMain::FormShow() {
     miFocusPause->setChecked(ReadAttrBool(ConfigSection("General"), "pause-on-focus-lost", false));
     MiFocusPauseClick();
 
-    OpenCommandLineFile();
-    SetPause(0, 1);
     firstShowPending = false;
+    if (commandLineFile.empty()) {
+        SetPause(0, 1);
+        return;
+    }
+    // The command line's file opens once the window is placed, so that a box it
+    // shows stands over the window (and a box left open does not keep the
+    // window from its place); the machine runs after it.
+    commandLineWaits = true;
+    unframedTicks = 0;
+    commandLineClock.start();
+    commandLineTimer->start();
+}
+
+bool TFormMain::WindowPlaced() {
+    QWindow* w = windowHandle();
+    if (!isVisible() || !w || !w->isExposed()) return false;
+    // Without a window manager no frame ever comes: placed once shown.
+    unframedTicks = w->frameMargins().isNull() ? unframedTicks + 1 : 0;
+    return !placeTimer->isActive() || unframedTicks >= 5;
+}
+
+void TFormMain::CommandLineFileTick() {
+    if (!WindowPlaced() && commandLineClock.elapsed() < 5000) return;
+    commandLineTimer->stop();
+    OpenCommandLineFile();
 }
 
 void TFormMain::OpenCommandLineFile() {
-    if (!commandLineFile.isEmpty()) OnOpenFile(commandLineFile);
+    if (!commandLineWaits) return;
+    commandLineWaits = false;
+    if (!commandLineFile.empty()) {
+        lastOpenedFile = QString::fromStdString(DisplayedPath(commandLineFile));
+        ++openedFiles;
+        OpenFileByName(commandLineFile);
+    }
+    const QStringList handedOver = std::exchange(waitingOpens, {});
+    for (const QString& path : handedOver) OnOpenFile(path);
+    SetPause(0, 1);
 }
 
 void TFormMain::OnOpenFile(const QString& path) {
@@ -623,11 +672,20 @@ void TFormMain::WakeControls() {
 
 // ---- sound -----------------------------------------------------------------
 
+bool TFormMain::SoundOutputOpen() const {
+    const SoundDriver* d = owner ? owner->GetSoundDriver() : nullptr;
+    return d && d->IsStreamOpen();
+}
+
 void TFormMain::ShowMute(bool mute) {
     soundMuted = mute;
-    SetImageIndex(tbtnSound, mute ? 7 : 6);
-    tbtnSound->setIcon(CommandIcon(mute ? Command::SoundOff : Command::SoundOn));
-    miSound->setChecked(!mute);
+    // Without a stream nothing is heard whatever the setting: shown off, and
+    // the toggle is off until a device opens.
+    const bool on = !mute && SoundOutputOpen();
+    SetImageIndex(tbtnSound, on ? 6 : 7);
+    tbtnSound->setIcon(CommandIcon(on ? Command::SoundOn : Command::SoundOff));
+    miSound->setChecked(on);
+    FollowEnableRules();
 }
 
 void TFormMain::TBtnSoundClick(bool fromClick) {
@@ -644,9 +702,11 @@ void TFormMain::TBtnSoundClick(bool fromClick) {
 }
 
 bool TFormMain::AskSaveFile(const std::string& title, const std::string& filter, const std::string& ext,
-                            std::string& path) {
-    path = AppDir();
-    return prompts->SaveFile(title, filter, ext, true, path);
+                            std::string& path, std::string& lastFolder) {
+    path = !lastFolder.empty() && QFileInfo(QString::fromStdString(lastFolder)).isDir() ? lastFolder : UserFilesDir();
+    if (!prompts->SaveFile(title, filter, ext, true, path)) return false;
+    lastFolder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/";
+    return true;
 }
 
 void TFormMain::MiRecordSoundClick() {
@@ -658,8 +718,12 @@ void TFormMain::RecordSound(bool start) {
     SoundDriver* d = owner->GetSoundDriver();
     if (start && (!d || !d->IsStreamOpen())) {
         // The recording is taken from the sound output: without one there is
-        // nothing to record, and the user is told so.
-        prompts->Information(this, FormText("err.NoSoundOutput.Title"), FormText("err.NoSoundOutput.Message"));
+        // nothing to record, and the user is told why (no device on this
+        // computer, or none open).
+        const bool noDevice = ReadAttrInt(ConfigSection("Sound"), "device-index", -1) == kSoundDeviceNone;
+        const char* key = noDevice ? "err.NoSoundDevice" : "err.NoSoundOutput";
+        prompts->Information(this, FormText((std::string(key) + ".Title").c_str()),
+                             FormText((std::string(key) + ".Message").c_str()));
         return;
     }
     if (!start) {
@@ -676,7 +740,7 @@ void TFormMain::RecordSound(bool start) {
     if (!d) return;
     std::string path;
     if (!AskSaveFile(LangText("FormMain", "text.CreateWaveDlg.Title"), LangText("FormMain", "text.CreateWaveDlg.Filter"),
-                     "wav", path))
+                     "wav", path, lastWaveFolder))
         return;
     if (!d->StartWaveRecording(path)) {
         prompts->ErrorKey(this, "FormMain", "err.RecordSound");
@@ -722,7 +786,7 @@ void TFormMain::MiPictureBmpClick() {
     MachineOwner::PauseHold hold(*owner, 1, MachineOwner::PauseHold::Always);
     std::string path;
     if (AskSaveFile(LangText("FormMain", "text.SavePictureDlg.Title"),
-                    LangText("FormMain", "text.SavePictureDlg.FilterBmp"), "bmp", path) &&
+                    LangText("FormMain", "text.SavePictureDlg.FilterBmp"), "bmp", path, lastPictureFolder) &&
         s->SaveToBmp(m->GetVideoRam(), path) != 0)
         prompts->ErrorKey(this, "FormMain", "err.SavePicture");
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -73,8 +74,13 @@ public:
 
     // The single-instance channel that the first showing makes ready.
     void SetInstanceChannel(InstanceChannel* channel) { instance = channel; }
-    // The file named on the command line, opened at the first showing.
-    void SetCommandLineFile(const QString& path) { commandLineFile = path; }
+    // The file named on the command line, opened once the first showing has
+    // placed the window; bytes: the name as the command line gave it (opened by
+    // those bytes, whatever their encoding).
+    void SetCommandLineFile(const QString& path) { commandLineFile = path.toStdString(); }
+    void SetCommandLineFileBytes(const std::string& bytes) { commandLineFile = bytes; }
+    // The command line's file still waits for the window's place.
+    bool CommandLineFileWaits() const { return commandLineWaits; }
     // The prompt service of this window and of the windows it creates.
     Prompts& Prompter() const { return *prompts; }
 
@@ -84,6 +90,7 @@ public:
     TFormEditTapeHeader* TapeHeaderEditor() const { return tapeHeaderEditor; }
     // A .ptp or .pmd file goes to the tape browser unless it is editing; true when taken.
     bool OpenTapeFile(const QString& path);
+    bool OpenTapeFile(const std::string& path);
     void MiTapeBrowserClick();
     void MiOpenTapeClick();
     // The tape browser's menu item and button follow the model: a model
@@ -101,6 +108,8 @@ public:
     uint32_t LedState() const { return ledState; }
     int SoundTag() const { return soundTag; }
     bool Muted() const { return soundMuted; }
+    // A sound stream is open: only then is sound shown on and can it be switched.
+    bool SoundOutputOpen() const;
     const QString& LastOpenedFile() const { return lastOpenedFile; }
     int OpenedFileCount() const { return openedFiles; }
     // The component of that name (menu item, toolbar button, status item).
@@ -131,6 +140,9 @@ public:
     enum class OpenKind { Snapshot, Tape, Recording, Memory };
     OpenKind KindOfFile(const std::string& path) const;
     void OpenFile(const std::string& path, bool fromOutside);
+    // When the file does not open: a box of its kind naming it and the system's
+    // reason, and true.
+    bool CannotOpen(const std::string& path, OpenKind kind);
     void OpenFileByName(const std::string& path);
     void TBtnOpenClick(int kind);
     void MiFileClick();
@@ -274,8 +286,12 @@ private:
     void ShowMute(bool mute);
     bool LoadSnapshot(const std::string& path, int fd, int32_t offset);
     bool RunSnapDialog(bool save, std::string& path, uint8_t (&checks)[2]);
+    // A file to write, the dialog starting in lastFolder (the user's files
+    // when that is empty or gone), which becomes the chosen file's folder.
     bool AskSaveFile(const std::string& title, const std::string& filter, const std::string& ext,
-                     std::string& path);
+                     std::string& path, std::string& lastFolder);
+    // The folder of the newest recent file that still exists (empty for none).
+    std::string LastRecentFolder() const;
     QString FormText(const char* key) const;
     void ShowSoundImage(int index);
     void CreateRecordingSession();
@@ -340,8 +356,18 @@ private:
     bool inFullScreen = false;
 
     InstanceChannel* instance = nullptr;
-    QString commandLineFile;
+    std::string commandLineFile;
+    bool commandLineWaits = false;
+    QStringList waitingOpens;  // handed over while the command line's file waited
+    QTimer* commandLineTimer = nullptr;
+    QElapsedTimer commandLineClock;
+    int unframedTicks = 0;
+    // Shown, exposed and framed where the window manager frames it.
+    bool WindowPlaced();
+    void CommandLineFileTick();
     QString lastOpenedFile;
+    bool settingsPlaced = false;  // the settings dialog has opened in this run
+    std::string lastWaveFolder, lastPictureFolder;  // of the files last written of each kind
     int openedFiles = 0;
     static constexpr int kRecentItems = 20;
     QMenu* recentFilesDropdown = nullptr;

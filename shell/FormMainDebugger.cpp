@@ -12,6 +12,8 @@ void TFormMain::CreateDebugger() {
     formDebugger->SetView(&owner->View());
     // A slice stopped for the debugger: its answer opens the window.
     formDebugger->Run().onStopRequest = [this] { MiDebuggerClick(); };
+    // The LEDs follow a switch made while no slice runs.
+    formDebugger->onSwitched = [this] { WakeControls(); };
     owner->SetDebugger(&formDebugger->Run());
 }
 

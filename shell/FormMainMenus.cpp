@@ -35,7 +35,7 @@ enum class Kind : uint8_t {
 };
 
 // When an entry is enabled; the File, Tools and Help menus are also off in full screen.
-enum class Enable : uint8_t { Always, Never, PrcOpen, PrcRecording, TapeInterface };
+enum class Enable : uint8_t { Always, Never, PrcOpen, PrcRecording, TapeInterface, SoundOutput };
 
 enum Flags : uint8_t {
     kCheckable = 1,
@@ -156,7 +156,7 @@ const ControlEntry kControls[] = {
      [](TFormMain& f, QAction*) { f.MiHardResetClick(); }, C::HardReset},
     Sep(P::Emul),
     {Kind::Item, P::Emul, "MiSound", "Zvuk", A | Qt::Key_F8, kNoKey, [](TFormMain& f, QAction*) { f.TBtnSoundClick(true); },
-     C::Count, -1, Enable::Always, kCheckable | kChecked},
+     C::Count, -1, Enable::SoundOutput, kCheckable | kChecked},
     Sep(P::Emul),
     {Kind::Item, P::Emul, "MiFocusPause", "Pozastaviť pri neaktivite", kNoKey, kNoKey,
      [](TFormMain& f, QAction*) { f.MiFocusPauseClick(); }, C::Count, -1, Enable::Always, kCheckable},
@@ -218,7 +218,7 @@ const ControlEntry kControls[] = {
      [](TFormMain& f, QAction*) { f.TBtnRunPauseClick(); }, C::Pause, 5},
     Sep(P::ToolBar),
     {Kind::Button, P::ToolBar, "TBtnSound", "Zvuk (Alt+F8)", kNoKey, kNoKey,
-     [](TFormMain& f, QAction*) { f.TBtnSoundClick(true); }, C::SoundOn, 6},
+     [](TFormMain& f, QAction*) { f.TBtnSoundClick(true); }, C::SoundOn, 6, Enable::SoundOutput},
     Sep(P::ToolBar),
     Shares("MiTapeBrowser", {Kind::Button, P::ToolBar, "TBtnTapeBrowser", "Prieskumník pásky (Alt+T)", kNoKey,
                              kNoKey, nullptr, C::Tape, 9, Enable::TapeInterface}),
@@ -361,6 +361,8 @@ void TFormMain::FollowEnableRules() {
         // A model without a tape interface (Model-Mato) has them off; on
         // until the tape browser is made.
         case Enable::TapeInterface: on = !tapeBrowser || tapeBrowser->Available(); break;
+        // Sound on or off means something only while a stream plays it.
+        case Enable::SoundOutput: on = SoundOutputOpen(); break;
         }
         // File and tool commands stay off in full screen, their shortcuts too.
         if (inFullScreen && OffInFullScreen(e.place)) on = false;

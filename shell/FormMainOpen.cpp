@@ -7,7 +7,10 @@
 
 #include <optional>
 
+#include <fcntl.h>
+
 #include "common/Config.h"
+#include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "common/RecentFiles.h"
@@ -37,8 +40,29 @@ TFormMain::OpenKind TFormMain::KindOfFile(const std::string& path) const {
 
 bool TFormMain::DebuggerWindowVisible() const { return formDebugger && formDebugger->isVisible(); }
 
+bool TFormMain::CannotOpen(const std::string& path, OpenKind kind) {
+    int error = 0;
+    const FileProblem problem = OpenFileProblem(path, O_RDONLY, &error);
+    if (problem == FileProblem::None) return false;
+    const char* section = "FormMain";
+    const char* title = "err.OpenSnapDlg.Title";
+    if (kind == OpenKind::Recording) title = "err.OpenPrcDlg.Title";
+    if (kind == OpenKind::Memory) {
+        section = "FormMemReadWrite";
+        title = "err.OpenFile.Title";
+    }
+    std::string text = LangTextArg("FormMain", "err.CannotOpen.Message", DisplayedPath(path));
+    text += '\n';
+    text += LangFileProblem(problem, error);
+    prompts->Error(this, QString::fromStdString(LangText(section, title)), QString::fromStdString(text));
+    return true;
+}
+
 void TFormMain::OpenFile(const std::string& path, bool fromOutside) {
     const OpenKind kind = KindOfFile(path);
+    // A file that does not open is told with the system's reason; a tape by
+    // the tape browser, which says so for its own commands too.
+    if (kind != OpenKind::Tape && CannotOpen(path, kind)) return;
     // Opened from outside (command line, another instance): held here; from
     // the open dialog, by its caller.
     std::optional<MachineOwner::PauseHold> hold;
@@ -52,7 +76,7 @@ void TFormMain::OpenFile(const std::string& path, bool fromOutside) {
                 ResetMachine(1);
             break;
         case OpenKind::Tape:
-            OpenTapeFile(QString::fromStdString(path));
+            OpenTapeFile(path);
             break;
         case OpenKind::Recording:
             OpenPrcFile(path);
@@ -75,19 +99,33 @@ void TFormMain::TBtnOpenClick(int kind) {
     std::string filter;
     std::string start;
     if (kind == 1) {
+        // The tape last used by the tape browser.
         filter = LangText("FormMain", "text.OpenFileDlg.FilterTape");
-        start = MakeAbsolutePath(ReadElementText(ConfigSection("TapeBrowser")));
+        start = StoredPathAbsolute(ReadElementText(ConfigSection("TapeBrowser")));
     } else {
+        // The folder of the file last opened, the newest of the recent files.
         filter = LangText("FormMain", "text.OpenFileDlg.FilterEmu");
-        start = AppDir();
+        start = LastRecentFolder();
     }
-    if (start.empty() || !QFileInfo(QFileInfo(QString::fromStdString(start)).absolutePath()).isDir()) start = AppDir();
+    if (start.empty() || !QFileInfo(QFileInfo(QString::fromStdString(start)).absolutePath()).isDir())
+        start = UserFilesDir();
     const std::string title = LangText("FormMain", "text.OpenFileDlg.Title");
     if (prompts->OpenFile(title, filter, "", start))
         OpenFile(start, false);
 }
 
 void TFormMain::MiOpenTapeClick() { TBtnOpenClick(1); }
+
+std::string TFormMain::LastRecentFolder() const {
+    for (pugi::xml_node n = ConfigSection("Recent").first_child(); n; n = n.next_sibling()) {
+        if (std::string(n.name()) != "RecentFile") continue;
+        const std::string path = StoredPathAbsolute(n.text().get());
+        if (path.empty()) continue;
+        const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
+        if (QFileInfo(folder).isDir()) return folder.toStdString() + "/";
+    }
+    return std::string();
+}
 
 void TFormMain::MiFileClick() {
     if (!recentFilesDropdown) return;

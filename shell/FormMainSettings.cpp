@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "common/Config.h"
+#include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Startup.h"
 #include "machine/sound/SoundDevices.h"
@@ -30,6 +31,10 @@ void TFormMain::CreateSettingsWindow() {
 void TFormMain::MiSettingsClick(QAction* sender) {
     MachineOwner::PauseHold hold(*owner, 1, MachineOwner::PauseHold::IfWasRunning);
     formSettings->LoadPagesOnce();
+    if (!settingsPlaced) {
+        settingsPlaced = true;
+        PlaceStoredOrDefault(formSettings.get(), ConfigSection("Options"), OpenPlace::OverPicture);
+    }
     if (sender && sender->data().isValid() && sender->data().toInt() >= 0)
         formSettings->SelectPage(sender->data().toInt());
     formSettings->TreeItemsClick();
@@ -77,18 +82,26 @@ void TFormMain::RunStartSettings() {
     for (int c = 1; c <= 36; ++c) codes.push_back(c);
     ApplySettings(codes);
 
-    pugi::xml_node options = ConfigSection("Options");
-    int left = 0, top = 0;
-    const QRect desk = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
-    ReadWindowPos(options, left, top, formSettings->width(), formSettings->height(), desk.width(), desk.height());
-    PlaceWindowFrame(formSettings.get(), QPoint(left, top));
-    formSettings->SelectPage(ReadAttrInt(options, "page", 0));
+    // The dialog is placed when it first opens, once the main window is in place.
+    formSettings->SelectPage(ReadAttrInt(ConfigSection("Options"), "page", 0));
 }
 
 void TFormMain::ReportDeviceFailures() {
     for (const MachineParts::MountFailure& f : owner->TakePmd32MountFailures()) {
         const std::string letter(1, char('A' + f.drive));
         std::string text = LangTextArgs("FormMain", "err.MountP32.Message", letter, f.path);
+        if (f.problem != FileProblem::None) {
+            // Not tried: the file is not there or is no file.
+            text += '\n';
+            text += LangFileProblem(f.problem, f.error);
+            const std::string kept = LangText("FormMain", "text.MountP32.Kept");
+            if (!kept.empty()) {
+                text += '\n';
+                text += kept;
+            }
+            prompts->Warning(this, FormText("err.MountP32.Title"), QString::fromStdString(text));
+            continue;
+        }
         const bool cfg = f.result == kPmdCfgMissing || f.result == kPmdCfgMalformed || f.result == kPmdCfgNoLine;
         const std::string reason = LangText("FormMain", cfg ? (f.result == kPmdCfgMissing    ? "text.MountP32.CfgMissing"
                                                                : f.result == kPmdCfgMalformed ? "text.MountP32.CfgMalformed"
@@ -110,8 +123,11 @@ void TFormMain::ReportDeviceFailures() {
 void TFormMain::StoreSettingsWindow() {
     if (!formSettings) return;
     pugi::xml_node options = ConfigSection("Options");
-    WriteAttrInt(options, "x", formSettings->x());
-    WriteAttrInt(options, "y", formSettings->y());
+    // A dialog not opened in this run keeps the position it had.
+    if (settingsPlaced) {
+        WriteAttrInt(options, "x", formSettings->x());
+        WriteAttrInt(options, "y", formSettings->y());
+    }
     WriteAttrInt(options, "page", formSettings->ActivePage());
 }
 

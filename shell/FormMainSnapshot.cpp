@@ -20,14 +20,14 @@ QString Text(const char* key) { return QString::fromStdString(LangText("FormMain
 pugi::xml_node SnapshotSection() { return ConfigSectionForWrite("Snapshot"); }
 
 // Name and folder for a dialog from the last path: its folder when it
-// exists, else the program folder with no name.
+// exists, else the user's files with no name.
 void StartAt(QFileDialog& dialog, const std::string& last) {
     const QFileInfo info(QString::fromStdString(last));
     if (!last.empty() && QFileInfo(info.absolutePath()).isDir()) {
         dialog.setDirectory(info.absolutePath());
         dialog.selectFile(info.fileName());
     } else {
-        dialog.setDirectory(QString::fromStdString(AppDir()));
+        dialog.setDirectory(QString::fromStdString(UserFilesDir()));
     }
 }
 
@@ -66,7 +66,7 @@ bool TFormMain::RunSnapDialog(bool save, std::string& path, uint8_t (&checks)[2]
 
 void TFormMain::TBtnSaveSnapClick() {
     pugi::xml_node section = SnapshotSection();
-    std::string path = MakeAbsolutePath(ReadElementText(section));
+    std::string path = StoredPathAbsolute(ReadElementText(section));
     MachineOwner::PauseHold hold(*owner, 0, MachineOwner::PauseHold::Always);
     uint8_t checks[2] = {static_cast<uint8_t>(ReadAttrBool(section, "save-snapshot-compressed", true) ? 1 : 0),
                          static_cast<uint8_t>(ReadAttrBool(section, "save-snapshot-with-monitor", false) ? 1 : 0)};
@@ -88,7 +88,7 @@ void TFormMain::TBtnSaveSnapClick() {
 
 void TFormMain::MiOpenSnapClick() {
     pugi::xml_node section = SnapshotSection();
-    std::string path = MakeAbsolutePath(ReadElementText(section));
+    std::string path = StoredPathAbsolute(ReadElementText(section));
     MachineOwner::PauseHold hold(*owner, 0, MachineOwner::PauseHold::Always);
     uint8_t checks[2] = {static_cast<uint8_t>(ReadAttrBool(section, "dont-run-snapshot-on-load", false) ? 1 : 0), 0};
     bool loaded = false;

@@ -55,15 +55,18 @@ void TFormMain::MiTapeBrowserClick() {
     }
 }
 
-bool TFormMain::OpenTapeFile(const QString& path) {
-    const QString ext = QFileInfo(path).suffix().toUpper();
+bool TFormMain::OpenTapeFile(const QString& path) { return OpenTapeFile(path.toStdString()); }
+
+bool TFormMain::OpenTapeFile(const std::string& path) {
+    // The name's bytes, whatever their encoding; the extension is ASCII.
+    const QString ext = QFileInfo(QString::fromStdString(DisplayedPath(path))).suffix().toUpper();
     if (ext != "PTP" && ext != "PMD") return false;
     if (!tapeBrowser || tapeBrowser->EditMode()) return false;  // goes to the memory load instead
-    if (!tapeBrowser->SetTapeFileName(path.toStdString())) return true;  // said what is wrong with it
+    if (!tapeBrowser->SetTapeFileName(path)) return true;  // said what is wrong with it
     if (tapeBrowser->Available()) {
         WakeControls();
         tapeBrowser->show();
     }  // else kept for a model with a tape interface
-    AddRecentFile(path.toStdString());
+    AddRecentFile(path);
     return true;
 }

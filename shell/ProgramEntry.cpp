@@ -3,17 +3,23 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+
+#include <unistd.h>
 
 #include "Version.h"
 #include "common/ConfigDocument.h"
 #include "common/ConfigLocation.h"
+#include "common/Paths.h"
 #include "common/Startup.h"
 #include "shell/FormMain.h"
 #include "shell/InstanceChannel.h"
@@ -147,10 +153,31 @@ QString ChooseProgramFolders() {
     }
     SetExtraLanguageFolders({UserDataDir() + "Lang/", shared + "Lang/"});
     TFormMain::SetProgramDirOverride(where.dir);
+    SetUserFilesDir(UserFilesFolder(where));
     return note;
 }
 
 }  // namespace
+
+std::string CommandLineFileBytes(int argc, char** argv, const QString& file) {
+    // The argument itself: its text may have lost bytes that are not UTF-8.
+    std::string bytes = file.toLocal8Bit().toStdString();
+    for (int i = argc - 1; i >= 1; --i)
+        if (argv[i] && QString::fromLocal8Bit(argv[i]) == file) {
+            bytes = argv[i];
+            break;
+        }
+    if (bytes.empty()) return bytes;
+    if (bytes.front() != '/') {
+        std::string cwd = QFile::encodeName(QDir::currentPath()).toStdString();
+        if (char* here = ::getcwd(nullptr, 0)) {
+            cwd = here;
+            std::free(here);
+        }
+        bytes = cwd + "/" + bytes;
+    }
+    return std::filesystem::path(bytes).lexically_normal().string();
+}
 
 int RunProgram(int argc, char** argv) {
     QCoreApplication::setApplicationName("Orvik");
@@ -195,8 +222,7 @@ int RunProgram(int argc, char** argv) {
             SetHintHidePause(app, kHintHidePauseMs);
             // The other windows are created here, before the first showing.
             form->SetInstanceChannel(&channel);
-            if (!line.file.isEmpty())
-                form->SetCommandLineFile(QDir::cleanPath(QDir::current().absoluteFilePath(line.file)));
+            if (!line.file.isEmpty()) form->SetCommandLineFileBytes(CommandLineFileBytes(argc, argv, line.file));
             signalTarget = form.get();
             form->show();
             app.exec();

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 // Runs the program; returns the process exit code.
 int RunProgram(int argc, char** argv);
 
@@ -34,3 +36,8 @@ bool StartupErrorTexts(int error, QString& caption, QString& text);
 // when that went wrong), each on a line of its own when not empty.
 bool StartupErrorMessage(int error, const QString& file, const QString& problem, const QString& note,
                          QString& caption, QString& text);
+
+// The bytes of the file argument (file as ParseCommandLine read it) among argv, made
+// absolute against the working folder: the file is opened by the bytes of its name,
+// which need not be UTF-8.
+std::string CommandLineFileBytes(int argc, char** argv, const QString& file);

@@ -88,6 +88,15 @@ void Cross(QPainter& p, QRectF box) {
     p.drawLine(box.topRight(), box.bottomLeft());
 }
 
+// A red stroke across the whole picture, on a light edge that keeps it
+// apart from the picture's own colours: the thing is switched off.
+void StrikeThrough(QPainter& p) {
+    p.setPen(QPen(QColor(255, 255, 255, 230), 3.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(2, 2), QPointF(14, 14));
+    p.setPen(QPen(kRed, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(2, 2), QPointF(14, 14));
+}
+
 void Gear(QPainter& p) {
     QPolygonF teeth;
     for (int i = 0; i < 32; ++i) {
@@ -954,16 +963,14 @@ QIcon ToggleIcon(Command command) {
     QIcon icon;
     for (int size : {16, 32}) {
         const QPixmap on = CommandPicture(command, size);
-        QImage off = on.toImage().convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < off.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(off.scanLine(y));
-            for (int x = 0; x < off.width(); ++x) {
-                const int grey = 96 + qGray(line[x]) * 5 / 8;
-                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
-            }
-        }
+        // Off: the same picture, as strong, struck through; the style greys
+        // both for a disabled button.
+        const QPixmap off = OnGrid(size, [command](QPainter& p) {
+            DrawCommand(p, command);
+            StrikeThrough(p);
+        });
         icon.addPixmap(on, QIcon::Normal, QIcon::On);
-        icon.addPixmap(QPixmap::fromImage(off), QIcon::Normal, QIcon::Off);
+        icon.addPixmap(off, QIcon::Normal, QIcon::Off);
     }
     return icon;
 }

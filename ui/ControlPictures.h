@@ -108,8 +108,8 @@ constexpr int kPlateLetterPixels = 7;
 // The picture drawn at size x size (16 or 32); the icon holds both.
 QPixmap CommandPicture(Command command, int size = kCommandSize);
 QIcon CommandIcon(Command command);
-// The icon of a button that turns something on and off: in colour when on
-// (checked), faded to grey when off.
+// The icon of a button that turns something on and off: the picture when on
+// (checked), the same picture struck through in red when off.
 QIcon ToggleIcon(Command command);
 // The icon of a checkable button whose picture changes with its state: off
 // unchecked, on checked.

@@ -50,7 +50,9 @@ void Free(DialogState& s) {
     s.initialDir.clear();
 }
 
-QString AppDirQ() { return QString::fromStdString(AppDir()); }
+// Where a dialog starts that is given no usable folder: the user's files, not
+// the configuration's folder.
+QString StartFolder() { return QString::fromStdString(UserFilesDir()); }
 
 bool FolderExists(const QString& dir) { return !dir.isEmpty() && QFileInfo(dir).isDir(); }
 
@@ -151,7 +153,7 @@ bool OpenFileDialog(const std::string& title, const std::string& filter,
 
     QString folder, file;
     if (IsNoFile(name)) {
-        folder = FolderExists(g_open.initialDir) ? g_open.initialDir : AppDirQ();
+        folder = FolderExists(g_open.initialDir) ? g_open.initialDir : StartFolder();
     } else {
         name = MakeAbsolutePath(name);
         QFileInfo info(QString::fromStdString(name));
@@ -159,7 +161,7 @@ bool OpenFileDialog(const std::string& title, const std::string& filter,
             folder = info.absolutePath();
             file = info.fileName();
         } else {
-            folder = AppDirQ();
+            folder = StartFolder();
         }
     }
     return Run(g_open, folder, file, name);
@@ -175,11 +177,11 @@ bool SaveFileDialog(const std::string& title, const std::string& filter,
 
     QString folder, file;
     if (IsNoFile(name)) {
-        folder = FolderExists(g_save.initialDir) ? g_save.initialDir : AppDirQ();
+        folder = FolderExists(g_save.initialDir) ? g_save.initialDir : StartFolder();
     } else {
         name = MakeAbsolutePath(name);
         QFileInfo info(QString::fromStdString(name));
-        folder = FolderExists(info.absolutePath()) ? info.absolutePath() : AppDirQ();
+        folder = FolderExists(info.absolutePath()) ? info.absolutePath() : StartFolder();
         file = info.fileName();  // shown also when the folder is gone
     }
     return Run(g_save, folder, file, name);

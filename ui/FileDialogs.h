@@ -21,9 +21,10 @@ QFileDialog* SaveDialog();
 // name filters "description (patterns)". "*.*" becomes "*".
 QStringList ConvertDialogFilter(const std::string& filter);
 
-// Asks for an existing file. The name "..." or "" opens in the last folder (AppDir when it
-// is gone) with an empty name field; any other name is first made absolute (also when the
-// user cancels). True when a file was chosen; name then holds its full path.
+// Asks for an existing file. The name "..." or "" opens in the last folder (UserFilesDir
+// when there is none or it is gone) with an empty name field; any other name is first made
+// absolute (also when the user cancels), its folder UserFilesDir when it is gone. True when
+// a file was chosen; name then holds its full path.
 bool OpenFileDialog(const std::string& title, const std::string& filter,
                     const std::string& defaultExt, std::string& name);
 // Likewise for a file to write; overwritePrompt asks before replacing an existing file.

@@ -12,10 +12,18 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "common/Config.h"
 
 namespace {
 
 QSize g_frameExtra;  // frame width minus client width, and the same for heights
+QPointer<QWidget> g_mainPicture;
+
+// Where the frame's top-left corner belongs, for a frame of the size given.
+using Target = std::function<QPoint(const QSize&)>;
 
 QRect AvailableArea(QWidget* window, const QPoint& at) {
     QScreen* s = QGuiApplication::screenAt(at);
@@ -26,27 +34,19 @@ QRect AvailableArea(QWidget* window, const QPoint& at) {
 
 bool Framed(const QWidget* w) { return w->isVisible() && w->frameGeometry() != w->geometry(); }
 
-QPoint Corner(const QPoint& wanted, const QSize& frame, bool above) {
-    return above ? QPoint(wanted.x(), wanted.y() - frame.height()) : wanted;
-}
-
 // Watches the window until its frame has stayed where it belongs for a few ticks.
 class FramePlacer : public QObject {
 public:
     static constexpr const char* kName = "FramePlacer";
-    // wantedCorner: the frame's top-left corner, or with above its
-    // bottom-left corner's point just below the frame.
-    FramePlacer(QWidget* w, const QPoint& wantedCorner, bool above)
-        : QObject(w), window(w), wanted(wantedCorner), above(above) {
+    FramePlacer(QWidget* w, Target wantedCorner) : QObject(w), window(w), wanted(std::move(wantedCorner)) {
         setObjectName(kName);
         timer.setInterval(20);
         connect(&timer, &QTimer::timeout, this, [this] { Tick(); });
         w->installEventFilter(this);
         Start();
     }
-    void Retarget(const QPoint& wantedCorner, bool aboveIt) {
-        wanted = wantedCorner;
-        above = aboveIt;
+    void Retarget(Target wantedCorner) {
+        wanted = std::move(wantedCorner);
         Start();
     }
 
@@ -85,7 +85,8 @@ private:
         if (!LearnFrame(window)) return;  // no manager, or the frame not known yet
         const QRect frame = window->frameGeometry();
         g_frameExtra = frame.size() - window->geometry().size();
-        const QPoint corner = FitFrame(Corner(wanted, frame.size(), above), frame.size(), AvailableArea(window, wanted));
+        const QPoint at = wanted(frame.size());
+        const QPoint corner = FitFrame(at, frame.size(), AvailableArea(window, at));
         if (frame.topLeft() != corner) {
             settled = 0;
             window->move(corner);
@@ -95,22 +96,22 @@ private:
     }
 
     QPointer<QWidget> window;
-    QPoint wanted;
+    Target wanted;
     QTimer timer;
     QElapsedTimer clock;
     int settled = 0;
-    bool above = false;
     bool pending = false;  // placed, and not yet settled or given up
 };
 
-void Place(QWidget* window, const QPoint& wanted, bool above) {
+void Place(QWidget* window, Target wanted) {
     if (!window) return;
     const QSize frame = ExpectedFrameSize(window);
-    window->move(FitFrame(Corner(wanted, frame, above), frame, AvailableArea(window, wanted)));
+    const QPoint at = wanted(frame);
+    window->move(FitFrame(at, frame, AvailableArea(window, at)));
     if (auto* placer = window->findChild<QObject*>(FramePlacer::kName, Qt::FindDirectChildrenOnly))
-        static_cast<FramePlacer*>(placer)->Retarget(wanted, above);
+        static_cast<FramePlacer*>(placer)->Retarget(std::move(wanted));
     else
-        new FramePlacer(window, wanted, above);
+        new FramePlacer(window, std::move(wanted));
 }
 
 }  // namespace
@@ -132,9 +133,58 @@ QSize ExpectedFrameSize(QWidget* window) {
     return window->size() + g_frameExtra;
 }
 
-void PlaceWindowFrame(QWidget* window, const QPoint& wanted) { Place(window, wanted, false); }
+void PlaceWindowFrame(QWidget* window, const QPoint& wanted) {
+    Place(window, [wanted](const QSize&) { return wanted; });
+}
 
-void PlaceWindowFrameAbove(QWidget* window, const QPoint& below) { Place(window, below, true); }
+void PlaceWindowFrameAbove(QWidget* window, const QPoint& below) {
+    Place(window, [below](const QSize& frame) { return QPoint(below.x(), below.y() - frame.height()); });
+}
+
+void SetMainPicture(QWidget* picture) { g_mainPicture = picture; }
+
+QPoint DefaultFrameCorner(const QSize& frame, OpenPlace place) {
+    QWidget* picture = g_mainPicture;
+    QWidget* main = picture ? picture->window() : nullptr;
+    if (!main || !main->isVisible() || main->isMinimized()) {
+        QScreen* s = QGuiApplication::primaryScreen();
+        const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+        return FitFrame(area.topLeft() + QPoint((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2),
+                        frame, area);
+    }
+    const QRect mainFrame = main->frameGeometry();
+    const QRect area = AvailableArea(main, mainFrame.center());
+    if (place == OpenPlace::Beside && frame.height() <= area.height()) {
+        for (const int left : {mainFrame.left() + mainFrame.width(), mainFrame.left() - frame.width()})
+            if (left >= area.left() && left + frame.width() <= area.left() + area.width())
+                return FitFrame(QPoint(left, mainFrame.top()), frame, area);
+    }
+    // Centred over the picture, its top not above the picture's: the menus
+    // and the toolbar lie above it.
+    const QRect shown(picture->mapToGlobal(QPoint(0, 0)), picture->size());
+    const QPoint centred(shown.left() + (shown.width() - frame.width()) / 2,
+                         std::max(shown.top(), shown.top() + (shown.height() - frame.height()) / 2));
+    return FitFrame(centred, frame, area);
+}
+
+void PlaceWindowFrameDefault(QWidget* window, OpenPlace place) {
+    Place(window, [place](const QSize& frame) { return DefaultFrameCorner(frame, place); });
+}
+
+void PlaceStoredOrDefault(QWidget* window, pugi::xml_node element, OpenPlace place) {
+    if (!window) return;
+    if (!HasWindowPos(element)) {
+        PlaceWindowFrameDefault(window, place);
+        return;
+    }
+    const QSize frame = ExpectedFrameSize(window);
+    QScreen* s = QGuiApplication::primaryScreen();
+    const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    int left = 0, top = 0;
+    ReadWindowPos(element, left, top, frame.width(), frame.height(), area.left() + area.width(),
+                  area.top() + area.height());
+    PlaceWindowFrame(window, QPoint(left, top));
+}
 
 bool LearnFrame(QWidget* window) {
     if (!window || !window->isVisible()) return false;

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <pugixml.hpp>
+
 class QWidget;
 
 // The frame's top-left corner for a frame of that size: the wanted corner
@@ -22,6 +24,29 @@ void PlaceWindowFrame(QWidget* window, const QPoint& wanted);
 // The same with the frame's bottom edge just above below.y() and its left
 // edge at below.x(): the frame's real height, once known, sets its top.
 void PlaceWindowFrameAbove(QWidget* window, const QPoint& below);
+
+// Where a window opens that has no stored position: beside the main window
+// (right of it, else left of it) where its whole frame fits the screen there,
+// else over the main window's picture; dialogs over the picture. Over the
+// picture it is centred but not higher than the picture's top, so that the
+// menus and the toolbar above the picture stay in view where the screen has
+// room. Always whole on the screen.
+enum class OpenPlace { Beside, OverPicture };
+
+// The main window's picture, that those places refer to (none or hidden:
+// the screen's centre).
+void SetMainPicture(QWidget* picture);
+
+// The frame's top-left corner for a window whose frame has that size.
+QPoint DefaultFrameCorner(const QSize& frame, OpenPlace place);
+
+// Places the window's frame there, worked out again with the real frame
+// once a window manager has framed the window.
+void PlaceWindowFrameDefault(QWidget* window, OpenPlace place);
+
+// The position stored in the element (x and y, kept on the screen) when it
+// keeps one (HasWindowPos), else the default place.
+void PlaceStoredOrDefault(QWidget* window, pugi::xml_node element, OpenPlace place);
 
 // The size of the window's whole frame: the real one when it is framed, else
 // the size the window takes at its showing with the frame edges expected.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Files.h"
 #include "machine/cpu/DeviceAttachment.h"
 #include "machine/owner/MachineSettings.h"
 #include "machine/owner/OwnerLinks.h"
@@ -121,6 +122,9 @@ struct MachineParts {
         int drive = 0;     // 0..3, A..D
         std::string path;  // absolute
         int result = 0;    // the unit's result code
+        // The image was not tried: what is wrong with its file (the path stays chosen).
+        FileProblem problem = FileProblem::None;
+        int error = 0;  // errno of FileProblem::Other
     };
     std::vector<MountFailure> pmd32MountFailures;
     // The sound device the sound applier could not open, -1 when none, until

@@ -302,7 +302,8 @@ int SettingsApplier::ApplySoundSettings(std::vector<int>& codes) {
         // A new driver starts unmuted: the stored mute setting applies to it
         // as well, or a muted user would hear the machine after a device change.
         if (parts.sound && s.mute) parts.sound->Mute();
-        if (Has(codes, CC::Volumes) && parts.view) parts.view->ShowMute(s.mute);
+        // The window shows sound on only while a stream plays it: told with every new driver.
+        if (parts.view) parts.view->ShowMute(s.mute);
         return result;
     }
     if (Has(codes, CC::Volumes)) {
@@ -386,6 +387,14 @@ int SettingsApplier::ApplyStorageSettings(std::vector<int>& codes) {
                 }
             } else {
                 unit.Unmount(index);
+                // A chosen image whose file is not there (or is no file) is told
+                // like any other, and stays chosen for when it is back.
+                if (!path.empty()) {
+                    MachineParts::MountFailure failure{index, path, kPmdNotFound};
+                    failure.problem = RegularFileProblem(path, &failure.error);
+                    if (failure.problem == FileProblem::None) failure.problem = FileProblem::Other;  // too large
+                    parts.pmd32MountFailures.push_back(failure);
+                }
             }
         } else if (Has(codes, CC::Pmd32Protect(index))) {
             unit.SetWriteProtect(index, protect);

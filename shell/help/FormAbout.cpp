@@ -55,7 +55,8 @@ TFormAbout::TFormAbout(QWidget* parent) : QDialog(parent) {
     bold.setPixelSize(7);
     bold.setBold(true);
     lblVersionNum->setFont(bold);
-    lblVersionNum->setStyleSheet("color: black");
+    // Light, as the picture's own texts: black would not read on its dark blue.
+    lblVersionNum->setStyleSheet("color: white");
     lblCopyright = MakeLabel(back, "LblCopyright", QRect(15, 158, 289, 13));
     lblCopyright->setText(QString::fromUtf8("© Orvik developers"));
     QFont b = lblCopyright->font();

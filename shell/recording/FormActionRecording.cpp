@@ -174,7 +174,7 @@ void TFormActionRecording::RbFromExistSnapClick() {
 void TFormActionRecording::SbSelectSnapFileClick() {
     std::string start = editSnapFile->text().toStdString();
     if (start.empty()) start = ReadElementText(ConfigSection("Snapshot"));
-    std::string path = MakeAbsolutePath(start);
+    std::string path = StoredPathAbsolute(start);
     const std::string title = LangText(kSection, "text.OpenSnapDlg.Title");
     const std::string filter = LangText(kSection, "text.OpenSnapDlg.FilterSnap");
     const bool ok = prompts->OpenFile(title, filter, "", path);
@@ -203,12 +203,7 @@ void TFormActionRecording::showEvent(QShowEvent* event) {
 void TFormActionRecording::FormShow() {
     if (!firstShow) return;
     firstShow = false;
-    QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen();
-    const QRect desk = sc ? sc->availableGeometry() : QRect(0, 0, 1024, 768);
-    int left = 0, top = 0;
-    ReadWindowPos(ConfigSection("ActionRecording"), left, top, frameGeometry().width(), frameGeometry().height(),
-                  desk.width(), desk.height());
-    PlaceWindowFrame(this, QPoint(desk.left() + left, desk.top() + top));
+    PlaceStoredOrDefault(this, ConfigSection("ActionRecording"), OpenPlace::Beside);
 }
 
 void TFormActionRecording::closeEvent(QCloseEvent* event) {

@@ -1,7 +1,11 @@
 #include "shell/romfolder/RomFolderAssistant.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 
+#include <vector>
+
+#include "common/Config.h"
 #include "common/ConfigDocument.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
@@ -13,6 +17,26 @@
 
 namespace {
 std::string lastFolder;
+
+bool IsFolder(const std::string& path) { return !path.empty() && QFileInfo(QString::fromStdString(path)).isDir(); }
+
+// The folder of a monitor ROM the configuration uses, the current model's
+// first; empty when none is there.
+std::string MonitorRomFolder() {
+    pugi::xml_node models = ConfigSection("Model");
+    std::vector<pugi::xml_node> order;
+    if (pugi::xml_node current = FindChildElement(models, ReadAttrString(models, "current").c_str())) order.push_back(current);
+    for (pugi::xml_node m = models.first_child(); m; m = m.next_sibling())
+        if (m.type() == pugi::node_element) order.push_back(m);
+    for (pugi::xml_node m : order) {
+        const std::string rom = StoredPathAbsolute(ReadElementText(FindChildElement(m, "RomFile")));
+        if (rom.empty() || !QFileInfo(QString::fromStdString(rom)).isFile()) continue;
+        const std::string folder = QFileInfo(QString::fromStdString(rom)).absolutePath().toStdString() + "/";
+        if (IsFolder(folder)) return folder;
+    }
+    return std::string();
+}
+
 }  // namespace
 
 bool RunRomFolderAssistant(QWidget* parent, ConfigDocument& doc, std::vector<int>& codes, Prompts& prompts,
@@ -21,7 +45,9 @@ bool RunRomFolderAssistant(QWidget* parent, ConfigDocument& doc, std::vector<int
     if (!doc.Active()) return false;
     std::string title = LangText("FormRomFolder", "text.ChooseFolder.Title");
     if (title.empty()) title = "Choose the folder of your ROM dumps";
-    std::string folder = lastFolder.empty() ? AppDir() : lastFolder;
+    // The folder chosen last, else where the monitor ROMs in use lie, else the user's files.
+    std::string folder = IsFolder(lastFolder) ? lastFolder : MonitorRomFolder();
+    if (folder.empty()) folder = UserFilesDir();
     if (!prompts.ChooseFolder(parent, title, folder) || folder.empty()) return false;
     lastFolder = folder;
     TFormRomFolder dialog(parent, folder, table, doc);

@@ -235,4 +235,27 @@ TEST_F(ConfigAccess, WindowPositionIsClamped)
     EXPECT_EQ(top, 668);
 }
 
+// A window keeps a position when x or y reads as a number other than 0; the
+// shipped x="0" y="0", missing or unreadable values are none.
+TEST_F(ConfigAccess, WindowPositionIsKeptWhenNotTheShippedCorner)
+{
+    struct Case {
+        const char* x;  // nullptr: no attribute
+        const char* y;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"0", "0", false},  {nullptr, nullptr, false}, {"", "", false},    {"abc", "0", false},
+        {"12", "0", true},  {"0", "-3", true},          {nullptr, "40", true}, {"-300", "-300", true},
+    };
+    for (const Case& c : cases) {
+        screen.remove_attribute("x");
+        screen.remove_attribute("y");
+        if (c.x) WriteAttrString(screen, "x", c.x);
+        if (c.y) WriteAttrString(screen, "y", c.y);
+        EXPECT_EQ(HasWindowPos(screen), c.kept) << (c.x ? c.x : "-") << "," << (c.y ? c.y : "-");
+    }
+    EXPECT_FALSE(HasWindowPos(pugi::xml_node()));
+}
+
 } // namespace

@@ -64,6 +64,30 @@ TEST(ConfigLocation, XdgFoldersFollowTheVariablesOrHome) {
     EXPECT_EQ(SharedDataDir("/usr/bin/"), "/usr/bin/../share/orvik/");
 }
 
+// File dialogs start in the user's home, not in the hidden configuration folder; a
+// portable copy keeps its files beside the program.
+TEST(ConfigLocation, UserFilesAreInTheHomeOrBesideAPortableProgram) {
+    struct Case {
+        bool portable;
+        const char* home;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {false, "/home/u", "/home/u/"},
+        {false, "/home/u/", "/home/u/"},
+        {true, "/home/u", "/opt/orvik/"},
+        {false, nullptr, "/cfg/orvik/"},
+        {false, "relative", "/cfg/orvik/"},
+    };
+    for (const Case& c : cases) {
+        EnvVar h("HOME", c.home);
+        ConfigLocation where;
+        where.portable = c.portable;
+        where.dir = c.portable ? "/opt/orvik/" : "/cfg/orvik/";
+        EXPECT_EQ(UserFilesFolder(where), c.folder) << (c.home ? c.home : "(no HOME)");
+    }
+}
+
 TEST(ConfigLocation, WritableConfigBesideTheProgramIsPortable) {
     TestTempDir prog, cfg;
     prog.write("Orvik.xml", "<mine/>");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 #include <unistd.h>
 
 #include <filesystem>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "TestTempDir.h"
+#include "tests/common/AsNobody.h"
 #include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
@@ -134,6 +138,22 @@ TEST_F(CreateMediumFileTest, ThroughALinkTheLinkStays) {
 TEST_F(CreateMediumFileTest, EmptySizeGivesAnEmptyFile) {
     EXPECT_TRUE(CreateMediumFile(dir.file("zero.img"), 0, 0xE5));
     EXPECT_EQ(GetFileSizeByName(dir.file("zero.img")), 0);
+}
+
+// A file that may not be read is told as such (root reads everything: the
+// look is made as nobody then).
+TEST(FileProblemTest, AFileThatMayNotBeReadIsDenied) {
+    TestTempDir dir;
+    dir.write("secret.psn", "x");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.file("secret.psn").c_str(), 0200), 0);
+    auto look = [&]() -> std::string {
+        int error = 0;
+        const FileProblem p = OpenFileProblem(dir.file("secret.psn"), O_RDONLY, &error);
+        return p == FileProblem::Denied && error == EACCES ? "denied" : "other";
+    };
+    EXPECT_EQ(::geteuid() == 0 ? AsNobody(look) : look(), "denied");
+    EXPECT_EQ(RegularFileProblem(dir.file("secret.psn")), FileProblem::None);
 }
 
 }  // namespace

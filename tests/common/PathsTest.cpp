@@ -76,3 +76,22 @@ TEST_F(PathsTest, RoundTripInsideProgramFolder) {
 }
 
 }  // namespace
+
+// A name that is not UTF-8 shows with U+FFFD for each byte that breaks it;
+// valid UTF-8 stays as it is.
+TEST(DisplayedPathTest, BrokenBytesShowAsReplacementCharacters) {
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        std::string bytes, shown;
+    } cases[] = {
+        {"/games/a.psn", "/games/a.psn"},
+        {"/hry/\xC5\xA0\xC3\xADrka.psn", "/hry/\xC5\xA0\xC3\xADrka.psn"},  // UTF-8 as it is
+        {"/hry/caf\xE9.psn", "/hry/caf" + r + ".psn"},                      // Latin-1
+        {"/a\xC0\xAF" "b", "/a" + r + r + "b"},                             // overlong
+        {"/a\xED\xA0\x80", "/a" + r + r + r},                               // a surrogate
+        {"/a\xE2\x82", "/a" + r + r},                                       // cut short
+        {"/a\xF0\x9F\x98\x80", "/a\xF0\x9F\x98\x80"},                       // beyond the BMP
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DisplayedPath(c.bytes), c.shown) << c.bytes;
+}

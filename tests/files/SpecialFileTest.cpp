@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -150,6 +151,42 @@ TEST_F(SpecialFiles, DevicesAreRefused) {
     struct stat st;
     ASSERT_EQ(::stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+}  // namespace
+
+namespace {
+
+// What is wrong with a path as a file, told without opening what is not one
+// (the pipe is never opened: the look would otherwise wait for a writer).
+TEST_F(SpecialFiles, FileProblemsAreToldWithoutOpening) {
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "/folder"));
+    ASSERT_EQ(::symlink("loop", (dir + "/loop").c_str()), 0);
+    ASSERT_EQ(::symlink("gone", (dir + "/dangling").c_str()), 0);
+    {
+        FILE* f = std::fopen((dir + "/file").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    ASSERT_EQ(::symlink("file", (dir + "/link").c_str()), 0);
+    struct Case {
+        const char* name;
+        FileProblem problem;
+    } cases[] = {
+        {"file", FileProblem::None},         {"link", FileProblem::None},
+        {"missing", FileProblem::Missing},   {"file/below", FileProblem::Missing},
+        {"folder", FileProblem::Folder},     {"pipe", FileProblem::NotRegular},
+        {"loop", FileProblem::LinkLoop},     {"dangling", FileProblem::DanglingLink},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir + "/" + c.name;
+        EXPECT_EQ(Promptly<FileProblem>(c.name, [path] { return RegularFileProblem(path); }, pipe), c.problem)
+            << c.name;
+        EXPECT_EQ(Promptly<FileProblem>(c.name, [path] { return OpenFileProblem(path, O_RDONLY); }, pipe), c.problem)
+            << c.name;
+    }
+    EXPECT_EQ(RegularFileProblem(""), FileProblem::Missing);
+    EXPECT_EQ(OpenFileProblem("/dev/null", O_RDONLY), FileProblem::NotRegular);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <QToolBar>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -179,6 +180,13 @@ class ControlPicturesTest : public QObject {
     }
 
 private slots:
+    // Sound shows on, and can be switched, only while a stream plays it: an
+    // ALSA output that discards the sound (alsa-null.conf) gives one for
+    // the sound button's pictures, also on a machine without a sound card.
+    void initTestCase() {
+        if (!qEnvironmentVariableIsSet("ALSA_CONFIG_PATH"))
+            qputenv("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-null.conf");
+    }
     void cleanup() {
         form.reset();
         prog.reset();
@@ -476,6 +484,47 @@ private slots:
                                 static_cast<QWidget*>(form->FormActionRecording())}) {
             ButtonsShowPictures(window);
             if (QTest::currentTestFailed()) return;
+        }
+    }
+
+    // A switch that is off is still one to click: its picture is drawn in the
+    // on picture's colours and with its dark outline, not faded to the pale
+    // grey that marks a disabled button.
+    void switchesThatAreOffLookClickable() {
+        Start();
+        TFormTapeBrowser* browser = form->TapeBrowser();
+        QVERIFY(browser);
+        auto colourful = [](const QImage& image) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb p = image.pixel(x, y);
+                    if (qAlpha(p) < 128) continue;
+                    const int hi = std::max({qRed(p), qGreen(p), qBlue(p)}), lo = std::min({qRed(p), qGreen(p), qBlue(p)});
+                    if (hi - lo >= 60) n++;
+                }
+            return n;
+        };
+        auto darkest = [](const QImage& image) {
+            int d = 255;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) >= 128) d = std::min(d, qGray(image.pixel(x, y)));
+            return d;
+        };
+        for (const char* name : {"SBtnFlashLoad", "SBtnMonit"}) {
+            auto* button = browser->findChild<QToolButton*>(name);
+            QVERIFY2(button, name);
+            const QIcon icon = button->icon();
+            for (int size : {16, 32}) {
+                const QImage on = Argb(icon.pixmap(QSize(size, size), QIcon::Normal, QIcon::On));
+                const QImage off = Argb(icon.pixmap(QSize(size, size), QIcon::Normal, QIcon::Off));
+                const QString where = QString("%1 at %2: ").arg(name).arg(size);
+                QVERIFY2(colourful(off) * 2 >= colourful(on),
+                         qPrintable(where + QString("%1 coloured pixels off, %2 on").arg(colourful(off)).arg(colourful(on))));
+                QVERIFY2(darkest(off) <= darkest(on) + 24,
+                         qPrintable(where + QString("darkest grey %1 off, %2 on").arg(darkest(off)).arg(darkest(on))));
+            }
         }
     }
 

@@ -21,6 +21,7 @@ public:
         QString text;
         Look look = Look::Question;
         bool defaultNo = false;  // a question whose default button is No
+        QWidget* parent = nullptr;  // the window it was shown over
     };
     struct FileAsk {
         bool save;
@@ -87,14 +88,16 @@ public:
         dialogs.clear();
     }
 
-    void Information(QWidget*, const QString& title, const QString& text) override {
-        boxes.push_back({Kind::Information, title, text});
+    // Called as each information, error or warning box is shown.
+    std::function<void(const Box&)> onBox;
+    void Information(QWidget* parent, const QString& title, const QString& text) override {
+        Shown({Kind::Information, title, text, Look::Question, false, parent});
     }
-    void Error(QWidget*, const QString& title, const QString& text) override {
-        boxes.push_back({Kind::Error, title, text});
+    void Error(QWidget* parent, const QString& title, const QString& text) override {
+        Shown({Kind::Error, title, text, Look::Question, false, parent});
     }
-    void Warning(QWidget*, const QString& title, const QString& text) override {
-        boxes.push_back({Kind::Warning, title, text});
+    void Warning(QWidget* parent, const QString& title, const QString& text) override {
+        Shown({Kind::Warning, title, text, Look::Question, false, parent});
     }
     void Plain(QWidget*, const QString& title, const QString& text) override {
         boxes.push_back({Kind::Plain, title, text});
@@ -141,6 +144,10 @@ public:
     }
 
 private:
+    void Shown(const Box& box) {
+        boxes.push_back(box);
+        if (onBox) onBox(box);
+    }
     Answer NextAnswer() {
         if (answers.empty()) return defaultAnswer;
         const Answer a = answers.front();

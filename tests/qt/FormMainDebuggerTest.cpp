@@ -143,6 +143,31 @@ private slots:
         QTest::newRow("inactive") << false;
     }
 
+    // All RAM switched in the stopped debugger on a Model-2A whose monitor
+    // leaves port C upper of the system 8255 as input: the RAM beneath the
+    // monitor shows and the blue LED lights at once, though no slice runs.
+    void allRamSwitchLightsTheLedWhileStopped() {
+        uint16_t halt = 0;
+        StartWithMonitor([&](QString& t) { t.replace("<BP1 active=\"false\">0</BP1>",
+                                                     QString("<BP1 active=\"true\">%1</BP1>").arg(halt)); },
+                         halt);
+        TFormDebugger* d = form->FormDebugger();
+        MachineOwner& o = form->Owner();
+        QTRY_VERIFY_WITH_TIMEOUT(d->isVisible() && o.StoppedInDebugger(), 10000);
+        QCOMPARE(o.GetCpu()->PC, halt);
+        QTRY_COMPARE_WITH_TIMEOUT(form->LedState() & 4u, 0u, 5000);
+        const uint8_t rom = o.View().ReadByte(0x8000);
+        o.GetMemory()->WriteByte(0x8000, uint8_t(rom ^ 0xFF));  // into the RAM beneath
+        QCOMPARE(o.View().ReadByte(0x8000), rom);
+        d->LblAllRamDblClick();
+        QTRY_COMPARE_WITH_TIMEOUT(form->LedState() & 4u, 4u, 5000);
+        QCOMPARE(o.View().ReadByte(0x8000), uint8_t(rom ^ 0xFF));
+        QVERIFY(o.StoppedInDebugger());
+        d->LblAllRamDblClick();
+        QTRY_COMPARE_WITH_TIMEOUT(form->LedState() & 4u, 0u, 5000);
+        QCOMPARE(o.View().ReadByte(0x8000), rom);
+    }
+
     // Change code 28 switches the hints of the six debugger panels, and the
     // list panel's hint follows the list type.
     void changeCode28SwitchesThePanelHints() {

@@ -132,6 +132,13 @@ class FormMainMenusTest : public QObject {
     }
 
 private slots:
+    // Sound shows on, and can be switched, only while a stream plays it: an
+    // ALSA output that discards the sound (alsa-null.conf) gives one for
+    // the sound toggle's state, also on a machine without a sound card.
+    void initTestCase() {
+        if (!qEnvironmentVariableIsSet("ALSA_CONFIG_PATH"))
+            qputenv("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-null.conf");
+    }
     void cleanup() { w.Stop(); }
 
     void everyItemWithItsShortcutAndState() {

@@ -1,23 +1,30 @@
 // The main window in-process, offscreen, on a temporary program folder.
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/Config.h"
+#include "common/Files.h"
 #include "common/Lang.h"
+#include "common/Paths.h"
 #include "machine/core/ChangeCodes.h"
 #include "common/Startup.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "machine/pio/SystemPIO.h"
 #include "machine/screen/ScreenDAD85.h"
+#include "machine/owner/SnapshotCommands.h"
 #include "machine/sound/SoundDriver.h"
+#include "machine/storage/Pmd32.h"
 #include "platform/KeyState.h"
 #include "shell/help/FormKeyMap.h"
 #include "shell/FormMain.h"
 #include "shell/InstanceChannel.h"
+#include "shell/ProgramEntry.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tools/tape/window/TapeBrowser.h"
@@ -49,6 +56,13 @@ class FormMainTest : public QObject {
     }
 
 private slots:
+    // Sound shows on, and can be switched, only while a stream plays it: an
+    // ALSA output that discards the sound (alsa-null.conf) gives one for
+    // the sound toggle and the sound recording, also on a machine without a sound card.
+    void initTestCase() {
+        if (!qEnvironmentVariableIsSet("ALSA_CONFIG_PATH"))
+            qputenv("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-null.conf");
+    }
     void cleanup() {
         form.reset();
         prog.reset();
@@ -164,6 +178,134 @@ private slots:
         std::vector<int> codes{ChangeCode::Pmd32Unit};
         form->ApplySettings(codes);
         QCOMPARE(prompts.Warnings().size(), 1);
+    }
+
+    // A chosen image whose file is not there, or is no file, is told at the
+    // start like any other that does not mount (drive, path, why), never
+    // opened (a named pipe would hold the start), and stays chosen.
+    void disksThatAreNoFilesAreReported_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("problem");
+        QTest::newRow("missing") << "missing" << int(FileProblem::Missing);
+        QTest::newRow("folder") << "folder" << int(FileProblem::Folder);
+        QTest::newRow("named pipe") << "fifo" << int(FileProblem::NotRegular);
+        QTest::newRow("link loop") << "loop" << int(FileProblem::LinkLoop);
+        QTest::newRow("dangling link") << "dangling" << int(FileProblem::DanglingLink);
+    }
+    void disksThatAreNoFilesAreReported() {
+        QFETCH(QString, kind);
+        QFETCH(int, problem);
+        prog = std::make_unique<TestProgramDir>();
+        QVERIFY(prog->Make([](QString& t) {
+            Replace(t, "<PMD-32 connected=\"false\"", "<PMD-32 connected=\"true\"");
+            Replace(t, "<DriveB write-protect=\"false\"/>", "<DriveB write-protect=\"false\">disk.p32</DriveB>");
+        }));
+        const QByteArray disk = prog->Path("disk.p32").toLocal8Bit();
+        if (kind == "folder") QVERIFY(QDir(prog->Path()).mkdir("disk.p32"));
+        if (kind == "fifo") QCOMPARE(mkfifo(disk.constData(), 0600), 0);
+        if (kind == "loop") QCOMPARE(symlink("disk.p32", disk.constData()), 0);
+        if (kind == "dangling") QCOMPARE(symlink("gone.p32", disk.constData()), 0);
+        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
+        prompts = FakePrompts();
+        form = std::make_unique<TFormMain>(prompts);
+        QCOMPARE(ApplicationTag, 0);
+        form->show();
+        QVERIFY(!form->FirstShowPending());
+        QVERIFY(form->Owner().GetPmd32());
+        QCOMPARE(prompts.Warnings(), QStringList{"PMD-32 disk unit"});
+        const QString text = prompts.Texts(FakePrompts::Kind::Warning).front();
+        QVERIFY2(text.startsWith("Drive B is empty") && text.contains(prog->Path("disk.p32")), qPrintable(text));
+        const std::string why = LangFileProblem(FileProblem(problem), 0);
+        QVERIFY(!why.empty());
+        QVERIFY2(text.contains(QString::fromStdString(why)), qPrintable(text));
+        QVERIFY2(text.contains(QString::fromStdString(LangText("FormMain", "text.MountP32.Kept"))), qPrintable(text));
+        QCOMPARE(form->Owner().GetPmd32()->Drive(1).handle, -1);
+        QCOMPARE(QString::fromStdString(ReadElementText(
+                     FindChildElement(FindChildElement(ConfigSection("Storages"), "PMD-32"), "DriveB"))),
+                 QString("disk.p32"));
+        // Applied again, it is told again; an empty drive is never told.
+        prompts.Clear();
+        std::vector<int> codes{ChangeCode::Pmd32Unit};
+        form->ApplySettings(codes);
+        QCOMPARE(prompts.Warnings().size(), 1);
+    }
+
+    // A file handed over that does not open: one box names it and gives the
+    // system's reason, whatever its kind, and the machine runs on.
+    void handedOverFilesThatDoNotOpenSayWhy_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("problem");
+        QTest::newRow("missing snapshot") << "gone.psn" << false << "Open snapshot" << int(FileProblem::Missing);
+        QTest::newRow("snapshot folder") << "dir.psn" << true << "Open snapshot" << int(FileProblem::Folder);
+        QTest::newRow("missing recording") << "gone.prc" << false << "Open action recording"
+                                           << int(FileProblem::Missing);
+        QTest::newRow("missing memory file") << "gone.bin" << false << "Load file into memory"
+                                             << int(FileProblem::Missing);
+        QTest::newRow("missing tape") << "gone.ptp" << false << "Open tape" << int(FileProblem::Missing);
+        QTest::newRow("tape folder") << "dir.ptp" << true << "Open tape" << int(FileProblem::Folder);
+    }
+    void handedOverFilesThatDoNotOpenSayWhy() {
+        QFETCH(QString, name);
+        QFETCH(bool, folder);
+        QFETCH(QString, title);
+        QFETCH(int, problem);
+        Start();
+        if (folder) QVERIFY(QDir(prog->Path()).mkdir(name));
+        prompts.Clear();
+        form->OnOpenFile(prog->Path(name));
+        QCOMPARE(prompts.AllTitles(), QStringList{title});
+        const QString text = prompts.boxes.front().text;
+        QVERIFY2(text.contains(prog->Path(name) + " cannot be opened."), qPrintable(text));
+        const QString why = QString::fromStdString(LangFileProblem(FileProblem(problem), 0));
+        QVERIFY2(!why.isEmpty() && text.endsWith(why), qPrintable(text));
+        QVERIFY(prompts.dialogs.isEmpty());  // no memory window for a file that is not there
+        QCOMPARE(form->RunState(), 0);
+    }
+
+    // A snapshot, a recording's neighbour and a tape whose names are not UTF-8,
+    // named on the command line: opened by the bytes of their names (the
+    // argument's text has lost them), and shown readably.
+    void commandLineFilesOpenByTheBytesOfTheirNames() {
+        Start();
+        const std::string folder = QDir(prog->Path()).absolutePath().toStdString();
+        const std::string snapshot = folder + "/caf\xE9.psn";  // Latin-1
+        QVERIFY(SaveMachineSnapshot(form->Owner(), snapshot, 0, SnapshotSaveOptions{}) > 0);
+        const std::string tape = folder + "/p\xE1ska.ptp";
+        {
+            // Written by the bytes of its name.
+            FILE* out = std::fopen(tape.c_str(), "wb");
+            QVERIFY(out);
+            unsigned char block[2 + 100] = {100, 0};  // one headless block of 100 bytes
+            for (int i = 2; i < 102; ++i) block[i] = static_cast<unsigned char>(i);
+            QCOMPARE(std::fwrite(block, 1, sizeof block, out), sizeof block);
+            std::fclose(out);
+        }
+        form.reset();
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QString::fromStdString(folder)));
+        for (const std::string& path : {snapshot, tape}) {
+            const std::string name = path.substr(folder.size() + 1);
+            QByteArray arg = QByteArray::fromStdString(name);
+            char program[] = "orvik";
+            char* argv[] = {program, arg.data()};
+            const QString file = QString::fromLocal8Bit(arg);  // as the command line's parser sees it
+            QVERIFY(file.toLocal8Bit() != arg);
+            const std::string bytes = CommandLineFileBytes(2, argv, file);
+            QCOMPARE(bytes, path);
+            prompts = FakePrompts();
+            form = std::make_unique<TFormMain>(prompts);
+            form->SetCommandLineFileBytes(bytes);
+            form->show();
+            QTRY_VERIFY(!form->CommandLineFileWaits());
+            QVERIFY2(prompts.boxes.empty(), qPrintable(prompts.AllTitles().join('\n')));
+            QCOMPARE(form->LastOpenedFile(), QString::fromStdString(DisplayedPath(path)));
+            QVERIFY(form->LastOpenedFile().contains(QChar(0xFFFD)));
+            if (path == tape) QCOMPARE(form->TapeBrowser()->Deck().TapePath(), tape);
+            form.reset();
+        }
+        QDir::setCurrent(before);
     }
 
     void screenSizeFromConfig_data() {

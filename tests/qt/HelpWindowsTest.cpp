@@ -3,6 +3,9 @@
 
 #include <QLabel>
 
+#include <algorithm>
+#include <cmath>
+
 #include "common/Startup.h"
 #include "shell/help/FormAbout.h"
 #include "shell/help/FormKeyMap.h"
@@ -41,9 +44,10 @@ private slots:
         QVERIFY(!about.isVisible());
     }
 
-    // The version is written in black over the picture: the pixels its text changes
-    // are dark.
-    void aboutBoxVersionIsBlack() {
+    // The version reads on the picture behind it: its strokes stand out from
+    // what lies under them by the contrast ratio that legible small text needs
+    // (4.5:1, the relative-luminance ratio of the web's accessibility guide).
+    void aboutBoxVersionReadsOnThePicture() {
         TFormAbout about;
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
@@ -56,22 +60,31 @@ private slots:
         const QImage without = about.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
         version->setText(text);
         QCOMPARE(with.size(), without.size());
-        int changed = 0, dark = 0;
+        auto luminance = [](QRgb rgb) {
+            auto channel = [](int v) {
+                const double c = v / 255.0;
+                return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+        };
+        auto contrast = [&](QRgb a, QRgb b) {
+            const double la = luminance(a), lb = luminance(b);
+            return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+        };
+        int changed = 0, legible = 0;
+        double best = 1;
         for (int y = 0; y < with.height(); ++y)
             for (int x = 0; x < with.width(); ++x) {
                 if (with.pixel(x, y) == without.pixel(x, y)) continue;
                 ++changed;
-                const QColor c(with.pixel(x, y));
-                // Anti-aliased edges mix with the picture; the stroke itself is black.
-                if (qMax(c.red(), qMax(c.green(), c.blue())) < 64) ++dark;
+                const double c = contrast(with.pixel(x, y), without.pixel(x, y));
+                best = std::max(best, c);
+                if (c >= 3) ++legible;  // anti-aliased edges mix with the picture
             }
         QVERIFY(changed > 10);
-        QVERIFY2(dark * 3 >= changed, qPrintable(QString("%1 of %2 changed pixels dark").arg(dark).arg(changed)));
-        for (int y = 0; y < with.height(); ++y)
-            for (int x = 0; x < with.width(); ++x)
-                if (with.pixel(x, y) != without.pixel(x, y))
-                    QVERIFY2(QColor(with.pixel(x, y)).lightness() <= QColor(without.pixel(x, y)).lightness(),
-                             "the text lightens the picture");
+        QVERIFY2(best >= 4.5, qPrintable(QString("the strongest stroke stands out only %1:1").arg(best, 0, 'f', 2)));
+        QVERIFY2(legible * 3 >= changed,
+                 qPrintable(QString("%1 of %2 changed pixels stand out 3:1").arg(legible).arg(changed)));
     }
 
     void clickingThePictureCloses() {

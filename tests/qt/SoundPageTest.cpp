@@ -5,6 +5,7 @@
 // CTest runs it once more on alsa-no-card.conf, where there is none.
 #include <QtTest>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 
@@ -127,6 +128,54 @@ private slots:
         QVERIFY2(prompts.Texts(FakePrompts::Kind::Warning).front().contains("999"),
                  qPrintable(prompts.Texts(FakePrompts::Kind::Warning).front()));
         QCOMPARE(form->RunState(), 0);
+    }
+
+    // Sound shows on, and can be switched, only while a stream is open; with
+    // none (no device on this computer, or one that does not open) it shows
+    // off and recording says why, whatever the stored setting.
+    void soundShowsOffWhileNoStreamIsOpen() {
+        Start("-1");
+        QAction* button = form->ActionNamed("TBtnSound");
+        QAction* item = form->ActionNamed("MiSound");
+        QVERIFY(button && item);
+        auto shownOn = [&] { return item->isChecked() && form->ImageIndex(button) == 6; };
+        auto shownOff = [&] { return !item->isChecked() && form->ImageIndex(button) == 7; };
+        auto switchable = [&] { return item->isEnabled() && button->isEnabled(); };
+        const bool open = form->Owner().GetSoundDriver() && form->Owner().GetSoundDriver()->IsStreamOpen();
+        QCOMPARE(open, !noDevices);
+        QVERIFY(!form->Muted());  // the setting itself stays on
+        QVERIFY(open ? shownOn() && switchable() : shownOff() && !switchable());
+        if (noDevices) {
+            QCOMPARE(StoredDevice(), -2);
+            form->ActionNamed("MiRecordSound")->trigger();
+            QCOMPARE(prompts.Infos(), QStringList{"Record sound"});
+            const QString text = prompts.Texts(FakePrompts::Kind::Information).front();
+            QVERIFY2(text.contains("this computer has no sound device") && !text.contains("shipped"),
+                     qPrintable(text));
+            QVERIFY(prompts.files.empty());
+        }
+        // The shown state follows the stream: one that opens shows on, one that
+        // does not (told by its box) shows off.
+        prompts.Clear();
+        form->Owner().SetSoundFactory([](int, int channels, std::span<const int> volumes) {
+            return std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
+        });
+        WriteAttrInt(ConfigSection("Sound"), "device-index", 0);
+        std::vector<int> codes{ChangeCode::SoundDevice};
+        form->ApplySettings(codes);
+        QVERIFY(form->Owner().GetSoundDriver()->IsStreamOpen());
+        QVERIFY(shownOn() && switchable());
+        QVERIFY(prompts.boxes.empty());
+        form->Owner().SetSoundFactory([](int, int, std::span<const int>) { return std::unique_ptr<SoundDriver>(); });
+        codes = {ChangeCode::SoundDevice};
+        form->ApplySettings(codes);
+        QCOMPARE(prompts.Warnings(), QStringList{"Sound"});
+        QVERIFY(shownOff() && !switchable());
+        QVERIFY(!form->Muted());
+        prompts.Clear();
+        form->ActionNamed("MiRecordSound")->trigger();
+        QCOMPARE(prompts.Infos(), QStringList{"Record sound"});
+        QVERIFY(prompts.Texts(FakePrompts::Kind::Information).front().contains("Sound settings"));
     }
 };
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 
+#include "common/Config.h"
 #include "common/Lang.h"
 #include "machine/core/ModelIndex.h"
 #include "machine/sound/SoundDriver.h"
@@ -148,10 +149,15 @@ private slots:
         // The texts of the language file (English in the shipped configuration).
         QCOMPARE(prompts.Infos().size(), 1);
         const QString title = prompts.Infos()[0], text = prompts.Texts(FakePrompts::Kind::Information)[0];
-        QCOMPARE(title, QString::fromStdString(LangText("FormMain", "err.NoSoundOutput.Title")));
-        QCOMPARE(text, QString::fromStdString(LangText("FormMain", "err.NoSoundOutput.Message")));
+        // A start that found no device on this computer says so; one whose
+        // device did not open points to the Sound page.
+        const bool noDevice = ReadAttrInt(ConfigSection("Sound"), "device-index", -1) == -2;
+        const std::string key = noDevice ? "err.NoSoundDevice" : "err.NoSoundOutput";
+        QCOMPARE(title, QString::fromStdString(LangText("FormMain", key + ".Title")));
+        QCOMPARE(text, QString::fromStdString(LangText("FormMain", key + ".Message")));
         QCOMPARE(title, QString("Record sound"));
-        QVERIFY(text.contains("Sound settings"));
+        QVERIFY(text.contains(noDevice ? "has no sound device" : "Sound settings"));
+        QVERIFY(!text.contains("shipped"));
     }
 };
 

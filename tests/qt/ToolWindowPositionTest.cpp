@@ -1,10 +1,17 @@
 // Every tool window opens with its whole frame, title bar included, on the
 // screen's available area under a window manager, wherever the configuration
-// put it (the corner, far beyond the screen, before it). Runs on the screen
-// of the X server it is given (CTest runs it at 1280x1024 and at 1024x768).
+// put it (the corner, far beyond the screen, before it); one without a stored
+// position opens where it hides none of the main window's menus and toolbar.
+// Runs on the screen of the X server it is given (CTest runs it at 1280x1024
+// and at 1024x768).
 #include <QtTest>
 
+#include <QMenuBar>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QToolBar>
 
 #include "shell/recording/FormActionRecording.h"
 #include "shell/settings/FormSettings.h"
@@ -26,18 +33,21 @@ class ToolWindowPositionTest : public QObject {
     QMargins edges;  // of the last framed window
 
     // Waits until the window is framed and its frame has come to rest, then
-    // records it when the frame is not wholly on the screen.
-    void CheckFrame(QWidget* window) {
+    // records it when the frame is not wholly on the screen (or, with
+    // clearOfMenus, when it covers the main window's menu bar or toolbar).
+    // Returns the frame.
+    QRect CheckFrame(QWidget* window, bool clearOfMenus = false) {
+        (void)QTest::qWaitFor([window] { return window->isVisible(); }, XWindowFocus::kCeilingMs);  // a key's command comes later
         if (!QTest::qWaitForWindowExposed(window, XWindowFocus::kCeilingMs)) {
             problems << window->objectName() + ": not shown";
-            return;
+            return {};
         }
         // Now and then the toolkit does not learn a window's frame; its frame is
         // then the client area with the edges measured on the other windows.
         const bool framed = manager.Framed(window);
         if (!framed && edges.isNull()) {
             problems << window->objectName() + ": not framed";
-            return;
+            return {};
         }
         auto frameOf = [&] {
             if (framed) return window->frameGeometry();
@@ -62,16 +72,44 @@ class ToolWindowPositionTest : public QObject {
                             .arg(window->objectName())
                             .arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())
                             .arg(area.x()).arg(area.y()).arg(area.width()).arg(area.height());
+        if (clearOfMenus && f.intersects(MenusAndToolBar()))
+            problems << QString("%1: frame %2,%3 %4x%5 over the main window's menus at %6,%7 %8x%9")
+                            .arg(window->objectName())
+                            .arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height())
+                            .arg(MenusAndToolBar().x()).arg(MenusAndToolBar().y())
+                            .arg(MenusAndToolBar().width()).arg(MenusAndToolBar().height());
+        return f;
     }
-    void CheckModal(QDialog* window, const std::function<void()>& command) {
+    QRect CheckModal(QDialog* window, const std::function<void()>& command, bool clearOfMenus = false) {
         bool seen = false;
+        QRect frame;
         MainWindowFixture::WhenShown(window, [&, window] {
-            CheckFrame(window);
+            frame = CheckFrame(window, clearOfMenus);
             seen = true;
             window->reject();
         });
         command();
+        if (!seen) (void)QTest::qWaitFor([&] { return seen && !window->isVisible(); }, 15000);
         if (!seen) problems << window->objectName() + ": never shown";
+        return frame;
+    }
+    // The main window's menu bar and toolbar on the screen.
+    QRect MenusAndToolBar() const {
+        QMenuBar* bar = w.form->menuBar();
+        QToolBar* tools = w.form->findChild<QToolBar*>("ToolBar");
+        return QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())
+            .united(QRect(tools->mapToGlobal(QPoint(0, 0)), tools->size()));
+    }
+    // A key pressed by the user in the main window (xdotool).
+    void Key(const QString& keys) {
+        QProcess p;
+        const QString xdotool = QStandardPaths::findExecutable("xdotool");
+        p.start(xdotool, {"windowactivate", "--sync", QString::number(w.form->winId())});
+        p.waitForFinished(XWindowFocus::kCeilingMs);
+        w.form->activateWindow();
+        (void)QTest::qWaitForWindowActive(w.form.get());
+        p.start(xdotool, {"key", "--clearmodifiers", keys});
+        p.waitForFinished(XWindowFocus::kCeilingMs);
     }
 
 private slots:
@@ -124,6 +162,75 @@ private slots:
         TFormActionRecording* rec = w.form->FormActionRecording();
         rec->ShowStartPanel(true);
         CheckModal(rec, [&] { rec->exec(); });
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
+    }
+
+    // With no stored position (the shipped x="0" y="0", or none at all) each
+    // window opens clear of the main window's menus and toolbar, also the
+    // settings dialog at its second opening and after a restart, with the
+    // position it had stored at the exit.
+    void withoutAStoredPositionNoWindowHidesTheMenus_data() {
+        QTest::addColumn<bool>("attributes");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("shipped x=0 y=0, 200 %") << true << "double";
+        QTest::newRow("no x and y, 200 %") << false << "double";
+        QTest::newRow("shipped x=0 y=0, 300 % where it fits") << true << "triple";
+    }
+    void withoutAStoredPositionNoWindowHidesTheMenus() {
+        QFETCH(bool, attributes);
+        QFETCH(QString, size);
+        if (QStandardPaths::findExecutable("xdotool").isEmpty()) QSKIP("xdotool is not installed");
+        problems.clear();
+        edges = QMargins();
+        w.prog = std::make_unique<TestProgramDir>();
+        QVERIFY(w.prog->Make([&](QString& t) {
+            for (const char* e : {"Options", "ActionRecording", "TapeBrowser", "Debugger", "Poke", "MemReadWrite"}) {
+                const QString shipped = QString("<%1 x=\"0\" y=\"0\"").arg(e);
+                QVERIFY(t.contains(shipped));
+                if (!attributes) t.replace(shipped, QString("<%1").arg(e));
+            }
+            t.replace("size=\"triple\"", "size=\"" + size + "\"");
+            t.replace("mute=\"false\"", "mute=\"true\"");
+        }));
+        TFormMain::SetProgramDirOverride(w.prog->Path().toStdString());
+        w.form = std::make_unique<TFormMain>(w.prompts);
+        w.prompts.real = &DefaultPrompts();  // the modal windows are shown
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get(), XWindowFocus::kCeilingMs));
+        QVERIFY(manager.Framed(w.form.get()));
+        QTest::qWait(300);  // the main window in its place
+
+        Key("alt+t");
+        CheckFrame(w.form->TapeBrowser(), true);
+        Key("alt+F12");
+        CheckFrame(w.form->FormDebugger(), true);
+        w.form->FormDebugger()->close();
+        w.form->TapeBrowser()->hide();
+        CheckModal(w.form->FormMemReadWrite(), [&] { Key("alt+F11"); }, true);
+        CheckModal(w.form->FormPoke(), [&] { w.form->MiPokeClick(); }, true);
+        TFormActionRecording* rec = w.form->FormActionRecording();
+        rec->ShowStartPanel(true);
+        CheckModal(rec, [&] { rec->exec(); }, true);
+        const QRect first = CheckModal(w.form->FormSettings(), [&] { Key("alt+g"); }, true);
+        const QRect second = CheckModal(w.form->FormSettings(), [&] { Key("alt+g"); }, true);
+        QCOMPARE(second.topLeft(), first.topLeft());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
+
+        // The exit stores where the dialog was; the next start opens it there.
+        QVERIFY(w.form->close());
+        w.form.reset();
+        const QString text = QString::fromUtf8(w.prog->Read("Orvik.xml"));
+        const QRegularExpressionMatch x = QRegularExpression("<Options [^>]*\\bx=\"(-?\\d+)\"").match(text);
+        const QRegularExpressionMatch y = QRegularExpression("<Options [^>]*\\by=\"(-?\\d+)\"").match(text);
+        QVERIFY2(x.hasMatch() && y.hasMatch(), "no position stored for the settings dialog");
+        QCOMPARE(QPoint(x.captured(1).toInt(), y.captured(1).toInt()), first.topLeft());
+        w.form = std::make_unique<TFormMain>(w.prompts);
+        w.form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get(), XWindowFocus::kCeilingMs));
+        QVERIFY(manager.Framed(w.form.get()));
+        QTest::qWait(300);
+        const QRect again = CheckModal(w.form->FormSettings(), [&] { Key("alt+g"); }, true);
+        QCOMPARE(again.topLeft(), first.topLeft());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
     }
 };

@@ -226,8 +226,8 @@ void TPageStorages1::Sb32ExchClick(int pair) {
 }
 
 void TPageStorages1::SbRootPathClick() {
-    std::string folder = MakeAbsolutePath(S(editRootPath->text()));
-    if (!QFileInfo(Q(folder)).isDir()) folder = AppDir();
+    std::string folder = StoredPathAbsolute(S(editRootPath->text()));
+    if (folder.empty() || !QFileInfo(Q(folder)).isDir()) folder = UserFilesDir();
     if (dlg.ChooseFolder(LangText(kSection, "text.SelectFolderSD.Title"), folder))
         SetPath(editRootPath, MakeRelativePath(folder), true);
 }

@@ -382,10 +382,7 @@ void TFormDebugger::Beep() { dbgwin::Beep(); }
 void TFormDebugger::ReadSettings() {
     pugi::xml_node e = ConfigSection("Debugger");
     const dbg::DebuggerSettings s = dbg::ReadDebuggerSettings(e);
-    int x = 0, y = 0;
-    const QRect screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect();
-    ReadWindowPos(e, x, y, width(), height(), screen.width(), screen.height());
-    PlaceWindowFrame(this, QPoint(x, y));
+    PlaceStoredOrDefault(this, e, OpenPlace::Beside);
     decimal = s.decimal;
     notation = s.notation;
     sbZ80->setText(notation ? "Z80" : "8080");

@@ -48,6 +48,9 @@ public:
     // A change of the machine (a register, a flag, memory, the tick counter)
     // is a command in flight: the window waits for its answer.
     bool ChangePending() const { return pendingChanges > 0; }
+    // Told after a memory switch changed the machine's lines (the status
+    // LEDs follow them), as the slices tell it while the machine runs.
+    std::function<void()> onSwitched;
     // The boxes and file dialogs of this window and of its disassembly window.
     void SetPrompts(Prompts& p);
 

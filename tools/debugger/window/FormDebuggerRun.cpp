@@ -155,7 +155,9 @@ void TFormDebugger::LblAllRamDblClick() {
     if (!CanAct(true, true)) return;
     auto done = std::make_shared<bool>(false);
     run.Post([this, done] { *done = run.SwitchAllRam(); }, [this, done] {
-        if (*done) FormShow();
+        if (!*done) return;
+        FormShow();
+        if (onSwitched) onSwitched();
     });
 }
 
@@ -163,7 +165,9 @@ void TFormDebugger::LblRemapDblClick() {
     if (!CanAct(true, true)) return;
     auto done = std::make_shared<bool>(false);
     run.Post([this, done] { *done = run.SwitchRemap(); }, [this, done] {
-        if (*done) FormShow();
+        if (!*done) return;
+        FormShow();
+        if (onSwitched) onSwitched();
     });
 }
 

@@ -142,11 +142,7 @@ void TFormMemReadWrite::showEvent(QShowEvent* event) {
 void TFormMemReadWrite::FormShow() {
     if (firstShow) {
         pugi::xml_node s = ConfigSection("MemReadWrite");
-        int left = 0, top = 0;
-        const QRect desk = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
-                                                         : QRect(0, 0, 1024, 768);
-        ReadWindowPos(s, left, top, width(), height(), desk.width(), desk.height());
-        PlaceWindowFrame(this, QPoint(left, top));
+        PlaceStoredOrDefault(this, s, OpenPlace::OverPicture);
         loadFile = ReadElementText(s);
         saveFile = ReadElementText(FindChildElement(s, "SaveFile"));
         values.start = ReadAttrInt(s, "start", 0);
@@ -194,7 +190,7 @@ bool TFormMemReadWrite::ReadValues(bool hex, bool showMessage) {
 }
 
 void TFormMemReadWrite::SbSelectFileClick() {
-    std::string name = MakeAbsolutePath(editFile->text().toStdString());
+    std::string name = StoredPathAbsolute(editFile->text().toStdString());
     bool chosen;
     if (save) {
         chosen = prompts->SaveFile(LangText("FormMemReadWrite", "text.SaveDlg.Title"),
@@ -229,6 +225,7 @@ void TFormMemReadWrite::PresetFile(const std::string& path) {
     ShowLength();
     loadFile = MakeRelativePath(path);
     editFile->setText(QString::fromStdString(loadFile));
+    presetBytes = loadFile;  // the name's bytes, which the edit's text may not keep
     if (clamped) prompts->WarningKey(this, "FormMemReadWrite", "err.FileTooLong");
 }
 
@@ -240,7 +237,9 @@ void TFormMemReadWrite::BtnOKClick() {
         const std::string chosen = editFile->text().toStdString();
         if (chosen.empty() || chosen == "...") return;
     }
-    const std::string file = MakeAbsolutePath(editFile->text().toStdString());
+    // The preset file by its bytes while the edit still shows it.
+    const bool preset = !save && !presetBytes.empty() && editFile->text() == QString::fromStdString(presetBytes);
+    const std::string file = MakeAbsolutePath(preset ? presetBytes : editFile->text().toStdString());
     if (!ReadValues(checkHex->isChecked(), true)) {
         meStart->setFocus();
         return;

@@ -70,4 +70,5 @@ private:
     QCheckBox* checkRemap = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
+    std::string presetBytes;  // the file PresetFile gave, as its name's bytes
 };

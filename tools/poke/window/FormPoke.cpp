@@ -155,12 +155,8 @@ void TFormPoke::showEvent(QShowEvent* event) {
 void TFormPoke::FormShow() {
     if (firstShow) {
         firstShow = false;
-        int left = 0, top = 0;
-        const QRect desk = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
-                                                         : QRect(0, 0, 1024, 768);
-        ReadWindowPos(ConfigSection("Poke"), left, top, width(), height(), desk.width(), desk.height());
-        PlaceWindowFrame(this, QPoint(left, top));
-        lastFolder = AppDir();
+        PlaceStoredOrDefault(this, ConfigSection("Poke"), OpenPlace::OverPicture);
+        lastFolder = UserFilesDir();
     }
     checkRemap->setEnabled(Capabilities(model).remap);
     WriteFields();

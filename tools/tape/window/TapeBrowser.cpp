@@ -19,11 +19,14 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
 
 #include "common/Config.h"
+#include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "common/RecentFiles.h"
@@ -243,19 +246,34 @@ TapeDeckUi::Answer TFormTapeBrowser::AskSaveChanges() {
 }
 
 void TFormTapeBrowser::ShowFileError(const TapeFileError& e) {
-    auto box = [this](const char* key, const std::string& arg, bool error, const std::string& arg2 = std::string()) {
+    // Over the browser when it shows, else over the main window (a tape handed
+    // over before the browser was ever shown).
+    QWidget* over = isVisible() || !parentWidget() ? static_cast<QWidget*>(this) : parentWidget()->window();
+    auto box = [this, over](const char* key, const std::string& arg, bool error, const std::string& arg2 = std::string(),
+                            const std::string& reason = std::string()) {
         const std::string title = Lang((std::string(key) + ".Title").c_str());
         const std::string msgKey = std::string(key) + ".Message";
-        const std::string text = arg2.empty() ? LangTextArg(kSection, msgKey, arg) : LangTextArgs(kSection, msgKey, arg, arg2);
+        std::string text = arg2.empty() ? LangTextArg(kSection, msgKey, arg) : LangTextArgs(kSection, msgKey, arg, arg2);
+        if (!reason.empty()) {
+            text += '\n';
+            text += reason;
+        }
         if (error)
-            prompts->Error(this, QString::fromStdString(title), QString::fromStdString(text));
+            prompts->Error(over, QString::fromStdString(title), QString::fromStdString(text));
         else
-            prompts->Warning(this, QString::fromStdString(title), QString::fromStdString(text));
+            prompts->Warning(over, QString::fromStdString(title), QString::fromStdString(text));
+    };
+    // Why a file did not open: the system's reason.
+    auto why = [](const std::string& path) {
+        int error = 0;
+        FileProblem problem = OpenFileProblem(path, O_RDONLY, &error);
+        if (problem == FileProblem::None) return std::string();
+        return LangFileProblem(problem, error);
     };
     switch (e.code) {
         case TapeFileError::None: break;
         case TapeFileError::SourceUnreadable:
-        case TapeFileError::FileUnreadable: box("err.OpenTape", e.path, true); break;
+        case TapeFileError::FileUnreadable: box("err.OpenTape", e.path, true, std::string(), why(e.path)); break;
         case TapeFileError::BlockTooLong: box("err.BlockTooLong", e.path, true); break;
         case TapeFileError::WriteFailed: box("err.CreateFile", e.path, true); break;
         case TapeFileError::PmdAfterHeadless: box("err.PmdHeadless", e.path, true); break;
@@ -552,11 +570,7 @@ void TFormTapeBrowser::RunFirstShow() {
         const int extra = FrameExtraHeight();
         frameHeightWanted = std::max(ReadAttrInt(s, "height", 0), kMinClientHeight + extra);
         resize(minimumWidth(), frameHeightWanted - extra);
-        int x = 0, y = 0;
-        const QRect desk = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                            : QRect(0, 0, 1024, 768);
-        ReadWindowPos(s, x, y, width(), height(), desk.width(), desk.height());
-        PlaceWindowFrame(this, QPoint(x, y));
+        PlaceStoredOrDefault(this, s, OpenPlace::Beside);
         SBtnMonit->setChecked(ReadAttrBool(s, "monitoring", false));
         SBtnFlashLoad->setChecked(ReadAttrBool(s, "flash", false));
         const std::string stop = ReadAttrString(s, "auto-stop");

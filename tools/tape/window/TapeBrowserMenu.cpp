@@ -232,7 +232,7 @@ void TFormTapeBrowser::PiCreateFromTxtClick() {
     TapeFileError stored;
     {
         TapeDeck::BusyScope busy(deck);
-        std::string textFile = AppDir();
+        std::string textFile = UserFilesDir();
         if (!FileDialog(false, "text.OpenTextFileDlg.Title", "text.OpenTextFileDlg.Filter", "", textFile)) return;
         DialogHold hold(*this);
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -1,0 +1,185 @@
+// Where the file dialogs start, under a real X server with a window manager,
+// opened and answered with real key and pointer events (xdotool): with
+// nothing used yet each starts in the user's home, never in the folder that
+// holds the configuration; afterwards each reopens in the folder last used
+// for its kind of file, and a dialog of another kind does not follow it.
+#include <QtTest>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <functional>
+
+#include "common/Paths.h"
+#include "shell/FirstStartPanel.h"
+#include "tests/qt/XWindowFocus.h"
+#include "tests/qt/XdoMainWindow.h"
+#include "tools/tape/window/TapeBrowser.h"
+
+namespace {
+
+bool ClickAt(const QPoint& global) {
+    return XdoMainWindow::Xdo({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
+}
+
+bool Click(QWidget* w) { return w && ClickAt(w->mapToGlobal(w->rect().center())); }
+
+QFileDialog* ShownFileDialog() {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    return d && d->isVisible() ? d : nullptr;
+}
+
+QString Clean(const QString& folder) { return QDir(folder).canonicalPath(); }
+
+}  // namespace
+
+class FileDialogFoldersTest : public QObject {
+    Q_OBJECT
+
+    XdoMainWindow x;
+    QTemporaryDir home;
+
+    // Starts the window on a fresh configuration without monitor ROMs (as on
+    // a first start), the user's files being the home folder.
+    bool Start() {
+        x.prog = std::make_unique<TestProgramDir>();
+        if (!x.prog->Make([](QString& t) { t.replace("mute=\"false\"", "mute=\"true\""); }, false, true)) return false;
+        TFormMain::SetProgramDirOverride(x.prog->Path().toStdString());
+        x.form = std::make_unique<TFormMain>(x.prompts);
+        x.prompts.real = &DefaultPrompts();  // the real file dialogs
+        x.form->show();
+        SetUserFilesDir(home.path().toStdString());
+        if (!QTest::qWaitForWindowExposed(x.form.get(), XWindowFocus::kCeilingMs) || !x.wm.Framed(x.form.get())) return false;
+        // Clicked where the window has come to rest, with the first-start panel shown.
+        QRect last;
+        int still = 0;
+        (void)QTest::qWaitFor([&] {
+            const QRect now = x.form->frameGeometry();
+            still = now == last ? still + 1 : 0;
+            last = now;
+            return still >= 10 && RomFolderButton() && RomFolderButton()->isVisible();
+        }, XWindowFocus::kCeilingMs);
+        return XdoMainWindow::Activate(x.form.get());
+    }
+
+    // Runs open, which shows a file dialog; answer then acts on the dialog
+    // (typing a path, Escape). Returns the folder the dialog showed at first.
+    QString FolderShown(const std::function<void()>& open, const QString& answer = QString()) {
+        QString shown = "(no file dialog)";
+        bool answered = false;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (answered) {
+                // A dialog the command shows after the file dialog (the ROM folder's list) is closed.
+                if (auto* d = qobject_cast<QDialog*>(modal); d && !qobject_cast<QFileDialog*>(d)) d->reject();
+                return;
+            }
+            QFileDialog* d = ShownFileDialog();
+            if (!d || !QTest::qWaitForWindowExposed(d, XWindowFocus::kCeilingMs)) return;
+            answered = true;
+            shown = Clean(d->directory().absolutePath());
+            XdoMainWindow::Activate(d);
+            if (answer.isEmpty()) {
+                XdoMainWindow::Key("Escape");
+            } else {
+                XdoMainWindow::TypeText(answer);
+                XdoMainWindow::Key("Return");
+            }
+        });
+        timer.start(20);
+        open();
+        (void)QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); }, 15000);
+        timer.stop();
+        return shown;
+    }
+
+    void Key(const char* keys) {
+        XdoMainWindow::Activate(x.form.get());
+        XdoMainWindow::Key(keys);
+    }
+    QToolButton* OpenButton() { return x.form->findChild<QToolButton*>("TBtnOpen"); }
+    QPushButton* RomFolderButton() { return x.form->findChild<QPushButton*>("BtnRomFolder"); }
+    QToolButton* InsertTapeButton() {
+        TFormTapeBrowser* b = x.form->TapeBrowser();
+        if (b->isHidden()) {
+            x.form->MiTapeBrowserClick();
+            (void)QTest::qWaitForWindowExposed(b);
+            (void)x.wm.Framed(b);
+        }
+        return b->findChild<QToolButton*>("SBtnInsertTape");
+    }
+
+private slots:
+    void initTestCase() {
+        if (const char* missing = XdoMainWindow::Missing()) QSKIP(missing);
+        if (TestWindowManager::Program().isEmpty()) QSKIP("openbox is not installed");
+        QVERIFY(home.isValid());
+        QVERIFY2(x.wm.Start(), "openbox did not start");
+    }
+    void cleanupTestCase() { x.wm.Stop(); }
+    void cleanup() {
+        x.Close();
+        SetUserFilesDir("");
+    }
+
+    void withNothingUsedEveryDialogStartsInTheHome_data() {
+        QTest::addColumn<int>("command");
+        QTest::newRow("open (toolbar)") << 0;
+        QTest::newRow("open tape (Alt+F2)") << 1;
+        QTest::newRow("open snapshot (Shift+Alt+F2)") << 2;
+        QTest::newRow("save snapshot (Alt+F7)") << 3;
+        QTest::newRow("save picture") << 4;
+        QTest::newRow("ROM folder (first start)") << 5;
+        QTest::newRow("insert tape (tape browser)") << 6;
+    }
+    void withNothingUsedEveryDialogStartsInTheHome() {
+        QFETCH(int, command);
+        QVERIFY(Start());
+        const std::function<void()> open[] = {
+            [&] { QVERIFY(Click(OpenButton())); },
+            [&] { Key("alt+F2"); },
+            [&] { Key("shift+alt+F2"); },
+            [&] { Key("alt+F7"); },
+            [&] { x.form->MiPictureBmpClick(); },  // a menu item without a shortcut
+            [&] { QVERIFY(Click(RomFolderButton())); },
+            [&] { QVERIFY(Click(InsertTapeButton())); },
+        };
+        const QString shown = FolderShown(open[command]);
+        QCOMPARE(shown, Clean(home.path()));
+        QVERIFY(shown != Clean(x.prog->Path()));
+    }
+
+    void eachKindReopensWhereItWasLastUsed() {
+        QVERIFY(Start());
+        const QString snaps = home.path() + "/snaps", pictures = home.path() + "/pictures",
+                      roms = home.path() + "/roms";
+        for (const QString& d : {snaps, pictures, roms}) QVERIFY(QDir().mkpath(d));
+
+        // A snapshot saved in a folder of its own: both snapshot dialogs start there.
+        QCOMPARE(FolderShown([&] { Key("alt+F7"); }, snaps + "/first.psn"), Clean(home.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(snaps + "/first.psn"), XWindowFocus::kCeilingMs);
+        QCOMPARE(FolderShown([&] { Key("alt+F7"); }), Clean(snaps));
+        QCOMPARE(FolderShown([&] { Key("shift+alt+F2"); }), Clean(snaps));
+        // The open button follows the file last used, the snapshot.
+        QCOMPARE(FolderShown([&] { QVERIFY(Click(OpenButton())); }), Clean(snaps));
+
+        // Pictures keep their own folder.
+        QCOMPARE(FolderShown([&] { x.form->MiPictureBmpClick(); }, pictures + "/screen.bmp"), Clean(home.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pictures + "/screen.bmp"), XWindowFocus::kCeilingMs);
+        QCOMPARE(FolderShown([&] { x.form->MiPictureBmpClick(); }), Clean(pictures));
+        QCOMPARE(FolderShown([&] { Key("alt+F7"); }), Clean(snaps));
+
+        // The ROM folder chosen last.
+        QCOMPARE(FolderShown([&] { QVERIFY(Click(RomFolderButton())); }, roms), Clean(home.path()));
+        QCOMPARE(FolderShown([&] { QVERIFY(Click(RomFolderButton())); }), Clean(roms));
+    }
+};
+
+QTEST_MAIN(FileDialogFoldersTest)
+#include "FileDialogFoldersTest.moc"
