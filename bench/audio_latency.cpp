@@ -9,7 +9,14 @@
 //
 // A device that takes sound faster than real time (the ALSA null PCM:
 // ALSA_CONFIG_PATH=tests/qt/alsa-null.conf) is paced here at 44100 frames a
-// second, its frames counted as leaving after the latency it reports.
+// second, its frames counted as leaving after the latency it reports. A
+// callback that comes later than that latency found the device itself run
+// dry (the host held the sound thread up: any program clicks there); it is
+// counted apart, and the device's clock starts again from it, as a real
+// device's does, instead of taking the time it lost out of the ring at once.
+// The CPU thread wakes as the program's does: every PacedSlicesPerWake
+// periods, running the slices its host time is worth (at most twice as
+// many after a late wake-up), ending at the first slice the ring skips.
 // Without a device it says so and prints no figure.
 // With "whole-ring" it runs as the driver did before the lead: the ring kept
 // full and 880 frames per device call, for comparison.
@@ -53,6 +60,7 @@ struct Bench {
     int64_t framesOut = 0;   // frames handed to the device
     std::atomic<bool> paced{false};
     std::atomic<int> underruns{0};
+    std::atomic<int> deviceDry{0};  // callbacks later than the device's buffer
     int16_t lastLeft = 0;
     std::mutex m;
     std::deque<double> toggles;  // host times of speaker changes not yet heard
@@ -69,6 +77,9 @@ struct Bench {
             paced = true;
             SleepUntil(due);
             now = due;
+        } else if (framesOut > 0 && now > due + std::max(hostLatency, 0.001)) {
+            if (now >= countFrom) ++deviceDry;
+            start = now - double(framesOut) / SoundDriver::SampleRate;
         }
         if (now >= countFrom && driver.BufferedFrames() < int(frames)) ++underruns;
         SoundDriver::StreamCallback(input, output, frames, info, flags, &driver);
@@ -137,22 +148,35 @@ int main(int argc, char** argv) {
     // The CPU timer: a slice every paced period, skipped while the driver is
     // ahead; every 50th slice run toggles the speaker at its first cycle.
     const double period = SoundDriver::PacedSlicePeriodMicroseconds * 1e-6;
+    const int perWake = SoundDriver::PacedSlicesPerWake;
+    const double wake = period * perWake;
     const double begin = Now();
-    double next = begin;
+    double next = begin, last = begin, carry = 0, worstHold = 0;
     int slices = 0, skipped = 0;
     bool on = false;
     while (Now() - begin < seconds + 1.0) {
-        next += period;
+        next += wake;
         SleepUntil(next);
-        if (bench->driver.MixSlice()) {
-            ++skipped;
-            continue;
-        }
-        if (++slices % 50 == 0) {
-            on = !on;
-            std::lock_guard lk(bench->m);
-            bench->toggles.push_back(Now());
-            bench->driver.SetLevel(0, on ? 1 : 0, 0);
+        const double now = Now();
+        if (now > next + wake) next = now;  // deadlines passed meanwhile are dropped
+        if (now - begin > 1.0) worstHold = std::max(worstHold, now - last);
+        const double worth = (now - last) / period + carry;
+        int due = int(worth + 0.5);
+        carry = worth - due;
+        due = std::min(due, 2 * perWake);
+        last = now;
+        for (int k = 0; k < due; ++k) {
+            if (bench->driver.MixSlice()) {
+                ++skipped;
+                carry = 0;
+                break;
+            }
+            if (++slices % 50 == 0) {
+                on = !on;
+                std::lock_guard lk(bench->m);
+                bench->toggles.push_back(Now());
+                bench->driver.SetLevel(0, on ? 1 : 0, 0);
+            }
         }
     }
     Pa_StopStream(bench->stream);
@@ -179,7 +203,10 @@ int main(int argc, char** argv) {
     }
     std::printf("  speaker change to output: mean %.1f ms, worst %.1f ms over %zu changes (goal: within 40 ms)\n",
                 sum / double(l.size()) * 1000, worst * 1000, l.size());
-    std::printf("  %d slices run, %d ticks skipped, %d device calls short of sound\n", slices, skipped,
-                bench->underruns.load());
+    std::printf("  %d slices run, %d skipped, %d device calls short of sound, lead at the end %d frames\n", slices,
+                skipped, bench->underruns.load(), bench->driver.CurrentLeadFrames());
+    std::printf("  %d device calls later than the device's buffer (the host held the sound thread up), "
+                "CPU thread held up %.1f ms at worst\n",
+                bench->deviceDry.load(), worstHold * 1000);
     return 0;
 }

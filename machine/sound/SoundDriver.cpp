@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -61,7 +62,7 @@ SoundDriver::SoundDriver(int deviceIndex, int channelCount, std::span<const int>
     streamOpen_ = true;
     SetVolumes(volumes);
     startPending_ = true;
-    leadFrames_ = LeadFrames;
+    leadFrames_ = baseLeadFrames_ = LeadFrames;
 }
 
 SoundDriver::SoundDriver(NoDeviceTag, int channelCount, std::span<const int> volumes) {
@@ -182,10 +183,17 @@ void SoundDriver::MixIntoRing() {
 
 void SoundDriver::SetLeadFrames(int frames) {
     std::lock_guard lk(soundMutex_);
-    leadFrames_ = std::clamp(frames, 0, RingFrames);
+    leadFrames_ = baseLeadFrames_ = std::clamp(frames, 0, RingFrames);
+    framesSinceShort_ = 0;
+    leastSpare_ = INT_MAX;
 }
 
 int SoundDriver::GetLeadFrames() const {
+    std::lock_guard lk(soundMutex_);
+    return baseLeadFrames_;
+}
+
+int SoundDriver::CurrentLeadFrames() const {
     std::lock_guard lk(soundMutex_);
     return leadFrames_;
 }
@@ -381,6 +389,22 @@ void SoundDriver::FillOutput(int16_t* output, unsigned long frameCount) {
         output[i * 2 + 1] = lastFrame_[1];
     }
     ringFull_ = false;
+    if (baseLeadFrames_ > 0) {
+        if (n < frameCount) {
+            // The CPU thread was held up longer than the lead lasted.
+            leadFrames_ = std::min(leadFrames_ + LeadStepFrames, std::max(MaxLeadFrames, baseLeadFrames_));
+            framesSinceShort_ = 0;
+            leastSpare_ = INT_MAX;
+        } else if (leadFrames_ > baseLeadFrames_) {
+            // A slice less, once a while of calls all left at least a slice unread.
+            leastSpare_ = std::min(leastSpare_, int(avail - n));
+            if ((framesSinceShort_ += int64_t(frameCount)) >= LeadRelaxFrames) {
+                if (leastSpare_ >= SliceFrames) leadFrames_ = std::max(leadFrames_ - SliceFrames, baseLeadFrames_);
+                framesSinceShort_ = 0;
+                leastSpare_ = INT_MAX;
+            }
+        }
+    }
 }
 
 int SoundDriver::StreamCallback(const void*, void* output, unsigned long frameCount,

@@ -48,7 +48,9 @@ using SoundGenerator = Closure<void(int16_t* samples, int frames)>;
 // stream) skips the slice while that much mixed sound already waits, so a
 // level change reaches the device within the lead plus a slice, and the
 // device takes FramesPerBuffer frames per call. The ring still fills whole
-// before the stream first starts.
+// before the stream first starts. A host that holds the CPU thread up for
+// longer than the lead lasts (a loaded machine) makes a device call run
+// short, a click; the lead then grows for a while (LeadStepFrames).
 //
 // Threads: SetLevel and MixSlice run on the CPU thread, FillOutput on the
 // audio callback thread; SoundMutex guards channel buffers, ring and flags.
@@ -66,6 +68,15 @@ public:
     // Mixed sound kept ahead of a running device stream: 8 slices (16 ms), a
     // margin of about 10 ms of late CPU ticks over one device call.
     static constexpr int LeadFrames = 8 * SliceFrames;
+    // A device call that finds less than it asks for (the CPU thread held up
+    // longer than the lead lasts) raises the lead by LeadStepFrames, up to
+    // MaxLeadFrames (32 ms: with the host's buffer a change is heard in
+    // about 40 ms); after LeadRelaxFrames (10 s) of device output
+    // in which every call left a slice or more unread, it comes down a slice,
+    // to the lead set and no further.
+    static constexpr int LeadStepFrames = 2 * SliceFrames;
+    static constexpr int MaxLeadFrames = 16 * SliceFrames;
+    static constexpr int LeadRelaxFrames = 10 * SampleRate;
     static constexpr int WaveHeaderSize = 44;
     static constexpr int UnpacedSlicePeriodMicroseconds = 2000;
     static constexpr int PacedSlicePeriodMicroseconds = 1800;
@@ -114,6 +125,8 @@ public:
     // fills whole. Device streams start with LeadFrames, NoDevice with 0.
     void SetLeadFrames(int frames);
     int GetLeadFrames() const;
+    // The lead in force: the one set, or more after device calls ran short.
+    int CurrentLeadFrames() const;
 
     void SetVolumes(std::span<const int> volumes);
     void Mute();
@@ -181,7 +194,10 @@ private:
     bool startPending_ = false;
     bool paused_ = false;  // the device gets silence
     bool ringFull_ = false;
-    int leadFrames_ = 0;
+    int leadFrames_ = 0;      // in force
+    int baseLeadFrames_ = 0;  // as set
+    int64_t framesSinceShort_ = 0;
+    int leastSpare_ = 0x7FFFFFFF;  // fewest frames a device call left unread since then
     PaStream* stream_ = nullptr;
     int channelCount_ = 0;
     std::vector<Channel> channels_;

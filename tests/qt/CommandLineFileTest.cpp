@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "shell/FormMain.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/TestWindowManager.h"
@@ -60,7 +61,7 @@ private slots:
         };
         form->SetCommandLineFile(prog.Path(name));
         form->show();
-        QTRY_COMPARE_WITH_TIMEOUT(prompts.boxes.size(), size_t(1), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.boxes.size(), size_t(1), XWindowFocus::kCeilingMs);
         QCOMPARE(prompts.boxes.front().title, title);
         QVERIFY(at.shown && at.exposed);
         QVERIFY(at.overTheWindow);

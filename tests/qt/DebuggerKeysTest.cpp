@@ -14,6 +14,7 @@
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "shell/FormMain.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/TestWindowManager.h"
@@ -45,7 +46,7 @@ private slots:
         QFETCH(QString, list);
         form->ActionNamed("MiDebugger")->trigger();
         TFormDebugger* d = form->FormDebugger();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(QTest::qWaitForWindowExposed(d, XWindowFocus::kCeilingMs));
         QVERIFY(form->Owner().StoppedInDebugger());
         // A CALL operand followed four times gives the nesting list entries
         // to move through.
@@ -72,13 +73,13 @@ private slots:
         const Step steps[] = {{"Down", 8}, {"Down", 16}, {"Next", 96}, {"Up", 88}, {"Prior", 8}, {"Home", 0}};
         for (const Step& s : steps) {
             QVERIFY(Type(s.keys));
-            QTRY_COMPARE_WITH_TIMEOUT(d->ListOffset(TFormDebugger::SrcMem), s.offset, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(d->ListOffset(TFormDebugger::SrcMem), s.offset, XWindowFocus::kCeilingMs);
             QCOMPARE(QApplication::focusWidget(), target);
         }
         QVERIFY(Type("ctrl+c"));
-        QTRY_VERIFY_WITH_TIMEOUT(d->ValueEditor()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(d->ValueEditor()->isVisible(), XWindowFocus::kCeilingMs);
         QVERIFY(Type("Escape"));
-        QTRY_VERIFY_WITH_TIMEOUT(!d->ValueEditor()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->ValueEditor()->isVisible(), XWindowFocus::kCeilingMs);
     }
     void keysActOnTheListWhateverListHasTheFocus_data() {
         QTest::addColumn<QString>("list");

@@ -17,6 +17,7 @@
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "shell/FormMain.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/TestWindowManager.h"
@@ -41,7 +42,7 @@ class DebuggerWindowUseTest : public QObject {
     TFormDebugger* OpenDebugger() {
         form->ActionNamed("MiDebugger")->trigger();
         TFormDebugger* d = form->FormDebugger();
-        if (!QTest::qWaitForWindowExposed(d) || !x.wm.Framed(d)) return nullptr;
+        if (!QTest::qWaitForWindowExposed(d, XWindowFocus::kCeilingMs) || !x.wm.Framed(d)) return nullptr;
         return d;
     }
     ChipMemory& Mem() { return *form->Owner().GetMemory(); }
@@ -81,6 +82,7 @@ private slots:
     void initTestCase() {
         if (const char* why = XdoMainWindow::Missing()) QSKIP(why);
         QVERIFY(x.wm.Start());
+        XWindowFocus::AllowSlowDoubleClicks();
     }
 
     void init() { QVERIFY(x.Show()); }
@@ -105,7 +107,7 @@ private slots:
         QVERIFY(d->ValueEditor()->isVisible());
         d->ValueEditor()->setText("#5000");
         QVERIFY(d->ValueEnter());
-        QTRY_VERIFY_WITH_TIMEOUT(!d->ValueEditor()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->ValueEditor()->isVisible(), XWindowFocus::kCeilingMs);
         QCOMPARE(d->MemAddress(), uint16_t(0x5000));
         QVERIFY(XdoMainWindow::Activate(d));
 
@@ -132,22 +134,21 @@ private slots:
             QVERIFY(line->text().size() > c.col);
             QVERIFY(DoubleClick(CharacterCentre(line, c.col)));
             QLineEdit* e = c.editor ? d->AsciiEditor() : d->DumpEditor();
-            QTRY_VERIFY2_WITH_TIMEOUT(e->isVisible(), qPrintable(QString("column %1 of \"%2\"").arg(c.col).arg(line->text())),
-                                      5000);
+            QTRY_VERIFY2_WITH_TIMEOUT(e->isVisible(), qPrintable(QString("column %1 of \"%2\"").arg(c.col).arg(line->text())), XWindowFocus::kCeilingMs);
             const int first = c.editor ? c.place : c.place * 4 + 1;
             QCOMPARE(e->selectionStart(), first);
             QVERIFY(Key("Escape"));
-            QTRY_VERIFY_WITH_TIMEOUT(!e->isVisible(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!e->isVisible(), XWindowFocus::kCeilingMs);
         }
         // The letter typed after a click on the last character is that byte's.
         d->SetType(TFormDebugger::TypeDump);
         d->FormShow();
         QVERIFY(Settled(d->Line(1)));
         QVERIFY(DoubleClick(CharacterCentre(d->Line(1), 48)));
-        QTRY_VERIFY_WITH_TIMEOUT(d->AsciiEditor()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(d->AsciiEditor()->isVisible(), XWindowFocus::kCeilingMs);
         QVERIFY(Type("z"));
         QVERIFY(Key("Return"));
-        QTRY_VERIFY_WITH_TIMEOUT(!d->AsciiEditor()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->AsciiEditor()->isVisible(), XWindowFocus::kCeilingMs);
         QCOMPARE(Mem().ReadByte(0x500F), uint8_t('z'));
         QCOMPARE(Mem().ReadByte(0x500E), uint8_t(0x41 + 14));
     }
@@ -169,13 +170,13 @@ private slots:
         d->EnterStopped();
         QVERIFY(XdoMainWindow::Activate(d));
         QVERIFY(Key("F5"));
-        QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(d->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), XWindowFocus::kCeilingMs);
+        QTRY_VERIFY_WITH_TIMEOUT(d->isVisible(), XWindowFocus::kCeilingMs);
         QVERIFY(o.StoppedInDebugger());
         QCOMPARE(o.GetCpu()->PC, uint16_t(0x4002));
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(d), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(d), XWindowFocus::kCeilingMs);
         QVERIFY(Key("F7"));
-        QTRY_COMPARE_WITH_TIMEOUT(o.GetCpu()->PC, uint16_t(0x4003), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(o.GetCpu()->PC, uint16_t(0x4003), XWindowFocus::kCeilingMs);
     }
 
     // The peripheral-status, search and disassembly windows open on their
@@ -198,7 +199,7 @@ private slots:
         const QPoint at = b->mapToGlobal(b->rect().center());
         QVERIFY(Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
         QVERIFY(Xdo({"click", "1"}));
-        QTRY_VERIFY_WITH_TIMEOUT(side->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(side->isVisible(), XWindowFocus::kCeilingMs);
         QVERIFY(x.wm.Framed(side));
         QVERIFY(Settled(side));
         const QRect me = d->frameGeometry(), other = side->frameGeometry();
@@ -242,17 +243,17 @@ private slots:
         for (const QString& refused : {QString("#"), QString(" "), QString("g"), QString("-")}) {
             const int beeps = dbgwin::BeepCount();
             QVERIFY(Type(refused));
-            QTRY_COMPARE_WITH_TIMEOUT(dbgwin::BeepCount(), beeps + 1, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(dbgwin::BeepCount(), beeps + 1, XWindowFocus::kCeilingMs);
             QCOMPARE(e->text(), before);
             QCOMPARE(e->selectionStart(), start);
         }
         QCOMPARE(before, decimal ? QString("00291") : QString("#0123"));
         QVERIFY(Type("1"));
-        QTRY_COMPARE_WITH_TIMEOUT(e->text(), decimal ? QString("10291") : QString("#1123"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(e->text(), decimal ? QString("10291") : QString("#1123"), XWindowFocus::kCeilingMs);
         QVERIFY(Type(decimal ? "3" : "c"));
-        QTRY_COMPARE_WITH_TIMEOUT(e->text(), decimal ? QString("13291") : QString("#1C23"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(e->text(), decimal ? QString("13291") : QString("#1C23"), XWindowFocus::kCeilingMs);
         QVERIFY(Key("Return"));
-        QTRY_VERIFY_WITH_TIMEOUT(!e->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!e->isVisible(), XWindowFocus::kCeilingMs);
         QCOMPARE(form->Owner().GetCpu()->GetBC(), uint16_t(decimal ? 13291 : 0x1C23));
     }
     void valueEditorTakesOnlyWhatItsFieldAllows_data() {

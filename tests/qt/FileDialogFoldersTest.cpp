@@ -17,6 +17,7 @@
 
 #include "common/Paths.h"
 #include "shell/FirstStartPanel.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/XdoMainWindow.h"
 #include "tools/tape/window/TapeBrowser.h"
 
@@ -53,7 +54,7 @@ class FileDialogFoldersTest : public QObject {
         x.prompts.real = &DefaultPrompts();  // the real file dialogs
         x.form->show();
         SetUserFilesDir(home.path().toStdString());
-        if (!QTest::qWaitForWindowExposed(x.form.get()) || !x.wm.Framed(x.form.get())) return false;
+        if (!QTest::qWaitForWindowExposed(x.form.get(), XWindowFocus::kCeilingMs) || !x.wm.Framed(x.form.get())) return false;
         // Clicked where the window has come to rest, with the first-start panel shown.
         QRect last;
         int still = 0;
@@ -62,7 +63,7 @@ class FileDialogFoldersTest : public QObject {
             still = now == last ? still + 1 : 0;
             last = now;
             return still >= 10 && RomFolderButton() && RomFolderButton()->isVisible();
-        }, 5000);
+        }, XWindowFocus::kCeilingMs);
         return XdoMainWindow::Activate(x.form.get());
     }
 
@@ -80,7 +81,7 @@ class FileDialogFoldersTest : public QObject {
                 return;
             }
             QFileDialog* d = ShownFileDialog();
-            if (!d || !QTest::qWaitForWindowExposed(d)) return;
+            if (!d || !QTest::qWaitForWindowExposed(d, XWindowFocus::kCeilingMs)) return;
             answered = true;
             shown = Clean(d->directory().absolutePath());
             XdoMainWindow::Activate(d);
@@ -162,7 +163,7 @@ private slots:
 
         // A snapshot saved in a folder of its own: both snapshot dialogs start there.
         QCOMPARE(FolderShown([&] { Key("alt+F7"); }, snaps + "/first.psn"), Clean(home.path()));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(snaps + "/first.psn"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(snaps + "/first.psn"), XWindowFocus::kCeilingMs);
         QCOMPARE(FolderShown([&] { Key("alt+F7"); }), Clean(snaps));
         QCOMPARE(FolderShown([&] { Key("shift+alt+F2"); }), Clean(snaps));
         // The open button follows the file last used, the snapshot.
@@ -170,7 +171,7 @@ private slots:
 
         // Pictures keep their own folder.
         QCOMPARE(FolderShown([&] { x.form->MiPictureBmpClick(); }, pictures + "/screen.bmp"), Clean(home.path()));
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pictures + "/screen.bmp"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pictures + "/screen.bmp"), XWindowFocus::kCeilingMs);
         QCOMPARE(FolderShown([&] { x.form->MiPictureBmpClick(); }), Clean(pictures));
         QCOMPARE(FolderShown([&] { Key("alt+F7"); }), Clean(snaps));
 

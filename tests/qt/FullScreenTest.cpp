@@ -16,6 +16,7 @@
 #include "machine/screen/ScreenDAD85.h"
 #include "shell/FormMain.h"
 #include "shell/ScreenView.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/ScreenPictures.h"
 #include "tests/qt/StandInMonitor.h"
@@ -30,7 +31,7 @@ class FullScreenTest : public QObject {
     // Alt+Enter as the user presses it.
     static void AltEnter(TFormMain& form) {
         form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form, XWindowFocus::kCeilingMs));
         QTest::keyClick(&form, Qt::Key_Return, Qt::AltModifier);
     }
 
@@ -83,9 +84,9 @@ private slots:
         auto form = std::make_unique<TFormMain>(prompts);
         QCOMPARE(ApplicationTag, 0);
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(form.get(), XWindowFocus::kCeilingMs));
         QVERIFY(manager.Framed(form.get()));
-        QTRY_COMPARE_WITH_TIMEOUT(form->frameGeometry().topLeft(), QPoint(40, 30), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(form->frameGeometry().topLeft(), QPoint(40, 30), XWindowFocus::kCeilingMs);
 
         // The monitor draws its pattern; the CPU is then held where it ended,
         // while the screen timer goes on painting.
@@ -95,13 +96,13 @@ private slots:
             form->SetPause(0, 0);
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(heldAtTheEnd(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(heldAtTheEnd(), XWindowFocus::kCeilingMs);
         // The lit pixels of the pattern at a scale: 128 rows of 3, 128 of 1.
         auto lit = [](int scale) { return (128 * 3 + 128 * 1) * scale * scale; };
         const int w = ScreenDAD85::WidthOf(windowSize, false), h = ScreenDAD85::HeightOf(windowSize);
         // Under load the window system's answer with the window's size may come
         // after the one with its place (seen: a frame of 1 x 1 at 40, 30).
-        QTRY_VERIFY_WITH_TIMEOUT(form->frameGeometry().width() > w && form->frameGeometry().height() > h, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->frameGeometry().width() > w && form->frameGeometry().height() > h, XWindowFocus::kCeilingMs);
         const QRect windowBefore = form->frameGeometry();
         const QSize clientBefore = form->size();
         ScreenDAD85& screen = *form->Owner().GetScreen();
@@ -112,8 +113,8 @@ private slots:
         QCOMPARE(prompts.Infos().size(), 1);  // the full-screen information box
         QScreen* monitor = form->windowHandle()->screen();
         const QRect all = monitor->geometry();
-        QTRY_COMPARE_WITH_TIMEOUT(form->geometry(), all, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(form->Screen()->geometry(), QRect(QPoint(0, 0), all.size()), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(form->geometry(), all, XWindowFocus::kCeilingMs);
+        QTRY_COMPARE_WITH_TIMEOUT(form->Screen()->geometry(), QRect(QPoint(0, 0), all.size()), XWindowFocus::kCeilingMs);
         QCOMPARE(screen.Width(), 576);
         QCOMPARE(screen.Height(), 512);
         // Centred by the renderer's offsets on the monitor.
@@ -126,8 +127,7 @@ private slots:
             (bitmap = BitmapAsImage(screen),
              shot = monitor->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32),
              wrong = CountDifferencesAt(shot, bitmap, screen.GetOffsetX(), screen.GetOffsetY()),
-             shot.size() == all.size() && CountLit(bitmap) == lit(2) && wrong == 0),
-            10000);
+             shot.size() == all.size() && CountLit(bitmap) == lit(2) && wrong == 0), XWindowFocus::kCeilingMs);
         QCOMPARE(CountLit(shot), lit(2));
 
         AltEnter(*form);
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(form->WindowSize(), windowSize);
         QVERIFY(form->ActionNamed(windowSize == 0 ? "MiSize100" : windowSize == 1 ? "MiSize200" : "MiSize300")->isChecked());
         QVERIFY(!form->ActionNamed("MiSizeFull")->isChecked());
-        QTRY_COMPARE_WITH_TIMEOUT(form->frameGeometry(), windowBefore, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(form->frameGeometry(), windowBefore, XWindowFocus::kCeilingMs);
         QCOMPARE(form->size(), clientBefore);
         QCOMPARE(form->Screen()->size(), QSize(w + 1, h));
         // And the window shows the picture again.
@@ -144,8 +144,7 @@ private slots:
             (bitmap = BitmapAsImage(screen),
              shot = monitor->grabWindow(form->winId(), at.x(), at.y(), w + 1, h).toImage().convertToFormat(QImage::Format_RGB32),
              shot.size() == QSize(w + 1, h) && CountLit(bitmap) == lit(windowSize + 1) &&
-                 CountDifferencesAt(shot, bitmap, 0, 0) == 0),
-            10000);
+                 CountDifferencesAt(shot, bitmap, 0, 0) == 0), XWindowFocus::kCeilingMs);
         form.reset();
     }
 };

@@ -16,6 +16,7 @@
 #include "shell/FormMain.h"
 #include "shell/recording/FormActionRecording.h"
 #include "shell/settings/FormSettings.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/TestWindowManager.h"
 
@@ -51,7 +52,8 @@ class HostKeysTest : public QObject, public MainWindowFixture {
         w->raise();
         w->activateWindow();
         Xdo({"windowactivate", "--sync", QString::number(w->winId())});
-        return QTest::qWaitForWindowActive(w, 10000);
+        return QTest::qWaitFor([w] { return XWindowFocus::IsActive(w) && QApplication::activeWindow() == w; },
+                               XWindowFocus::kCeilingMs);
     }
     // The scanner at 4000h, logging into the screen at C800h; the machine runs.
     void RunScanner() {
@@ -66,7 +68,7 @@ class HostKeysTest : public QObject, public MainWindowFixture {
         form->Owner().GetCpu()->Halt = 0;
         form->SetPause(0, 1);
         const int32_t start = form->Owner().GetSliceCount();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().GetSliceCount() > start + 20, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().GetSliceCount() > start + 20, XWindowFocus::kCeilingMs);
     }
     std::vector<uint8_t> Screen() {
         std::vector<uint8_t> s;
@@ -83,10 +85,10 @@ class HostKeysTest : public QObject, public MainWindowFixture {
         Xdo({"type", "--delay", QString::number(delayMs), text});
         Xdo({"key", "Return"});
         ChipMemory& m = *form->Owner().GetMemory();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().KeyEvents().Waiting() == 0 && m.ReadByte(kCount) >= keyDowns, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().KeyEvents().Waiting() == 0 && m.ReadByte(kCount) >= keyDowns, XWindowFocus::kCeilingMs);
         // Some frames more: nothing else may come.
         const int32_t start = form->Owner().GetSliceCount();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().GetSliceCount() > start + 50, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
         QCOMPARE(int(m.ReadByte(kCount)), keyDowns);
         form->SetPause(1, 1);
         screen = Screen();
@@ -136,15 +138,15 @@ private slots:
         QCOMPARE(form->RunState(), 1);
         Xdo({"type", "--delay", "20", "abcdefgh"});
         Xdo({"keydown", "q"});
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().KeyEvents().Live().IsDown('Q'), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().KeyEvents().Live().IsDown('Q'), XWindowFocus::kCeilingMs);
         form->ActionNamed("MiPaused")->trigger();
         QCOMPARE(form->RunState(), 0);
         ChipMemory& m = *form->Owner().GetMemory();
-        QTRY_VERIFY_WITH_TIMEOUT(m.ReadByte(kCount) >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m.ReadByte(kCount) >= 1, XWindowFocus::kCeilingMs);
         Xdo({"keyup", "q"});
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().KeyEvents().Waiting() == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().KeyEvents().Waiting() == 0, XWindowFocus::kCeilingMs);
         const int32_t start = form->Owner().GetSliceCount();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().GetSliceCount() > start + 50, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
         form->SetPause(1, 1);
         QCOMPARE(int(m.ReadByte(kCount)), 1);
         const int log = kScreenLog;
@@ -181,7 +183,7 @@ private slots:
         QVERIFY(target->isVisible());
         QVERIFY(Focus(target));
         Xdo({"key", keys});
-        QTRY_VERIFY_WITH_TIMEOUT(!session.IsOpen(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.IsOpen(), XWindowFocus::kCeilingMs);
         QVERIFY(!form->ActionNamed("MiStopPrc")->isEnabled());
     }
 
@@ -196,7 +198,7 @@ private slots:
         };
         QVERIFY(Focus(form.get()));
         Xdo({"key", "alt+r"});
-        QTRY_COMPARE_WITH_TIMEOUT(page, 5, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(page, 5, XWindowFocus::kCeilingMs);
 
         const std::string prc = prog->Path("altr.prc").toStdString();
         prompts.paths = {prc};
@@ -210,7 +212,7 @@ private slots:
         prompts.dialogs.clear();
         QVERIFY(Focus(form.get()));
         Xdo({"key", "alt+r"});
-        QTRY_VERIFY_WITH_TIMEOUT(form->FormActionRecording()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form->FormActionRecording()->isVisible(), XWindowFocus::kCeilingMs);
         QVERIFY(!prompts.dialogs.contains("FormSettings"));
     }
 };

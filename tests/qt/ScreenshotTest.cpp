@@ -18,6 +18,7 @@
 #include "machine/screen/ScreenDAD85.h"
 #include "shell/FormMain.h"
 #include "shell/ScreenView.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/ScreenPictures.h"
 #include "tests/qt/StandInMonitor.h"
@@ -110,7 +111,7 @@ private slots:
         auto form = std::make_unique<TFormMain>(prompts);
         QCOMPARE(ApplicationTag, 0);
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(form.get(), XWindowFocus::kCeilingMs));
         QVERIFY(!form->FirstShowPending());
         QCOMPARE(form->RunState(), 0);
         ScreenView* view = form->Screen();
@@ -121,7 +122,7 @@ private slots:
         const int w = ScreenDAD85::kShownBytes * 6 * look.scale;
         const int h = ScreenDAD85::kRows * look.scale;
         const int lit = (128 * 3 + 128 * 1) * look.scale * look.scale;  // even rows 3 pixels, odd rows 1
-        QTRY_VERIFY_WITH_TIMEOUT(view->PaintedFrames() > 0 && CountLit(view->grab().toImage()) == lit, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->PaintedFrames() > 0 && CountLit(view->grab().toImage()) == lit, XWindowFocus::kCeilingMs);
 
         // Hold the machine where the monitor ended (the last stores come a few
         // instructions before it), then compare what shows.
@@ -131,14 +132,14 @@ private slots:
             form->SetPause(0, 1);
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(heldAtTheEnd(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(heldAtTheEnd(), XWindowFocus::kCeilingMs);
         QCOMPARE(form->RunState(), 1);
         QCOMPARE(int(form->Owner().GetMemory()->GetBootFlag()), 0);
         for (int i = 0; i < 10; ++i) form->TimerRefreshScreenTimer();  // a fresh frame of the held machine
         const QImage bitmap = BitmapAsImage(screen);
         QCOMPARE(bitmap.size(), QSize(w, h));
         // A width change seen by the last ticks reaches the window as a posted re-layout.
-        QTRY_COMPARE_WITH_TIMEOUT(view->size(), QSize(w + 1, h), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->size(), QSize(w + 1, h), XWindowFocus::kCeilingMs);
 
         // The bitmap holds the pattern in the colours of the profile and size.
         int wrongPixels = 0;
@@ -165,8 +166,7 @@ private slots:
             (windowShot = host->grabWindow(form->winId(), at.x(), at.y(), view->width(), view->height())
                               .toImage()
                               .convertToFormat(QImage::Format_RGB32),
-             windowShot.size() == view->size() && CountDifferences(windowShot, bitmap) == 0),
-            10000);
+             windowShot.size() == view->size() && CountDifferences(windowShot, bitmap) == 0), XWindowFocus::kCeilingMs);
 
         const QString name = QString("screen-%1-%2-%3.png").arg(model, profile, size);
         QVERIFY(windowShot.save(prog.Path(name), "PNG"));

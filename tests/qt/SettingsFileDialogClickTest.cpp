@@ -15,6 +15,7 @@
 
 #include "ui/FileDialogs.h"
 #include "shell/settings/FormSettings.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/TestWindowManager.h"
 
@@ -24,7 +25,7 @@ namespace {
 bool Xdotool(const QStringList& args) {
     QProcess p;
     p.start(QStandardPaths::findExecutable("xdotool"), args);
-    const bool ok = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const bool ok = p.waitForFinished(XWindowFocus::kCeilingMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!ok) qWarning() << "xdotool" << args << p.readAllStandardError();
     return ok;
 }
@@ -49,6 +50,7 @@ private slots:
         if (!TestWindowManager::OnX11()) QSKIP("real pointer events need an X server (xvfb-run)");
         if (QStandardPaths::findExecutable("xdotool").isEmpty()) QSKIP("xdotool is not installed");
         if (TestWindowManager::Program().isEmpty()) QSKIP("openbox is not installed");
+        XWindowFocus::AllowSlowDoubleClicks();
     }
     void cleanupTestCase() { manager.Stop(); }
     void cleanup() { w.Stop(); }
@@ -76,7 +78,7 @@ private slots:
         w.Start();
         QVERIFY(!QTest::currentTestFailed());
         w.prompts.real = &DefaultPrompts();  // the real settings and file dialogs
-        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get(), XWindowFocus::kCeilingMs));
         QVERIFY(manager.Framed(w.form.get()));
         QVERIFY(w.prog->Write("test.rom", QByteArray(4096, '\0')));
 
@@ -88,14 +90,14 @@ private slots:
                 if (failure.isEmpty()) failure = why;  // the first reason, not its consequences
                 settings->reject();
             };
-            if (!QTest::qWaitForWindowActive(settings)) return fail("settings not active");
+            if (!QTest::qWaitForWindowActive(settings, XWindowFocus::kCeilingMs)) return fail("settings not active");
             settings->SelectPage(1);  // the Model page
             auto* open = settings->findChild<QToolButton*>("SbMonOpen");
             if (!open || !QTest::qWaitFor([&] { return open->isVisible(); })) return fail("no SbMonOpen");
             // The file dialog's window goes when it closes.
             QPointer<QFileDialog> dialog = OpenDialog();
             MainWindowFixture::WhenShown(dialog, [&, dialog] {
-                if (!QTest::qWaitForWindowActive(dialog)) return fail("file dialog not active"), dialog->reject();
+                if (!QTest::qWaitForWindowActive(dialog, XWindowFocus::kCeilingMs)) return fail("file dialog not active"), dialog->reject();
                 // The view the dialog shows: its list or its details.
                 QAbstractItemView* list = dialog->findChild<QListView*>("listView");
                 if (!list || !list->isVisible()) list = dialog->findChild<QAbstractItemView*>("treeView");
@@ -109,7 +111,7 @@ private slots:
                     }
                     return file.isValid();
                 };
-                if (!QTest::qWaitFor(found, 5000)) return fail("test.rom not listed"), dialog->reject();
+                if (!QTest::qWaitFor(found, XWindowFocus::kCeilingMs)) return fail("test.rom not listed"), dialog->reject();
                 // The folder model sorts and lays out its rows after loading them:
                 // click only once the file's place has stayed the same for a while.
                 QRect r;
@@ -130,12 +132,12 @@ private slots:
                     QPushButton* accept = nullptr;
                     for (QPushButton* b : dialog->findChildren<QPushButton*>())
                         if (b->isVisible() && b->isDefault()) accept = b;
-                    if (!accept || !QTest::qWaitFor([&] { return accept->isEnabled(); }, 3000))
+                    if (!accept || !QTest::qWaitFor([&] { return accept->isEnabled(); }, XWindowFocus::kCeilingMs))
                         return fail("no Open button"), dialog->reject();
                     if (!ClickAt(Centre(accept))) return fail("xdotool failed"), dialog->reject();
                 }
                 // Never left open when the clicks did not close it.
-                if (!QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000)) {
+                if (!QTest::qWaitFor([&] { return !dialog->isVisible(); }, XWindowFocus::kCeilingMs)) {
                     fail("the file dialog did not take the file");
                     dialog->reject();
                 }
@@ -146,10 +148,10 @@ private slots:
             if (!edit || !edit->text().endsWith("test.rom")) return fail("monitor file not taken: " + (edit ? edit->text() : ""));
             // Back in the settings dialog: the user moves to OK and clicks once.
             auto* ok = settings->findChild<QPushButton*>("BtnOk");
-            if (!clickAtOnce && !QTest::qWaitFor([&] { return settings->isActiveWindow(); }, 5000))
+            if (!clickAtOnce && !QTest::qWaitFor([&] { return settings->isActiveWindow(); }, XWindowFocus::kCeilingMs))
                 return fail("settings not active again");
             okClicked = ClickAt(Centre(ok));
-            if (!QTest::qWaitFor([&] { return !settings->isVisible(); }, 5000)) fail("one click on OK did not close the dialog");
+            if (!QTest::qWaitFor([&] { return !settings->isVisible(); }, XWindowFocus::kCeilingMs)) fail("one click on OK did not close the dialog");
         });
         w.form->TBtnSettingsClick();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "shell/FormMain.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/TestWindowManager.h"
@@ -73,7 +74,7 @@ class TapeBrowserKeysTest : public QObject {
         list->setFocus(Qt::OtherFocusReason);
         list->clearSelection();
         list->setCurrentItem(list->topLevelItem(2));
-        return QTest::qWaitFor([list] { return QApplication::focusWidget() == list; }, 5000) &&
+        return QTest::qWaitFor([list] { return QApplication::focusWidget() == list; }, XWindowFocus::kCeilingMs) &&
                list->topLevelItem(2)->isSelected();
     }
 
@@ -93,8 +94,8 @@ private slots:
         QCOMPARE(b->Deck().CurrentIndex(), 0);
         QVERIFY(FocusTheList(b));
         QVERIFY(Type("space"));
-        QTRY_COMPARE_WITH_TIMEOUT(b->Deck().CurrentIndex(), 2, 5000);
-        QCOMPARE(QApplication::activeWindow(), static_cast<QWidget*>(b));
+        QTRY_COMPARE_WITH_TIMEOUT(b->Deck().CurrentIndex(), 2, XWindowFocus::kCeilingMs);
+        QVERIFY(XWindowFocus::IsActive(b));
     }
 
     void keysForTheMachineGoToTheMainWindow() {
@@ -103,7 +104,8 @@ private slots:
         QVERIFY(b);
         QVERIFY(FocusTheList(b));
         QVERIFY(Type(keys));
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(form.get()), 5000);
+        // The window manager's activation of the main window, as the browser asked.
+        QVERIFY(XdoMainWindow::WaitActive(form.get()));
         // The key went nowhere in the list: the selection stays.
         QVERIFY(b->ListViewTape->topLevelItem(2)->isSelected());
         QCOMPARE(b->Deck().CurrentIndex(), 0);
@@ -130,7 +132,7 @@ private:
         f.close();
         if (!form->OpenTapeFile(path)) return nullptr;
         TFormTapeBrowser* b = form->TapeBrowser();
-        if (!b || !QTest::qWaitForWindowExposed(b) || b->ListViewTape->topLevelItemCount() != 3) return nullptr;
+        if (!b || !QTest::qWaitForWindowExposed(b, XWindowFocus::kCeilingMs) || b->ListViewTape->topLevelItemCount() != 3) return nullptr;
         return b;
     }
 };

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "shell/FormMain.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/XdoMainWindow.h"
@@ -26,14 +27,14 @@ class TapeBrowserSizeTest : public QObject {
     // Waits until the window is framed and its frame has stayed the same
     // for a while; its height.
     int SettledFrameHeight(QWidget* window) {
-        if (!QTest::qWaitForWindowExposed(window) || !manager.Framed(window)) return -1;
+        if (!QTest::qWaitForWindowExposed(window, XWindowFocus::kCeilingMs) || !manager.Framed(window)) return -1;
         QRect last;
         int still = 0;
         (void)QTest::qWaitFor([&] {
             still = window->frameGeometry() == last ? still + 1 : 0;
             last = window->frameGeometry();
             return still >= 15;
-        }, 5000);
+        }, XWindowFocus::kCeilingMs);
         return window->frameGeometry().height();
     }
     // Drags the frame's bottom edge down by dy pixels with the mouse.
@@ -70,7 +71,7 @@ private slots:
             FakePrompts prompts;
             auto form = std::make_unique<TFormMain>(prompts);
             form->show();
-            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            QVERIFY(QTest::qWaitForWindowExposed(form.get(), XWindowFocus::kCeilingMs));
             form->MiTapeBrowserClick();
             TFormTapeBrowser* browser = form->TapeBrowser();
             const int shown = SettledFrameHeight(browser);
@@ -81,7 +82,7 @@ private slots:
                 // The user makes it taller; that height is the one kept.
                 QVERIFY(XdoMainWindow::Activate(browser));
                 QVERIFY(DragBottomEdge(browser, 60));
-                QVERIFY(QTest::qWaitFor([&] { return browser->frameGeometry().height() > shown + 20; }, 5000));
+                QVERIFY(QTest::qWaitFor([&] { return browser->frameGeometry().height() > shown + 20; }, XWindowFocus::kCeilingMs));
                 expected = SettledFrameHeight(browser);
             }
             QVERIFY(form->close());

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include "tests/qt/XWindowFocus.h"
 #include "ui/WindowPlacement.h"
 
 class TestWindowManager {
@@ -27,7 +28,7 @@ public:
         if (program.isEmpty()) return false;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(program, {"--sm-disable"});
-        if (!process.waitForStarted(5000)) return false;
+        if (!process.waitForStarted(XWindowFocus::kCeilingMs)) return false;
         // A window shown before the manager runs may stay unframed: a new
         // probe for every try.
         for (int attempt = 0; attempt < 40; ++attempt) {
@@ -51,7 +52,7 @@ public:
     // Waits until the window's frame is known (at once without a manager).
     bool Framed(QWidget* window) {
         if (!Running()) return true;
-        return QTest::qWaitFor([&] { return LearnFrame(window); }, 10000);
+        return QTest::qWaitFor([&] { return LearnFrame(window); }, XWindowFocus::kCeilingMs);
     }
 
 private:

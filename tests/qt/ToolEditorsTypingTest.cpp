@@ -20,6 +20,7 @@
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "shell/FormMain.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/TestWindowManager.h"
@@ -44,7 +45,7 @@ class ToolEditorsTypingTest : public QObject {
     TFormDebugger* OpenDebugger() {
         form->ActionNamed("MiDebugger")->trigger();
         TFormDebugger* d = form->FormDebugger();
-        if (!QTest::qWaitForWindowExposed(d)) return nullptr;
+        if (!QTest::qWaitForWindowExposed(d, XWindowFocus::kCeilingMs)) return nullptr;
         return d;
     }
     ChipMemory& Mem() { return *form->Owner().GetMemory(); }
@@ -53,6 +54,7 @@ private slots:
     void initTestCase() {
         if (const char* why = XdoMainWindow::Missing()) QSKIP(why);
         QVERIFY(x.wm.Start());
+        XWindowFocus::AllowSlowDoubleClicks();
     }
 
     void init() { QVERIFY(x.Show()); }
@@ -77,14 +79,14 @@ private slots:
         QString shown = QString::fromLatin1(expected);
         shown.replace(QChar(0x07), QChar('.'));
         QVERIFY(Type(typed));
-        QTRY_COMPARE_WITH_TIMEOUT(e->text(), shown, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(e->text(), shown, XWindowFocus::kCeilingMs);
         // Cut and paste would change the length: they do nothing here (the
         // keys reach the field in order, so Enter comes after them).
         QGuiApplication::clipboard()->setText("0123456789");
         QVERIFY(Key("ctrl+x"));
         QVERIFY(Key("ctrl+v"));
         QVERIFY(Key("Return"));
-        QTRY_VERIFY_WITH_TIMEOUT(!e->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!e->isVisible(), XWindowFocus::kCeilingMs);
         QCOMPARE(e->text(), shown);  // never longer or shorter
         QByteArray got;
         for (int i = 0; i < count; ++i) got += char(Mem().ReadByte(0x5000 + i));
@@ -121,16 +123,16 @@ private slots:
         QVERIFY(Run({"mousemove", "--sync", QString::number(at.x() + 40), QString::number(at.y() + 300)}));
         QVERIFY(Run({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
         QVERIFY(Run({"click", "--repeat", "2", "--delay", "80", "1"}));
-        QTRY_VERIFY_WITH_TIMEOUT(d->ValueEditor()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(d->ValueEditor()->isVisible(), XWindowFocus::kCeilingMs);
         QVERIFY(!item->data(Qt::CheckStateRole).isValid());  // no check box
         QCOMPARE(item->background().color(), d->HighlightColor());
         QVERIFY(!(item->flags() & Qt::ItemIsUserCheckable));
         QCOMPARE(d->Run().Bp(2).active.load(), uint8_t(1));  // still armed
         QVERIFY(FocusIn(d, d->ValueEditor()));
         QVERIFY(Type("4"));
-        QTRY_VERIFY_WITH_TIMEOUT(d->ValueEditor()->text().startsWith("#4"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(d->ValueEditor()->text().startsWith("#4"), XWindowFocus::kCeilingMs);
         QVERIFY(Key(finish));
-        QTRY_VERIFY_WITH_TIMEOUT(!d->ValueEditor()->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!d->ValueEditor()->isVisible(), XWindowFocus::kCeilingMs);
         QCOMPARE(item->checkState(), Qt::Checked);
         QCOMPARE(item->background().style(), Qt::NoBrush);
         QVERIFY(item->flags() & Qt::ItemIsUserCheckable);
@@ -150,7 +152,7 @@ private slots:
         QVERIFY(d);
         d->SbFindClick();
         TFormDbgFind* f = d->FormDbgFind();
-        QVERIFY(QTest::qWaitForWindowExposed(f));
+        QVERIFY(QTest::qWaitForWindowExposed(f, XWindowFocus::kCeilingMs));
         f->radioAscii->click();
         QLineEdit* ascii = f->ascii;
         QVERIFY(FocusIn(f, ascii));
@@ -159,10 +161,10 @@ private slots:
         const QPoint at = ascii->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
         ascii->setCursorPosition(0);
         QTest::mouseClick(ascii, Qt::LeftButton, {}, at);
-        QTRY_COMPARE_WITH_TIMEOUT(ascii->selectionStart(), 13, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ascii->selectionStart(), 13, XWindowFocus::kCeilingMs);
         QCOMPARE(ascii->selectedText().size(), 1);
         QVERIFY(Type("AB"));
-        QTRY_VERIFY_WITH_TIMEOUT(f->checkVal[4]->isChecked(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->checkVal[4]->isChecked(), XWindowFocus::kCeilingMs);
         QCOMPARE(f->GetPattern().pattern[3], uint8_t('A'));
         QCOMPARE(f->GetPattern().pattern[4], uint8_t('B'));
         QCOMPARE(f->GetPattern().mask[3], uint8_t(0xFF));
@@ -180,9 +182,9 @@ private slots:
         const QPoint hash = values->inputMethodQuery(Qt::ImCursorRectangle).toRect().center() + QPoint(2, 0);
         values->setCursorPosition(0);
         QTest::mouseClick(values, Qt::LeftButton, {}, hash);
-        QTRY_COMPARE_WITH_TIMEOUT(values->selectionStart(), 5, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(values->selectionStart(), 5, XWindowFocus::kCeilingMs);
         QVERIFY(Type("g9c"));  // g is no hex digit
-        QTRY_COMPARE_WITH_TIMEOUT(f->GetPattern().pattern[1], uint8_t(0x9C), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(f->GetPattern().pattern[1], uint8_t(0x9C), XWindowFocus::kCeilingMs);
         QVERIFY(values->text().startsWith("#00 #9C #00"));
         QVERIFY(f->checkVal[1]->isChecked());
 
@@ -201,7 +203,7 @@ private slots:
         QVERIFY(d);
         d->SbDisassClick();
         TFormDisass* w = d->FormDisass();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(QTest::qWaitForWindowExposed(w, XWindowFocus::kCeilingMs));
         auto* from = w->findChild<QLineEdit*>("MeFrom");
         auto* to = w->findChild<QLineEdit*>("MeTo");
         auto* offset = w->findChild<QLineEdit*>("MeOffset");
@@ -216,7 +218,7 @@ private slots:
             QVERIFY(FocusIn(w, f.edit));
             f.edit->setCursorPosition(1);
             QVERIFY(Type(f.typed));
-            QTRY_COMPARE_WITH_TIMEOUT(f.edit->text(), QString(f.shown), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(f.edit->text(), QString(f.shown), XWindowFocus::kCeilingMs);
         }
         w->findChild<QPushButton*>("BtnAdd")->click();
         QCOMPARE(prompts.Warnings(), QStringList());

@@ -16,6 +16,7 @@
 #include "shell/recording/FormActionRecording.h"
 #include "shell/settings/FormSettings.h"
 #include "shell/help/FormKeyMap.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/TestWindowManager.h"
 #include "tools/debugger/window/FormDebugger.h"
@@ -36,8 +37,8 @@ class ToolWindowPositionTest : public QObject {
     // clearOfMenus, when it covers the main window's menu bar or toolbar).
     // Returns the frame.
     QRect CheckFrame(QWidget* window, bool clearOfMenus = false) {
-        (void)QTest::qWaitFor([window] { return window->isVisible(); }, 5000);  // a key's command comes later
-        if (!QTest::qWaitForWindowExposed(window)) {
+        (void)QTest::qWaitFor([window] { return window->isVisible(); }, XWindowFocus::kCeilingMs);  // a key's command comes later
+        if (!QTest::qWaitForWindowExposed(window, XWindowFocus::kCeilingMs)) {
             problems << window->objectName() + ": not shown";
             return {};
         }
@@ -60,7 +61,7 @@ class ToolWindowPositionTest : public QObject {
             still = frameOf() == last ? still + 1 : 0;
             last = frameOf();
             return onScreen() && still >= 10;
-        }, 5000);
+        }, XWindowFocus::kCeilingMs);
         if (framed) {
             const QRect f = window->frameGeometry(), c = window->geometry();
             edges = QMargins(c.left() - f.left(), c.top() - f.top(), f.right() - c.right(), f.bottom() - c.bottom());
@@ -104,11 +105,11 @@ class ToolWindowPositionTest : public QObject {
         QProcess p;
         const QString xdotool = QStandardPaths::findExecutable("xdotool");
         p.start(xdotool, {"windowactivate", "--sync", QString::number(w.form->winId())});
-        p.waitForFinished(5000);
+        p.waitForFinished(XWindowFocus::kCeilingMs);
         w.form->activateWindow();
         (void)QTest::qWaitForWindowActive(w.form.get());
         p.start(xdotool, {"key", "--clearmodifiers", keys});
-        p.waitForFinished(5000);
+        p.waitForFinished(XWindowFocus::kCeilingMs);
     }
 
 private slots:
@@ -144,7 +145,7 @@ private slots:
         w.form = std::make_unique<TFormMain>(w.prompts);
         w.prompts.real = &DefaultPrompts();  // the modal windows are shown
         w.form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get(), XWindowFocus::kCeilingMs));
 
         w.form->MiDebuggerClick();
         CheckFrame(w.form->FormDebugger());
@@ -195,7 +196,7 @@ private slots:
         w.form = std::make_unique<TFormMain>(w.prompts);
         w.prompts.real = &DefaultPrompts();  // the modal windows are shown
         w.form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get(), XWindowFocus::kCeilingMs));
         QVERIFY(manager.Framed(w.form.get()));
         QTest::qWait(300);  // the main window in its place
 
@@ -225,7 +226,7 @@ private slots:
         QCOMPARE(QPoint(x.captured(1).toInt(), y.captured(1).toInt()), first.topLeft());
         w.form = std::make_unique<TFormMain>(w.prompts);
         w.form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get(), XWindowFocus::kCeilingMs));
         QVERIFY(manager.Framed(w.form.get()));
         QTest::qWait(300);
         const QRect again = CheckModal(w.form->FormSettings(), [&] { Key("alt+g"); }, true);

@@ -12,6 +12,7 @@
 #include "shell/FormMain.h"
 #include "shell/help/FormKeyMap.h"
 #include "shell/recording/FormActionRecording.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/TestProgramDir.h"
@@ -29,7 +30,7 @@ class ToolWindowStackingTest : public QObject {
     static QString Output(const QString& program, const QStringList& args) {
         QProcess p;
         p.start(QStandardPaths::findExecutable(program), args);
-        p.waitForFinished(5000);
+        p.waitForFinished(XWindowFocus::kCeilingMs);
         return QString::fromUtf8(p.readAllStandardOutput());
     }
     // The client windows from bottom to top, as the window manager has them.
@@ -82,7 +83,7 @@ private slots:
         rec->show();
         const QList<QWidget*> tools = {tape, keys, rec};
         for (QWidget* t : tools) {
-            QVERIFY(QTest::qWaitForWindowExposed(t));
+            QVERIFY(QTest::qWaitForWindowExposed(t, XWindowFocus::kCeilingMs));
             QVERIFY(x.wm.Framed(t));
             QVERIFY2(!(t->windowFlags() & Qt::WindowStaysOnTopHint), qPrintable(t->objectName()));
             QVERIFY2(!StateAbove(t), qPrintable(t->objectName()));
@@ -91,12 +92,12 @@ private slots:
         other.setWindowTitle("other");
         other.resize(300, 200);
         other.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QVERIFY(QTest::qWaitForWindowExposed(&other, XWindowFocus::kCeilingMs));
         QVERIFY(x.wm.Framed(&other));
         Activate(&other);
-        for (QWidget* t : tools) QTRY_VERIFY2_WITH_TIMEOUT(Above(&other, t), qPrintable(t->objectName()), 5000);
+        for (QWidget* t : tools) QTRY_VERIFY2_WITH_TIMEOUT(Above(&other, t), qPrintable(t->objectName()), XWindowFocus::kCeilingMs);
         Activate(form.get());
-        for (QWidget* t : tools) QTRY_VERIFY2_WITH_TIMEOUT(Above(t, form.get()), qPrintable(t->objectName()), 5000);
+        for (QWidget* t : tools) QTRY_VERIFY2_WITH_TIMEOUT(Above(t, form.get()), qPrintable(t->objectName()), XWindowFocus::kCeilingMs);
         rec->hide();
         keys->hide();
     }
@@ -106,13 +107,13 @@ private slots:
     void modalDialogOpensAboveEveryWindowOfTheProgram() {
         QWidget* tape = form->TapeBrowser();
         tape->show();
-        QVERIFY(QTest::qWaitForWindowExposed(tape));
+        QVERIFY(QTest::qWaitForWindowExposed(tape, XWindowFocus::kCeilingMs));
         Activate(tape);
         TFormMemReadWrite* mem = form->FormMemReadWrite();
         bool above = false, aboveMain = false;
         MainWindowFixture::WhenShown(mem, [&] {
-            QTest::qWaitForWindowExposed(mem);
-            QTest::qWaitFor([&] { return Above(mem, tape) && Above(mem, form.get()); }, 5000);
+            QTest::qWaitForWindowExposed(mem, XWindowFocus::kCeilingMs);
+            QTest::qWaitFor([&] { return Above(mem, tape) && Above(mem, form.get()); }, XWindowFocus::kCeilingMs);
             above = Above(mem, tape);
             aboveMain = Above(mem, form.get());
             mem->reject();

@@ -11,6 +11,7 @@
 #include "shell/help/FormKeyMap.h"
 #include "shell/peripherals/FormJoy.h"
 #include "shell/settings/FormSettings.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/MainWindowFixture.h"
 
 class WindowPicturesTest : public QObject {
@@ -41,14 +42,14 @@ private slots:
 
     void mainWindowAboutBoxAndKeyboardPicture() {
         w.Start();
-        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get(), XWindowFocus::kCeilingMs));
         const QImage main = Grab(w.form.get());
         QVERIFY(main.width() >= 288);
         Keep(main, "main-window.png");
 
         TFormAbout* about = w.form->FormAbout();
         about->show();
-        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QVERIFY(QTest::qWaitForWindowExposed(about, XWindowFocus::kCeilingMs));
         const QImage box = Grab(about);
         QCOMPARE(box.size(), QSize(324, 210));
         Keep(box, "about-box.png");
@@ -56,7 +57,7 @@ private slots:
 
         TFormKeyMap* map = w.form->FormKeyMap();
         map->show();
-        QVERIFY(QTest::qWaitForWindowExposed(map));
+        QVERIFY(QTest::qWaitForWindowExposed(map, XWindowFocus::kCeilingMs));
         const QImage keys = Grab(map);
         QCOMPARE(keys.size(), QSize(820, 262));
         Keep(keys, "keyboard-picture.png");
@@ -77,7 +78,7 @@ private slots:
         QVERIFY(w.prog->Write("c.rmm", QByteArray(32768, 0)));
         TFormSettings* d = w.form->FormSettings();
         d->show();
-        QVERIFY(QTest::qWaitForWindowExposed(d));
+        QVERIFY(QTest::qWaitForWindowExposed(d, XWindowFocus::kCeilingMs));
         for (int page = 0; page < TFormSettings::kPageCount; ++page) {
             d->SelectPage(page);
             if (auto* packages = d->findChild<QComboBox*>("CbRomPackage"); page == 5 && packages) {
@@ -89,7 +90,7 @@ private slots:
         d->hide();
         TFormJoy* joy = w.form->FormJoy();
         joy->show();
-        QVERIFY(QTest::qWaitForWindowExposed(joy));
+        QVERIFY(QTest::qWaitForWindowExposed(joy, XWindowFocus::kCeilingMs));
         Keep(Grab(joy), "joystick-setup.png");
         joy->hide();
     }

@@ -9,6 +9,7 @@
 
 #include "shell/FormMain.h"
 #include "shell/ScreenView.h"
+#include "tests/qt/XWindowFocus.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/TestWindowManager.h"
 
@@ -64,13 +65,13 @@ private slots:
             auto form = std::make_unique<TFormMain>();
             QCOMPARE(ApplicationTag, 0);
             form->show();
-            QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+            QVERIFY(QTest::qWaitForWindowExposed(form.get(), XWindowFocus::kCeilingMs));
             QVERIFY(manager.Framed(form.get()));
             // The frame is there; with a manager the client area lies inside it.
             auto placed = [&] {
                 return form->frameGeometry().topLeft() == where && (!withManager || form->geometry().topLeft() != where);
             };
-            (void)QTest::qWaitFor(placed, 5000);
+            (void)QTest::qWaitFor(placed, XWindowFocus::kCeilingMs);
             QTest::qWait(100);
             QVERIFY2(placed(), qPrintable(QString("start %1: frame at %2,%3, client at %4,%5")
                                               .arg(start)
@@ -113,11 +114,11 @@ private slots:
         auto form = std::make_unique<TFormMain>();
         QCOMPARE(ApplicationTag, 0);
         form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(form.get(), XWindowFocus::kCeilingMs));
         QVERIFY(manager.Framed(form.get()));
         const QRect desk = form->screen()->availableGeometry();
         auto fits = [&] { return desk.contains(form->frameGeometry()); };
-        (void)QTest::qWaitFor(fits, 5000);
+        (void)QTest::qWaitFor(fits, XWindowFocus::kCeilingMs);
         QTest::qWait(300);  // settled: the frame stays where it is
         const QRect frame = form->frameGeometry();
         QVERIFY2(desk.contains(frame), qPrintable(QString("frame %1,%2 %3x%4 on %5x%6")

@@ -14,6 +14,7 @@
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/TestWindowManager.h"
+#include "tests/qt/XWindowFocus.h"
 
 struct XdoMainWindow {
     TestWindowManager wm;
@@ -31,23 +32,33 @@ struct XdoMainWindow {
     static bool Xdo(const QStringList& args) {
         QProcess p;
         p.start(Xdotool(), args);
-        return p.waitForFinished(5000) && p.exitCode() == 0;
+        return p.waitForFinished(XWindowFocus::kCeilingMs) && p.exitCode() == 0;
     }
     // One key combination (xdotool's names) into the focused window.
     static bool Key(const QString& keys) { return Xdo({"key", "--clearmodifiers", keys}); }
     // Text typed a character at a time.
     static bool TypeText(const QString& text) { return Xdo({"type", "--delay", "30", text}); }
-    // Makes window the active one.
+    // Makes window the active one: the window manager has activated it, the
+    // X server sends it the keys and Qt has taken it in.
     static bool Activate(QWidget* window) {
         Xdo({"windowactivate", "--sync", QString::number(window->winId())});
         window->activateWindow();
-        return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000);
+        return QTest::qWaitFor(
+            [window] { return XWindowFocus::IsActive(window) && QApplication::activeWindow() == window; },
+            XWindowFocus::kCeilingMs);
+    }
+    // Waits until the window manager has made window the active one (after a
+    // key that hands the focus over, say).
+    static bool WaitActive(QWidget* window) {
+        return QTest::qWaitFor(
+            [window] { return XWindowFocus::IsActive(window) && QApplication::activeWindow() == window; },
+            XWindowFocus::kCeilingMs);
     }
     // Makes window the active one with the focus in w.
     static bool FocusIn(QWidget* window, QWidget* w) {
         if (!Activate(window)) return false;
         w->setFocus(Qt::OtherFocusReason);
-        return QTest::qWaitFor([w] { return QApplication::focusWidget() == w; }, 5000);
+        return QTest::qWaitFor([w] { return QApplication::focusWidget() == w; }, XWindowFocus::kCeilingMs);
     }
 
     // The main window of a fresh program folder, shown and through its first showing.
@@ -57,7 +68,7 @@ struct XdoMainWindow {
         TFormMain::SetProgramDirOverride(prog->Path().toStdString());
         form = std::make_unique<TFormMain>(prompts);
         form->show();
-        return QTest::qWaitForWindowExposed(form.get()) && !form->FirstShowPending();
+        return QTest::qWaitForWindowExposed(form.get(), XWindowFocus::kCeilingMs) && !form->FirstShowPending();
     }
     void Close() {
         form.reset();

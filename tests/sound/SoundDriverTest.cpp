@@ -388,6 +388,8 @@ TEST(SoundDriverSink, LevelSinkWritesThroughTheDriver) {
 
 struct LeadRun {
     int underruns = 0;
+    int lateUnderruns = 0;  // after the first five seconds
+    int leadAtEnd = 0;
     int slices = 0;
     double worstMs = 0;  // from a slice's level change to the device call that takes it
 };
@@ -447,7 +449,10 @@ LeadRun SimulateLead(int periodUs, int seconds, int dropEvery = 0, int late = 0,
                 continue;
             }
             const int avail = d.BufferedFrames();
-            if (avail < SoundDriver::FramesPerBuffer) ++r.underruns;
+            if (avail < SoundDriver::FramesPerBuffer) {
+                ++r.underruns;
+                if (callbackNs > 5000000000) ++r.lateUnderruns;
+            }
             const int taken = std::min(avail, SoundDriver::FramesPerBuffer);
             d.FillOutput(out.data(), SoundDriver::FramesPerBuffer);
             while (!waiting.empty() && waiting.front().first < consumed + taken) {
@@ -460,6 +465,7 @@ LeadRun SimulateLead(int periodUs, int seconds, int dropEvery = 0, int late = 0,
             consumed += taken;
         }
     }
+    r.leadAtEnd = d.CurrentLeadFrames();
     return r;
 }
 
@@ -500,6 +506,59 @@ TEST(SoundDriverPacing, WakeUpsOfSeveralSlicesKeepTheDeviceFedAndTheLatency) {
         EXPECT_LE(run.worstMs, 40.0 - 3 * 1000.0 * SoundDriver::FramesPerBuffer / 44100) << c.name;
         EXPECT_GT(run.worstMs, 0) << c.name;
     }
+}
+
+// A loaded host holds the CPU thread up for 20 ms every 50 wake-ups (the
+// lead lasts 16 ms): the first hold-ups run device calls short, the lead
+// grows by them until a hold-up no longer empties the ring, and stays within
+// its ceiling; without hold-ups it stays as set, and so does the latency.
+TEST(SoundDriverPacing, HoldUpsOfTheCpuThreadRaiseTheLeadUntilTheDeviceStaysFed) {
+    const LeadRun held = SimulateLead(SoundDriver::PacedSlicePeriodMicroseconds, 60, 0, 20000,
+                                      SoundDriver::PacedSlicesPerWake);
+    EXPECT_GT(held.underruns, 0);
+    EXPECT_LE(held.underruns, (SoundDriver::MaxLeadFrames - SoundDriver::LeadFrames) / SoundDriver::LeadStepFrames);
+    EXPECT_EQ(held.lateUnderruns, 0);
+    // 20 ms of the device's take plus one device call fit in the lead.
+    EXPECT_GE(held.leadAtEnd, 20 * 44100 / 1000 + SoundDriver::FramesPerBuffer);
+    EXPECT_LE(held.leadAtEnd, SoundDriver::MaxLeadFrames);
+    EXPECT_NEAR(held.slices, 60 * 44100 / 88, 200);
+    const LeadRun steady = SimulateLead(SoundDriver::PacedSlicePeriodMicroseconds, 60, 0, 0,
+                                        SoundDriver::PacedSlicesPerWake);
+    EXPECT_EQ(steady.underruns, 0);
+    EXPECT_EQ(steady.leadAtEnd, SoundDriver::LeadFrames);
+}
+
+// A lead raised by short device calls comes down a slice for every
+// LeadRelaxFrames of output in which each call left a slice or more unread,
+// to the lead set and no further.
+TEST(SoundDriverPacing, ARaisedLeadComesBackAfterAQuietWhile) {
+    SoundDriver d(SoundDriver::NoDevice, 2, kFull);
+    d.SetLeadFrames(SoundDriver::LeadFrames);
+    d.Resume();
+    std::vector<int16_t> out(SoundDriver::FramesPerBuffer * 2);
+    while (!d.MixSlice()) {
+    }  // the ring fills whole and the stream starts
+    auto call = [&] { d.FillOutput(out.data(), SoundDriver::FramesPerBuffer); };
+    while (d.BufferedFrames() >= SoundDriver::FramesPerBuffer) call();
+    call();  // short
+    EXPECT_EQ(d.CurrentLeadFrames(), SoundDriver::LeadFrames + SoundDriver::LeadStepFrames);
+    EXPECT_EQ(d.GetLeadFrames(), SoundDriver::LeadFrames);
+    for (int i = 0; i < 20; ++i) call();  // each short: up to the ceiling
+    EXPECT_EQ(d.CurrentLeadFrames(), SoundDriver::MaxLeadFrames);
+    // Fed up to the lead from now on.
+    int64_t played = 0;
+    auto fedCall = [&] {
+        while (!d.MixSlice()) {
+        }
+        call();
+        played += SoundDriver::FramesPerBuffer;
+    };
+    while (played + SoundDriver::FramesPerBuffer < SoundDriver::LeadRelaxFrames) fedCall();
+    EXPECT_EQ(d.CurrentLeadFrames(), SoundDriver::MaxLeadFrames);
+    fedCall();
+    EXPECT_EQ(d.CurrentLeadFrames(), SoundDriver::MaxLeadFrames - SoundDriver::SliceFrames);
+    for (int i = 0; i < 30 * SoundDriver::LeadRelaxFrames / SoundDriver::FramesPerBuffer; ++i) fedCall();
+    EXPECT_EQ(d.CurrentLeadFrames(), SoundDriver::LeadFrames);
 }
 
 TEST(SoundDriverPacing, WithoutALeadTheRingFillsWhole) {

@@ -1,0 +1,66 @@
+#pragma once
+// What the X server and the window manager say about activation: the window
+// in the root's _NET_ACTIVE_WINDOW and the window that holds the input focus
+// (where the keys that xdotool types go). The X-server tests wait for these,
+// not for a time.
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace XWindowFocus {
+
+// A ceiling, not a wait: every wait for an event ends as soon as it comes.
+// Generous, for ThreadSanitizer builds on a loaded machine.
+constexpr int kCeilingMs = 60000;
+
+inline xcb_connection_t* Connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// xdotool's two clicks of a double click come as far apart as a loaded host
+// lets it run (hundreds of milliseconds now and then): the tests that
+// double-click allow that much.
+inline void AllowSlowDoubleClicks() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(3000); }
+
+// The root window's _NET_ACTIVE_WINDOW, 0 when none or not on X.
+inline xcb_window_t ActiveWindow() {
+    xcb_connection_t* c = Connection();
+    if (!c) return 0;
+    static const char name[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    if (!atom) return 0;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t* prop = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    std::free(atom);
+    xcb_window_t w = 0;
+    if (prop && xcb_get_property_value_length(prop) >= 4)
+        w = *static_cast<xcb_window_t*>(xcb_get_property_value(prop));
+    std::free(prop);
+    return w;
+}
+
+// The window that has the X input focus, 0 when none or not on X.
+inline xcb_window_t InputFocus() {
+    xcb_connection_t* c = Connection();
+    if (!c) return 0;
+    xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t w = r ? r->focus : 0;
+    std::free(r);
+    return w;
+}
+
+// The window manager has made window the active one, the X server gives it
+// the keys, and Qt has taken the activation in.
+inline bool IsActive(QWidget* window) {
+    const xcb_window_t id = xcb_window_t(window->winId());
+    return ActiveWindow() == id && InputFocus() == id && QGuiApplication::focusWindow() == window->windowHandle();
+}
+
+}  // namespace XWindowFocus
