@@ -393,6 +393,10 @@ void TFormMain::FormShow() {
     fitPending = true;
     miSize[size]->setChecked(true);
     SetScreenSize(size);
+    // The sizes offered follow the screen the window is on.
+    if (QWindow* w = windowHandle())
+        connect(w, &QWindow::screenChanged, this, [this](QScreen* sc) { WatchScreen(sc); });
+    WatchScreen(screen());
 
     int left = 0, top = 0;
     const QRect desk = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
@@ -580,6 +584,8 @@ void TFormMain::changeEvent(QEvent* event) {
 // ---- keys ------------------------------------------------------------------
 
 bool TFormMain::event(QEvent* e) {
+    // A frame that comes late comes with a move.
+    if (e->type() == QEvent::Move || e->type() == QEvent::Resize) WakePlaceFrame();
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(e);
         if (owner && UpdateKeyState(owner->KeyEvents(), key) && !key->isAutoRepeat()) owner->InputArrived();
@@ -607,10 +613,12 @@ void TFormMain::ScreenSizeClick(QAction* sender) {
     sender->setChecked(true);
     if (shown == size) {
         // Full screen chosen again goes back to the window.
-        if (size == 3) {
-            miSize[windowSize]->setChecked(true);
-            SetScreenSize(windowSize);
-        }
+        if (size == 3) LeaveFullScreen();
+        return;
+    }
+    // A size whose window would not fit the screen is not offered.
+    if (size < 3 && !WindowSizeFits(size)) {
+        miSize[inFullScreen ? 3 : windowSize]->setChecked(true);
         return;
     }
     if (size == 3) {

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,7 @@ class TFormActionRecording;
 class QAction;
 class QLabel;
 class QMenu;
+class QScreen;
 class QTimer;
 class QToolBar;
 class ScreenView;
@@ -170,6 +172,14 @@ public:
     // The window's size without its frame at a window size; widest: with the widest
     // picture the current model shows.
     QSize WindowSizeOf(int size, bool widest) const;
+    // The whole window at that size (0..2), frame included, fits the available
+    // screen; the menu offers only those.
+    bool WindowSizeFits(int size) const;
+    // The main window is still putting its frame where it was asked for: it
+    // waits for the window to show, or for its frame to settle.
+    bool FramePlacing() const;
+    // The tool windows hidden while in full screen, shown again when it ends.
+    bool ToolWindowParked(const QWidget* window) const;
     void SetLed(int mask, bool lit);
     void TBtnSoundClick(bool fromClick);
     void MiRecordSoundClick();
@@ -281,6 +291,19 @@ private:
     void SetMenusForFullScreen(bool full);
     void PlaceFrame(int left, int top);
     void PlaceFrameTick();
+    void WakePlaceFrame();
+    void StopPlaceFrame();
+    // The available screen at a point (the window's screen off the screens).
+    QRect AvailableAreaAt(const QPoint& at) const;
+    // The frame's edges when last seen, else those a window is expected to get.
+    QSize KnownFrameExtra() const;
+    QString WindowSizeHint() const;
+    // The window sizes follow the screen the window is on.
+    void WatchScreen(QScreen* screen);
+    // Back to the window size from full screen (the largest that fits).
+    void LeaveFullScreen();
+    void ParkToolWindows();
+    void BringBackToolWindows();
     void ApplicationStateChanged(Qt::ApplicationState state);
     void RunStateChanged(int paused, bool alsoRefreshTimers);
     void ShowMute(bool mute);
@@ -408,8 +431,21 @@ private:
     bool controlsIdle = false;  // the controls timer stopped itself for want of work
     QTimer* placeTimer = nullptr;  // places the frame once it is known
     QPoint placeAt;
-    QElapsedTimer placeClock;
+    QElapsedTimer placeClock;  // from the frame's coming
     int placeSettled = 0;
+    int placeUnframed = 0;      // ticks shown without a frame
+    bool placePending = false;  // asked for and not settled yet
+    bool placeFramed = false;   // the frame has come since
+    bool placeWatched = false;  // the window's exposure wakes the ticks
+    QSize frameExtra;           // frame minus client size, last seen in a window
+    QPointer<QScreen> watchedScreen;
+    // Hidden on entering full screen, with their frames' places.
+    struct ParkedWindow {
+        QPointer<QWidget> window;
+        QPoint frameAt;
+    };
+    std::vector<ParkedWindow> parkedWindows;
+    bool answeringStop = false;  // a stop in the debugger leaves full screen
     bool fitPending = false;  // the start's size is checked again once the frame is known
     std::unique_ptr<TFormSettings> formSettings;
     TFormJoy* formJoy = nullptr;

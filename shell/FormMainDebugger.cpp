@@ -3,6 +3,7 @@
 
 #include "shell/FormMain.h"
 #include "tools/debugger/window/FormDebugger.h"
+#include "tools/debugger/window/FormPerifStat.h"
 
 void TFormMain::CreateDebugger() {
     // Steps, runs and memory switches run on the emulation thread, their answers here.
@@ -20,6 +21,13 @@ void TFormMain::CreateDebugger() {
 void TFormMain::MiDebuggerClick() {
     if (!formDebugger || !owner->View().Built()) return;
     SetPause(1, 0);
+    // A stop is not left behind the full-screen picture: the window comes
+    // back, with the tool windows, and the debugger over it.
+    if (inFullScreen) {
+        answeringStop = true;
+        LeaveFullScreen();
+        answeringStop = false;
+    }
     TFormDebugger& d = *formDebugger;
     d.Run().Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
     d.FollowMachine();
@@ -39,7 +47,11 @@ bool TFormMain::DebuggerHoldsMachine() const {
 
 void TFormMain::RunFromDebugger() {
     // Refused (with a beep) while an editor is open; otherwise as the debugger's run.
+    TFormPerifStat* stat = formDebugger->FormPerifStat();
+    const bool statParked = ToolWindowParked(stat);
     formDebugger->SbRunClick(formDebugger.get());
+    // Hidden only for full screen, it is still open: it comes back with the next stop.
+    if (statParked) stat->Tag = 1;
 }
 
 void TFormMain::DebuggerMachineRebuilt() {

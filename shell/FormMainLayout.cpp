@@ -1,9 +1,11 @@
 // The main window's size and place: the window sizes and full screen (the
 // menus, toolbar and status panel around the screen picture), the layout
 // that fits the window to the picture, and the frame's position.
+#include <QApplication>
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <utility>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -11,61 +13,109 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 #include "common/Config.h"
 #include "machine/owner/MachineOwner.h"
+#include "machine/recording/RecordingSession.h"
 #include "machine/screen/ScreenDAD85.h"
 #include "shell/FormMain.h"
 #include "shell/ScreenView.h"
+#include "shell/recording/FormActionRecording.h"
+#include "tools/debugger/window/FormDebugger.h"
+#include "tools/tape/window/TapeBrowser.h"
 #include "ui/WindowPlacement.h"
 
 void TFormMain::PlaceFrame(int left, int top) {
     move(left, top);  // the frame's position, as the closing stores it
     // During the first showing the window is not mapped yet, and a window
     // manager takes that position for the client area's. Once the frame is
-    // known the frame is put there again; without a manager it never
-    // appears and the window is already in place.
+    // known the frame is put there again, kept whole on the available
+    // screen; without a manager it never appears and the window is already
+    // in place.
     // Polled: Qt 6.4 tells nothing when the frame becomes known. QWindow has
     // no signal for its frame margins, and the X11 plugin only marks them
     // stale when the manager sets _NET_FRAME_EXTENTS; a Move event comes with
     // the manager's moves but not with the frame extents alone.
     placeAt = QPoint(left, top);
-    placeClock.start();
+    placePending = true;
+    placeFramed = false;
     placeSettled = 0;
+    placeUnframed = 0;
+    if (QWindow* w = windowHandle(); w && !placeWatched) {
+        w->installEventFilter(this);  // its exposure wakes the ticks (eventFilter)
+        placeWatched = true;
+    }
     placeTimer->start();
 }
 
+bool TFormMain::FramePlacing() const {
+    const QWindow* handle = windowHandle();
+    return placePending && (placeTimer->isActive() || !handle || !handle->isExposed());
+}
+
+void TFormMain::WakePlaceFrame() {
+    if (placePending && !placeTimer->isActive()) placeTimer->start();
+}
+
+void TFormMain::StopPlaceFrame() {
+    placePending = false;
+    placeTimer->stop();
+}
+
 void TFormMain::PlaceFrameTick() {
-    if (inFullScreen || placeClock.elapsed() > 5000) {
+    if (inFullScreen) {
+        StopPlaceFrame();
+        return;
+    }
+    // However long a window manager takes to map the window, the frame is
+    // placed once it shows: the ticks pause until the window is exposed.
+    QWindow* handle = windowHandle();
+    if (!isVisible() || !handle || !handle->isExposed()) {
         placeTimer->stop();
         return;
     }
-    if (!LearnFrame(this)) return;  // no frame yet
+    if (!LearnFrame(this)) {
+        // Shown without a frame: no manager frames it (the move placed it).
+        // A frame that comes later brings a Move event, which wakes the ticks.
+        if (++placeUnframed >= 5) placeTimer->stop();
+        return;
+    }
+    const QSize extra = frameGeometry().size() - geometry().size();
+    if (!placeFramed) {
+        // Moves the manager does not follow are given up some time after the frame came.
+        placeFramed = true;
+        placeClock.start();
+    } else if (placeClock.elapsed() > 5000) {
+        StopPlaceFrame();
+        return;
+    }
+    if (extra != frameExtra) {
+        frameExtra = extra;
+        FollowEnableRules();  // the window sizes whose frame fits the screen
+    }
+    // The fixed size the layout asked for: the size the window system reports
+    // may lag behind it under load.
+    const QSize client = minimumSize() == maximumSize() ? minimumSize() : size();
     if (fitPending) {
-        // The frame is known now: the start's size and place must let all of it show.
+        // The frame is known now: the start's size must let all of it show.
         fitPending = false;
-        const QSize extra = frameGeometry().size() - geometry().size();
-        const QRect desk = screen() ? screen()->availableGeometry() : QRect();
-        if (desk.isValid()) {
-            const int fit = FittingWindowSize(windowSize, extra);
-            const QSize whole = WindowSizeOf(fit, true) + extra;
-            auto clamp = [](int pos, int size, int from, int length) {
-                return std::max(from, std::min(pos, from + length - size));
-            };
-            const QPoint at(clamp(placeAt.x(), whole.width(), desk.x(), desk.width()),
-                            clamp(placeAt.y(), whole.height(), desk.y(), desk.height()));
-            savedLeft = at.x();
-            savedTop = at.y();
-            if (fit != windowSize) {
-                miSize[fit]->setChecked(true);
-                SetScreenSize(fit);  // places the frame again
-                return;
-            }
-            if (at != placeAt) {
-                placeAt = at;
-                placeSettled = 0;
-            }
+        const int fit = FittingWindowSize(windowSize, extra);
+        const QPoint at = FitFrame(placeAt, WindowSizeOf(fit, true) + extra, AvailableAreaAt(placeAt));
+        savedLeft = at.x();
+        savedTop = at.y();
+        if (fit != windowSize) {
+            miSize[fit]->setChecked(true);
+            SetScreenSize(fit);  // places the frame again
+            return;
         }
+        placeAt = at;  // room for the widest picture the model shows
+    }
+    // All of the frame on the available screen, wherever it was asked for.
+    const QPoint at = FitFrame(placeAt, client + extra, AvailableAreaAt(placeAt));
+    if (at != placeAt) {
+        placeAt = at;
+        placeSettled = 0;
     }
     // The manager may still move the window while it frames it: done once
     // the frame has stayed in place for a few ticks.
@@ -73,8 +123,15 @@ void TFormMain::PlaceFrameTick() {
         placeSettled = 0;
         move(placeAt);
     } else if (++placeSettled >= 5) {
-        placeTimer->stop();
+        StopPlaceFrame();
     }
+}
+
+QRect TFormMain::AvailableAreaAt(const QPoint& at) const {
+    QScreen* sc = QGuiApplication::screenAt(at);
+    if (!sc) sc = screen();
+    if (!sc) sc = QGuiApplication::primaryScreen();
+    return sc ? sc->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
 bool TFormMain::GetMonitorRect(int& left, int& top, int& width, int& height) {
@@ -110,6 +167,8 @@ void TFormMain::SetScreenSize(int size) {
         size = windowSize;
     }
     if (size == 3) {
+        // The tool windows would stay over the picture.
+        if (!inFullScreen) ParkToolWindows();
         inFullScreen = true;
         SetMenusForFullScreen(true);
         menuBar()->hide();
@@ -139,10 +198,11 @@ void TFormMain::SetScreenSize(int size) {
         panel->show();
         if (wasFull) showNormal();
         UpdateWindowLayout();
-        raise();
-        activateWindow();
         // The first showing places the window itself, after this.
         if (!firstShowPending) PlaceFrame(savedLeft, savedTop);
+        BringBackToolWindows();
+        raise();
+        activateWindow();
     }
     PeripheralsFollowScreenSize();
     if (controlsOn) controlsTimer->start();
@@ -169,6 +229,76 @@ int TFormMain::FittingWindowSize(int wanted, QSize frameExtra) const {
         if (whole.width() <= desk.width() && whole.height() <= desk.height()) return size;
     }
     return 0;
+}
+
+QSize TFormMain::KnownFrameExtra() const {
+    const QSize expected = ExpectedFrameExtra();
+    return frameExtra.isValid() ? frameExtra : expected.isValid() ? expected : QSize(0, 0);
+}
+
+bool TFormMain::WindowSizeFits(int size) const {
+    return size >= 0 && size <= 2 && FittingWindowSize(size, KnownFrameExtra()) == size;
+}
+
+QString TFormMain::WindowSizeHint() const {
+    const QString hint = FormText("text.SizeDoesNotFit.Hint");
+    return hint.isEmpty() ? QString::fromUtf8("Okno v tejto veľkosti sa na obrazovku nezmestí") : hint;
+}
+
+void TFormMain::WatchScreen(QScreen* sc) {
+    if (sc == watchedScreen) return;
+    if (watchedScreen) disconnect(watchedScreen, nullptr, this, nullptr);
+    watchedScreen = sc;
+    if (sc) connect(sc, &QScreen::availableGeometryChanged, this, [this] { FollowEnableRules(); });
+    FollowEnableRules();
+}
+
+void TFormMain::LeaveFullScreen() {
+    const int back = FittingWindowSize(windowSize, KnownFrameExtra());
+    miSize[back]->setChecked(true);
+    SetScreenSize(back);
+}
+
+void TFormMain::ParkToolWindows() {
+    parkedWindows.clear();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == this || !w->isVisible() || w->isModal()) continue;
+        const Qt::WindowType type = w->windowType();
+        if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) continue;
+        parkedWindows.push_back({w, w->frameGeometry().topLeft()});
+    }
+    for (const ParkedWindow& p : parkedWindows) p.window->hide();
+}
+
+bool TFormMain::ToolWindowParked(const QWidget* window) const {
+    for (const ParkedWindow& p : parkedWindows)
+        if (p.window == window) return true;
+    return false;
+}
+
+void TFormMain::BringBackToolWindows() {
+    const std::vector<ParkedWindow> parked = std::exchange(parkedWindows, {});
+    auto ofDebugger = [this](const QWidget* w) {
+        for (const QObject* o = w; o; o = o->parent())
+            if (o == formDebugger.get()) return true;
+        return false;
+    };
+    // The debugger and its side windows come back while it holds the machine
+    // (it hides itself when the machine runs); the recording window while a
+    // recording is open; the tape browser while the model has a tape.
+    auto wanted = [&](QWidget* w) {
+        if (ofDebugger(w)) return answeringStop || DebuggerHoldsMachine();
+        if (w == formActionRecording) return prcSession && prcSession->IsOpen();
+        if (w == tapeBrowser) return tapeBrowser->Available();
+        return true;
+    };
+    for (const ParkedWindow& p : parked) {
+        QWidget* w = p.window;
+        if (!w || !w->isHidden() || !wanted(w)) continue;  // gone, shown meanwhile, or done with
+        w->show();
+        PlaceWindowFrame(w, p.frameAt);
+    }
+    WakeControls();  // the tape browser follows the tape while shown
 }
 
 void TFormMain::UpdateWindowLayout() {

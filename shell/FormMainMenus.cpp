@@ -35,7 +35,9 @@ enum class Kind : uint8_t {
 };
 
 // When an entry is enabled; the File, Tools and Help menus are also off in full screen.
-enum class Enable : uint8_t { Always, Never, PrcOpen, PrcRecording, TapeInterface, SoundOutput };
+// FitsScreen: a window size whose whole window, frame included, fits the
+// available screen (the others are off, with a hint that says why).
+enum class Enable : uint8_t { Always, Never, PrcOpen, PrcRecording, TapeInterface, SoundOutput, FitsScreen };
 
 enum Flags : uint8_t {
     kCheckable = 1,
@@ -139,11 +141,11 @@ const ControlEntry kControls[] = {
     Sub(P::Bar, "MiView", "Zobrazenie", P::View),
     Sub(P::View, "MiSize", "Veľkosť okna", P::Size),
     {Kind::Item, P::Size, "MiSize100", "100%", A | Qt::Key_1, kNoKey,
-     [](TFormMain& f, QAction* a) { f.ScreenSizeClick(a); }, C::Count, -1, Enable::Always, kCheckable, 0},
+     [](TFormMain& f, QAction* a) { f.ScreenSizeClick(a); }, C::Count, -1, Enable::FitsScreen, kCheckable, 0},
     {Kind::Item, P::Size, "MiSize200", "200%", A | Qt::Key_2, kNoKey,
-     [](TFormMain& f, QAction* a) { f.ScreenSizeClick(a); }, C::Count, -1, Enable::Always, kCheckable, 1},
+     [](TFormMain& f, QAction* a) { f.ScreenSizeClick(a); }, C::Count, -1, Enable::FitsScreen, kCheckable, 1},
     {Kind::Item, P::Size, "MiSize300", "300%", A | Qt::Key_3, kNoKey,
-     [](TFormMain& f, QAction* a) { f.ScreenSizeClick(a); }, C::Count, -1, Enable::Always, kCheckable, 2},
+     [](TFormMain& f, QAction* a) { f.ScreenSizeClick(a); }, C::Count, -1, Enable::FitsScreen, kCheckable, 2},
     {Kind::Item, P::Size, "MiSizeFull", "Celá obrazovka", A | Qt::Key_Return, A | Qt::Key_Enter,
      [](TFormMain& f, QAction* a) { f.ScreenSizeClick(a); }, C::Count, -1, Enable::Always, kCheckable, 3},
 
@@ -336,6 +338,11 @@ void TFormMain::CreateMenusAndToolBar() {
     miTools = menuOf(Place::Tools);
     miHelp = menuOf(Place::Help);
     for (int i = 0; i < 4; ++i) miSize[i] = sizeGroup->actions().value(i);
+    // The hint of a size that does not fit shows over its item; the rules
+    // are followed again whenever the menu opens.
+    QMenu* sizes = menuOf(Place::Size);
+    sizes->setToolTipsVisible(true);
+    connect(sizes, &QMenu::aboutToShow, this, [this] { FollowEnableRules(); });
     miPaused = ActionNamed("MiPaused");
     miSound = ActionNamed("MiSound");
     miFocusPause = ActionNamed("MiFocusPause");
@@ -363,6 +370,10 @@ void TFormMain::FollowEnableRules() {
         case Enable::TapeInterface: on = !tapeBrowser || tapeBrowser->Available(); break;
         // Sound on or off means something only while a stream plays it.
         case Enable::SoundOutput: on = SoundOutputOpen(); break;
+        case Enable::FitsScreen:
+            on = WindowSizeFits(e.tag);
+            a->setToolTip(on ? QString() : WindowSizeHint());
+            break;
         }
         // File and tool commands stay off in full screen, their shortcuts too.
         if (inFullScreen && OffInFullScreen(e.place)) on = false;

@@ -38,7 +38,11 @@ TFormMain::OpenKind TFormMain::KindOfFile(const std::string& path) const {
     return OpenKind::Memory;
 }
 
-bool TFormMain::DebuggerWindowVisible() const { return formDebugger && formDebugger->isVisible(); }
+bool TFormMain::DebuggerWindowVisible() const {
+    // Hidden for full screen while it holds the machine, it is still open.
+    return formDebugger && (formDebugger->isVisible() ||
+                            (ToolWindowParked(formDebugger.get()) && owner->StoppedInDebugger()));
+}
 
 bool TFormMain::CannotOpen(const std::string& path, OpenKind kind) {
     int error = 0;

@@ -34,7 +34,11 @@ QRect AvailableArea(QWidget* window, const QPoint& at) {
 
 bool Framed(const QWidget* w) { return w->isVisible() && w->frameGeometry() != w->geometry(); }
 
-// Watches the window until its frame has stayed where it belongs for a few ticks.
+// Watches the window until its frame has stayed where it belongs for a few
+// ticks. However long a window manager takes to map and frame the window,
+// the ticks wait for it: they pause while the window is not exposed, or shown
+// without a frame, and its exposure or a move (a frame that comes late comes
+// with one) wakes them.
 class FramePlacer : public QObject {
 public:
     static constexpr const char* kName = "FramePlacer";
@@ -54,35 +58,57 @@ protected:
     // A window placed while hidden is watched from its showing on; until
     // then nothing polls.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (pending && watched == window && event->type() == QEvent::Show) Start();
+        if (!pending) return false;
+        const QEvent::Type type = event->type();
+        if (watched == window && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)) Wake();
+        if (handle && watched == handle && type == QEvent::Expose) Wake();
         return false;
     }
 
 private:
     void Start() {
         pending = true;
+        framed = false;
         settled = 0;
-        clock.restart();
-        if (window && window->isVisible()) {
-            if (!timer.isActive()) timer.start();
-        } else {
-            timer.stop();
+        unframed = 0;
+        timer.stop();
+        Wake();
+    }
+    void Wake() {
+        if (!window || !window->isVisible()) return;
+        if (!handle && window->windowHandle()) {
+            handle = window->windowHandle();
+            handle->installEventFilter(this);
         }
+        if (!timer.isActive()) timer.start();
     }
     void Stop() {
         pending = false;
         timer.stop();
     }
     void Tick() {
-        if (!window || clock.elapsed() > 5000 || (window->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized))) {
+        if (!window || (window->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized))) {
             Stop();
             return;
         }
-        if (!window->isVisible()) {
-            timer.stop();  // hidden again: the next showing starts it
+        const QWindow* w = window->windowHandle();
+        if (!window->isVisible() || !w || !w->isExposed()) {
+            timer.stop();  // its showing or exposure starts it again
             return;
         }
-        if (!LearnFrame(window)) return;  // no manager, or the frame not known yet
+        if (!LearnFrame(window)) {
+            // No manager (the move placed it), or the frame not known yet.
+            if (++unframed >= 5) timer.stop();
+            return;
+        }
+        // Moves the manager does not follow are given up some time after the frame came.
+        if (!framed) {
+            framed = true;
+            clock.restart();
+        } else if (clock.elapsed() > 5000) {
+            Stop();
+            return;
+        }
         const QRect frame = window->frameGeometry();
         g_frameExtra = frame.size() - window->geometry().size();
         const QPoint at = wanted(frame.size());
@@ -96,10 +122,13 @@ private:
     }
 
     QPointer<QWidget> window;
+    QPointer<QWindow> handle;
     Target wanted;
     QTimer timer;
-    QElapsedTimer clock;
+    QElapsedTimer clock;  // from the frame's coming
     int settled = 0;
+    int unframed = 0;
+    bool framed = false;
     bool pending = false;  // placed, and not yet settled or given up
 };
 

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <csignal>
+
 #include "tests/qt/XWindowFocus.h"
 #include "ui/WindowPlacement.h"
 
@@ -40,8 +42,14 @@ public:
         return false;
     }
 
+    // Stops or lets go on the manager (SIGSTOP, SIGCONT): one slow to answer.
+    bool Freeze(bool frozen) {
+        return Running() && ::kill(pid_t(process.processId()), frozen ? SIGSTOP : SIGCONT) == 0;
+    }
+
     void Stop() {
         if (process.state() == QProcess::NotRunning) return;
+        Freeze(false);  // a stopped one would not end
         process.terminate();
         if (!process.waitForFinished(5000)) {
             process.kill();

@@ -3,15 +3,21 @@
 // the frame on the screen, where they were.
 #include <QtTest>
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
+#include <QToolTip>
 
 #include <memory>
 
+#include "common/Lang.h"
+#include "machine/screen/ScreenDAD85.h"
 #include "shell/FormMain.h"
 #include "shell/ScreenView.h"
 #include "tests/qt/XWindowFocus.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/TestWindowManager.h"
+#include "tests/qt/XdoMainWindow.h"
 
 class WindowPositionTest : public QObject {
     Q_OBJECT
@@ -71,9 +77,8 @@ private slots:
             auto placed = [&] {
                 return form->frameGeometry().topLeft() == where && (!withManager || form->geometry().topLeft() != where);
             };
-            (void)QTest::qWaitFor(placed, XWindowFocus::kCeilingMs);
-            QTest::qWait(100);
-            QVERIFY2(placed(), qPrintable(QString("start %1: frame at %2,%3, client at %4,%5")
+            (void)QTest::qWaitFor([&] { return !form->FramePlacing() && placed(); }, XWindowFocus::kCeilingMs);
+            QVERIFY2(!form->FramePlacing() && placed(), qPrintable(QString("start %1: frame at %2,%3, client at %4,%5")
                                               .arg(start)
                                               .arg(form->frameGeometry().x())
                                               .arg(form->frameGeometry().y())
@@ -88,16 +93,21 @@ private slots:
     // The stored size (the shipped 300 % on a first start) is kept when the whole frame
     // fits the available screen, else the largest that fits is taken; the window can be
     // neither resized nor maximised. Run on a 1280x1024 and on a 1024x768 screen.
+    // A slow manager maps and frames the window only after the program has
+    // long been through its start (a loaded machine).
     void startSizeFitsTheScreen_data() {
         QTest::addColumn<bool>("withManager");
         QTest::addColumn<QString>("place");
-        QTest::newRow("no window manager, shipped place") << false << "x=\"0\" y=\"0\"";
-        QTest::newRow("window manager, shipped place") << true << "x=\"0\" y=\"0\"";
-        QTest::newRow("window manager, far right and down") << true << "x=\"700\" y=\"500\"";
+        QTest::addColumn<bool>("slowManager");
+        QTest::newRow("no window manager, shipped place") << false << "x=\"0\" y=\"0\"" << false;
+        QTest::newRow("window manager, shipped place") << true << "x=\"0\" y=\"0\"" << false;
+        QTest::newRow("window manager, far right and down") << true << "x=\"700\" y=\"500\"" << false;
+        QTest::newRow("slow window manager, far right and down") << true << "x=\"700\" y=\"500\"" << true;
     }
     void startSizeFitsTheScreen() {
         QFETCH(bool, withManager);
         QFETCH(QString, place);
+        QFETCH(bool, slowManager);
         if (withManager) {
             if (TestWindowManager::Program().isEmpty()) QSKIP("openbox is not installed");
             QVERIFY2(manager.Start(), "openbox did not start");
@@ -113,13 +123,21 @@ private slots:
         TFormMain::SetProgramDirOverride(prog.Path().toStdString());
         auto form = std::make_unique<TFormMain>();
         QCOMPARE(ApplicationTag, 0);
+        if (slowManager) QVERIFY(manager.Freeze(true));
         form->show();
+        if (slowManager) {
+            // The manager answers seconds later, the program's start long done.
+            QVERIFY(!form->FirstShowPending());
+            QTest::qWait(6000);
+            QVERIFY(manager.Freeze(false));
+        }
         QVERIFY(QTest::qWaitForWindowExposed(form.get(), XWindowFocus::kCeilingMs));
         QVERIFY(manager.Framed(form.get()));
         const QRect desk = form->screen()->availableGeometry();
-        auto fits = [&] { return desk.contains(form->frameGeometry()); };
-        (void)QTest::qWaitFor(fits, XWindowFocus::kCeilingMs);
-        QTest::qWait(300);  // settled: the frame stays where it is
+        // Placed: the frame stays where it is.
+        (void)QTest::qWaitFor([&] { return !form->FramePlacing() && desk.contains(form->frameGeometry()); },
+                              XWindowFocus::kCeilingMs);
+        QVERIFY(!form->FramePlacing());
         const QRect frame = form->frameGeometry();
         QVERIFY2(desk.contains(frame), qPrintable(QString("frame %1,%2 %3x%4 on %5x%6")
                                                       .arg(frame.x()).arg(frame.y()).arg(frame.width())
@@ -145,6 +163,103 @@ private slots:
         const QString text = QString::fromUtf8(prog.Read("Orvik.xml"));
         static const char* const names[] = {"normal", "double", "triple"};
         QVERIFY(text.contains(QString("size=\"%1\"").arg(names[size])));
+    }
+
+    // The window sizes chosen as the user does, from the menu with the pointer or
+    // by their keys in full screen: a size whose window cannot fit the screen is
+    // offered disabled with a hint and taking it changes nothing; one that fits
+    // moves the window so that its whole frame stays on the screen.
+    void sizeChoicesKeepTheWindowWhole_data() {
+        QTest::addColumn<QString>("size");    // stored at start
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("choose");  // the item
+        QTest::addColumn<bool>("inFullScreen");
+        QTest::newRow("300 % on a screen too small") << "double" << "x=\"0\" y=\"0\"" << "MiSize300" << false;
+        QTest::newRow("200 % far right and down") << "normal" << "x=\"700\" y=\"500\"" << "MiSize200" << false;
+        QTest::newRow("200 % from full screen, far right and down")
+            << "normal" << "x=\"700\" y=\"500\"" << "MiSize200" << true;
+    }
+    void sizeChoicesKeepTheWindowWhole() {
+        QFETCH(QString, size);
+        QFETCH(QString, place);
+        QFETCH(QString, choose);
+        QFETCH(bool, inFullScreen);
+        if (const char* missing = XdoMainWindow::Missing()) QSKIP(missing);
+        if (TestWindowManager::Program().isEmpty()) QSKIP("openbox is not installed");
+        QVERIFY2(manager.Start(), "openbox did not start");
+        TestProgramDir prog;
+        QVERIFY(prog.Make([&](QString& t) {
+            QVERIFY(t.contains("<Screen x=\"0\" y=\"0\" size=\"triple\""));
+            t.replace("<Screen x=\"0\" y=\"0\" size=\"triple\"", "<Screen " + place + " size=\"" + size + "\"");
+            t.replace("mute=\"false\"", "mute=\"true\"");
+            t.replace("show-info-on-enter-full-screen=\"true\"", "show-info-on-enter-full-screen=\"false\"");
+        }));
+        TFormMain::SetProgramDirOverride(prog.Path().toStdString());
+        FakePrompts prompts;
+        auto form = std::make_unique<TFormMain>(prompts);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get(), XWindowFocus::kCeilingMs));
+        QVERIFY(manager.Framed(form.get()));
+        QVERIFY(QTest::qWaitFor([&] { return !form->FramePlacing(); }, XWindowFocus::kCeilingMs));
+        const QRect desk = form->screen()->availableGeometry();
+        // The picture at 300 % with the toolbar and the status panel alone, without
+        // menus or frame, is 768 + 51 pixels high.
+        const bool tooSmall = choose == "MiSize300";
+        if (tooSmall && desk.height() >= 768 + 51) QSKIP("300 % may fit this screen (run on 1024x768)");
+        const int before = form->WindowSize();
+        const int wanted = choose == "MiSize100" ? 0 : choose == "MiSize200" ? 1 : 2;
+        QAction* item = form->ActionNamed(qPrintable(choose));
+        QVERIFY(XdoMainWindow::Activate(form.get()));
+        if (inFullScreen) {
+            QVERIFY(XdoMainWindow::Key("alt+Return"));
+            QTRY_COMPARE_WITH_TIMEOUT(form->Owner().GetScreen()->GetSizeMode(), 3, XWindowFocus::kCeilingMs);
+            QTRY_COMPARE_WITH_TIMEOUT(form->geometry(), form->screen()->geometry(), XWindowFocus::kCeilingMs);
+            QVERIFY(XdoMainWindow::WaitActive(form.get()));
+            QVERIFY(XdoMainWindow::Key(QString("alt+%1").arg(wanted + 1)));
+        } else {
+            // View, Window size, the item: with the pointer.
+            auto pointAt = [](QWidget* w, const QRect& r, bool click) {
+                const QPoint at = w->mapToGlobal(r.center());
+                QStringList args{"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())};
+                if (click) args << "click" << "1";
+                return XdoMainWindow::Xdo(args);
+            };
+            auto* view = form->findChild<QMenu*>("MiView");
+            auto* sizes = form->findChild<QMenu*>("MiSize");
+            QVERIFY(view && sizes);
+            QVERIFY(pointAt(form->menuBar(), form->menuBar()->actionGeometry(view->menuAction()), true));
+            QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), XWindowFocus::kCeilingMs);
+            QVERIFY(pointAt(view, view->actionGeometry(sizes->menuAction()), true));
+            QTRY_VERIFY_WITH_TIMEOUT(sizes->isVisible(), XWindowFocus::kCeilingMs);
+            QVERIFY(pointAt(sizes, sizes->actionGeometry(item), false));
+            if (tooSmall) {
+                QVERIFY(!item->isEnabled());
+                // Resting on it shows why.
+                const QString hint = QString::fromStdString(LangText("FormMain", "text.SizeDoesNotFit.Hint"));
+                QVERIFY(!hint.isEmpty());
+                QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible() && QToolTip::text() == hint, XWindowFocus::kCeilingMs);
+            }
+            QVERIFY(pointAt(sizes, sizes->actionGeometry(item), true));
+            if (tooSmall) {
+                QVERIFY(XdoMainWindow::Key("Escape") && XdoMainWindow::Key("Escape"));
+                QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), XWindowFocus::kCeilingMs);
+            }
+        }
+        const int expected = tooSmall ? before : wanted;
+        QTRY_COMPARE_WITH_TIMEOUT(form->Owner().GetScreen()->GetSizeMode(), expected, XWindowFocus::kCeilingMs);
+        QCOMPARE(form->WindowSize(), expected);
+        QVERIFY(form->ActionNamed(expected == 0 ? "MiSize100" : expected == 1 ? "MiSize200" : "MiSize300")->isChecked());
+        // Placed, the whole frame on the screen.
+        auto whole = [&] {
+            return !form->FramePlacing() && form->frameGeometry() != form->geometry() &&
+                   form->Screen()->height() == 256 * (expected + 1) && desk.contains(form->frameGeometry());
+        };
+        (void)QTest::qWaitFor(whole, XWindowFocus::kCeilingMs);
+        const QRect frame = form->frameGeometry();
+        QVERIFY2(whole(), qPrintable(QString("frame %1,%2 %3x%4 on %5x%6")
+                                         .arg(frame.x()).arg(frame.y()).arg(frame.width())
+                                         .arg(frame.height()).arg(desk.width()).arg(desk.height())));
+        form.reset();
     }
 };
 
