@@ -41,7 +41,7 @@ void TFormMain::MiSettingsClick(QAction* sender) {
     const int result = prompts->Exec(*formSettings);
     if (result == QDialog::Accepted) {
         // The dialog's OK wrote the rows edited in the joystick set-up dialog.
-        ApplyChangedDocument(formSettings->ChangeList());
+        ApplyChangedDocument(DocumentSettings(), formSettings->Forced());
     } else if (formJoy) {
         formJoy->LoadSettings();
     }
@@ -49,9 +49,9 @@ void TFormMain::MiSettingsClick(QAction* sender) {
     firstStart->FollowLater();
 }
 
-void TFormMain::ApplyChangedDocument(std::vector<int> codes) {
+void TFormMain::ApplyChangedDocument(const MachineSettings& now, ForcedChanges forced) {
     if (!xmlDoc.Save()) prompts->ErrorKey(this, "FormMain", "err.SaveConfig");
-    const bool reset = ApplySettings(codes);
+    const bool reset = ApplySettings(now, forced).reset;
     // A drive image that would not mount left the document: the storage
     // pages show that, since the next opening may not load them.
     formSettings->TabStoragesShow();
@@ -78,9 +78,8 @@ void TFormMain::RunStartSettings() {
                          QString::fromStdString(LangTextArg("FormSettings", "err.CheckOnLpt.Message",
                                                             std::to_string(int(start.value.printer.lptBase)))));
     WriteMachineSettings(ConfigRoot, start.value);
-    std::vector<int> codes;
-    for (int c = 1; c <= 36; ++c) codes.push_back(c);
-    ApplySettings(codes);
+    // Every group, as the machine has none yet.
+    ApplySettings(DocumentSettings(), {.all = true});
 
     // The dialog is placed when it first opens, once the main window is in place.
     formSettings->SelectPage(ReadAttrInt(ConfigSection("Options"), "page", 0));

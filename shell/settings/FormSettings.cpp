@@ -387,7 +387,7 @@ void TFormSettings::BtnOkClick() {
     // A module box checked with no package chosen is written back unchecked:
     // the module still counts as changed, as does a package picked again.
     const ModelElementSettings& shown = before.model.models[IsModelIndex(c.model) ? c.model : kModelC2717];
-    const ForcedChanges forced{flags.romModulePackage || c.insertRomModule != shown.romModuleInserted,
+    forced = ForcedChanges{flags.romModulePackage || c.insertRomModule != shown.romModuleInserted,
                                flags.raom || c.raomEnabled != before.raom.inserted, c.joystickDialogChanged};
     WriteSettings(ConfigRoot, c, flags);
     changeList = ChangeCodesBetween(before, ReadMachineSettings(ConfigRoot), forced);

@@ -90,6 +90,8 @@ public:
     // Writes the controls into the document and fills the change list.
     void BtnOkClick();
     std::vector<int>& ChangeList() { return changeList; }
+    // After OK: the groups that count as changed whatever the values say.
+    ForcedChanges Forced() const { return forced; }
 
     // Page tree.
     void SelectPage(int index);
@@ -149,6 +151,7 @@ private:
     void SwitchOff(const std::string& control);
 
     std::vector<int> changeList;
+    ForcedChanges forced;
     ConnectorTable connectors;
     SettingsFlags flags;
     bool treeClick = false;
