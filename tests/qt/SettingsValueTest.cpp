@@ -134,6 +134,9 @@ const std::vector<Case>& Cases() {
          {{"Controls/Keyboard", "use-numpad", "true"}, {"Controls/Keyboard", "change-zy", "false"}}},
         {"MouseChosen", nullptr, [](auto& d) { Check(d, "RbMousePoly8", true); }, {CC::Mouse},
          {{"Controls/Mouse", "type", "poly8"}}},
+        // A mouse word the value does not know reads as none, shown as none: nothing to write.
+        {"MouseWordInCapitals", [](auto r) { SetAttr(r, "Controls/Mouse", "type", "M602"); }, nullptr, {},
+         {{"Controls/Mouse", "type", "M602"}}},
         {"HideCursorOff", nullptr, [](auto& d) { Check(d, "CheckMouseHideCursor", false); }, {CC::Mouse},
          {{"Controls/Mouse", "hide-cursor", "false"}}},
         {"JoystickK4", nullptr, [](auto& d) { Check(d, "CheckJoyK4", true); }, {CC::Joystick},
