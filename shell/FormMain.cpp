@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "common/Config.h"
+#include "common/ShellSettings.h"
 #include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
@@ -410,7 +411,7 @@ void TFormMain::FormShow() {
 
     // The language first: a page or a device that reports a fault while the
     // machine is built shows its box with its texts.
-    LoadLanguage(ReadAttrString(ConfigSection("General"), "language"));
+    LoadLanguage(StoredShellSettings().language);
     RunStartSettings();
     // Stored breakpoints stop the machine from the start, as ones set in the window do.
     if (formDebugger) formDebugger->ReadBreakPoints();
@@ -624,7 +625,7 @@ void TFormMain::ScreenSizeClick(QAction* sender) {
     if (size == 3) {
         savedLeft = frameGeometry().x();
         savedTop = frameGeometry().y();
-        if (ReadAttrBool(ConfigSection("General"), "show-info-on-enter-full-screen", true))
+        if (StoredShellSettings().infoOnFullScreen)
             prompts->Information(this, FormText("text.FullScreen.Title"), FormText("text.FullScreen.Message"));
     }
     SetScreenSize(size);

@@ -40,8 +40,10 @@ void TFormMain::MiSettingsClick(QAction* sender) {
     formSettings->TreeItemsClick();
     const int result = prompts->Exec(*formSettings);
     if (result == QDialog::Accepted) {
-        // The dialog's OK wrote the rows edited in the joystick set-up dialog.
-        ApplyChangedDocument(DocumentSettings(), formSettings->Forced());
+        // The value OK wrote, as the document now reads with the host's
+        // controllers (the rows edited in the joystick set-up dialog and the
+        // ROM packages are written by their own writers), and the dialog's picks.
+        ApplyChangedDocument(DocumentSettings(), formSettings->Written().forced);
     } else if (formJoy) {
         formJoy->LoadSettings();
     }
