@@ -184,6 +184,9 @@ struct MachineSettings {
 // name their controllers among joyDevices (the host's, when given).
 MachineSettings ReadMachineSettings(pugi::xml_node root, const std::vector<JoyDevice>* joyDevices = nullptr);
 
+// Whether the debugger shows its panel hints, as stored (general.showHintInDebugger alone).
+bool ReadDebuggerHints(pugi::xml_node root);
+
 // Writes every field of the value that differs from what the document reads
 // as; fields that read the same are left as they stand, so writing back the
 // value just read changes nothing. Elements the document lacks are not made.
