@@ -40,6 +40,7 @@ public:
         return ++steps >= stepsUntilDone ? 1 : 0;
     }
     void OpenDebugger() override { opened++; }
+    void AttachMachine(ChipCpu8080* c, ChipMemory*, int) override { cpu = c; }
 };
 
 class FakeBrowser : public TapeBrowserLink {
@@ -191,8 +192,6 @@ protected:
         SelectModel(model);
         owner.BuildMachine(1, static_cast<int32_t>(rom.size()), rom.data());
         owner.ResetMachine(0);
-        std::lock_guard<std::recursive_mutex> hold(owner.CpuMutex);  // the slice may be reading it
-        debugger.cpu = owner.GetCpu();
     }
     // Inserts or removes the ROM module (ramVariant 0) or the ROM/RAM module
     // (1) as the settings dialog's OK does: its check, then its change code.
