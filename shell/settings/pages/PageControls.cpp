@@ -6,12 +6,12 @@
 #include <QVBoxLayout>
 
 #include "common/Config.h"
-#include "shell/settings/FormSettings.h"
+#include "shell/settings/pages/PageShared.h"
 
 using namespace setpage;
 
-TPageControls::TPageControls(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabControl", "Ovládacie prvky", "Nastavenie klávesnice a joysticku...") {
+TPageControls::TPageControls(PageShared& with)
+    : TSettingsPage(with, "TabControl", "Ovládacie prvky", "Nastavenie klávesnice a joysticku...") {
     auto* col = new QVBoxLayout(this);
     QGroupBox* gbKey = Group(this, "GbKey", "Klávesnica ");
     auto* key = new QVBoxLayout(gbKey);
@@ -38,6 +38,7 @@ TPageControls::TPageControls(TFormSettings& dialog)
         joy->addWidget(checkJoy[r], r, 0);
         joy->addWidget(btnJoy[r], r, 1);
         joy->addWidget(lblJoyType[r], r, 2);
+        shared.AddSwitchOff(checks[r], [this, r] { SwitchOff(checkJoy[r]); });
     }
     col->addWidget(gbJoy);
     QGroupBox* gbMouse = Group(this, "GbMouse", "Myš");
@@ -79,12 +80,12 @@ void TPageControls::Load() {
 void TPageControls::CheckJoyClick(int row) {
     if (joyGuard) return;
     joyGuard = true;
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     const int connector = row == 0 ? kK3 : kK4;
     if (!checkJoy[row]->isChecked()) {
         if (connectors.Occupant(connector) == Device::Joystick) connectors.Free(connector);
     } else if (connectors.Occupant(connector) != Device::Joystick) {
-        if (dlg.CheckConnector(connector)) {
+        if (shared.CheckConnector(connector)) {
             connectors.Set(connector, Device::Joystick);
         } else {
             checkJoy[row]->setChecked(false);
@@ -99,13 +100,13 @@ void TPageControls::CheckJoyClick(int row) {
 
 void TPageControls::BtnJoyClick(int row) {
     // The joystick set-up dialog is not part of the program yet.
-    if (!dlg.RunJoystickSetup(row)) return;
-    if (auto text = dlg.JoystickText(row)) lblJoyType[row & 1]->setText(*text);
+    if (!shared.RunJoystickSetup(row)) return;
+    if (auto text = shared.JoystickText(row)) lblJoyType[row & 1]->setText(*text);
 }
 
 void TPageControls::ShowJoystickTypes() {
     for (int r = 0; r < 2; ++r)
-        if (auto text = dlg.JoystickText(r)) lblJoyType[r]->setText(*text);
+        if (auto text = shared.JoystickText(r)) lblJoyType[r]->setText(*text);
 }
 
 void TPageControls::Read(SettingsControls& c) const {

@@ -8,7 +8,7 @@ class QPushButton;
 class TPageControls : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageControls(TFormSettings& dialog);
+    explicit TPageControls(PageShared& shared);
     void Load() override;
     void Read(SettingsControls& c) const override;
     void ShowJoystickTypes();

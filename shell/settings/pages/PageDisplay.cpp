@@ -10,8 +10,8 @@
 
 using namespace setpage;
 
-TPageDisplay::TPageDisplay(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabDisplay", "Obrazovka", "Nastavenie spôsobu zobrazovania...") {
+TPageDisplay::TPageDisplay(PageShared& with)
+    : TSettingsPage(with, "TabDisplay", "Obrazovka", "Nastavenie spôsobu zobrazovania...") {
     auto* col = new QVBoxLayout(this);
     QLabel* lblDispMode = Label(this, "LblDispMode", "Režim vykresľovania vo fullscreen móde a násobkoch zväčšenia v okne:");
     lblDispMode->setWordWrap(true);

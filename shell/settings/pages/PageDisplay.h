@@ -9,7 +9,7 @@ class QLabel;
 class TPageDisplay : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageDisplay(TFormSettings& dialog);
+    explicit TPageDisplay(PageShared& shared);
     void Load() override;
     void Read(SettingsControls& c) const override;
 

@@ -13,13 +13,13 @@
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "ui/LangWindows.h"
-#include "shell/settings/FormSettings.h"
+#include "shell/settings/pages/PageShared.h"
 #include "shell/settings/logic/Pages.h"
 
 using namespace setpage;
 
-TPageGeneral::TPageGeneral(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabGeneral", "Všeobecné", "Všeobecné nastavenia") {
+TPageGeneral::TPageGeneral(PageShared& with)
+    : TSettingsPage(with, "TabGeneral", "Všeobecné", "Všeobecné nastavenia") {
     auto* col = new QVBoxLayout(this);
     QGroupBox* gbLang = Group(this, "GbLang", "Jazyk");
     auto* lang = new QHBoxLayout(gbLang);
@@ -89,7 +89,7 @@ void TPageGeneral::Load() {
     cbeLang->setEnabled(cbeLang->count() > 0);
     lblLang->setEnabled(cbeLang->count() > 0);
 
-    std::unique_ptr<AssociationStore> store = dlg.AssociationStoreNow();
+    std::unique_ptr<AssociationStore> store = shared.AssociationStoreNow();
     ReadAssociations(*store, assoc);
     for (int i = 0; i < 4; ++i) checkRegtype[i]->setChecked(assoc.checked[i]);
     LoadBindings(bindings);
@@ -104,12 +104,12 @@ void TPageGeneral::CbeLangChange(int index) {
     // The real base name, so that "en.old" stays "en.old".
     const std::string name = languageBases[index];
     LoadLanguage(name);
-    dlg.ShowPageHeader();
+    emit LanguageChanged();
     WriteAttrString(ConfigSection("General"), "language", name);
 }
 
 void TPageGeneral::BtnRegtypeUpdateClick() {
     for (int i = 0; i < 4; ++i) assoc.checked[i] = checkRegtype[i]->isChecked();
-    std::unique_ptr<AssociationStore> store = dlg.AssociationStoreNow();
+    std::unique_ptr<AssociationStore> store = shared.AssociationStoreNow();
     UpdateAssociations(*store, assoc, S(QCoreApplication::applicationFilePath()));
 }

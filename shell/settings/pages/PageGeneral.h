@@ -14,10 +14,14 @@ class QLabel;
 class TPageGeneral : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageGeneral(TFormSettings& dialog);
+    explicit TPageGeneral(PageShared& shared);
     void Load() override;
     void Read(SettingsControls& c) const override;
     bool HasLanguages() const;
+
+signals:
+    // Another language was loaded.
+    void LanguageChanged();
 
 private:
     void CbeLangChange(int index);

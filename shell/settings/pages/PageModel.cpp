@@ -16,7 +16,7 @@
 #include "machine/core/ModelCapabilities.h"
 #include "machine/owner/MachineBuilder.h"
 #include "shell/romfolder/logic/RomFolderPlan.h"
-#include "shell/settings/FormSettings.h"
+#include "shell/settings/pages/PageShared.h"
 #include "shell/settings/logic/Media.h"
 #include "shell/settings/logic/RomPackages.h"
 #include "shell/settings/pages/PageRomPackages.h"
@@ -42,8 +42,8 @@ QString TPageModel::ModelCaption(int model) {
     return text.empty() ? U(kModelCaptions[model]) : Q(text);
 }
 
-TPageModel::TPageModel(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabModel", "Model počítača", "Nastavenie emulovaného modelu počítača...") {
+TPageModel::TPageModel(PageShared& with)
+    : TSettingsPage(with, "TabModel", "Model počítača", "Nastavenie emulovaného modelu počítača...") {
     auto* col = new QVBoxLayout(this);
     col->setSpacing(2);  // the model pictures need the height
     QGroupBox* gb = Group(this, "GbModel", "Model ");
@@ -150,6 +150,7 @@ void TPageModel::Load() {
 
 void TPageModel::RadioModelClick() {
     const int m = SelectedModel();
+    shared.model = m;
     pugi::xml_node me = FindChildElement(ConfigSection("Model"), SelectedModelName(m));
     const std::string monitor = ReadElementText(FindChildElement(me, "RomFile"));
     SetKeptPath(editMon, StoredFileUse(monitor).kept ? monitor : ShownIfExists(monitor), StoredFileUse(monitor));
@@ -167,9 +168,9 @@ void TPageModel::RadioModelClick() {
         checkInsertRm->setEnabled(false);
         lblPkg->setEnabled(false);
         cbPkg->setEnabled(false);
-        if (!has.soundInterface) dlg.SoundPage()->ClearSoundInterface();
+        if (!has.soundInterface) emit SoundInterfaceGone();
     } else {
-        if (!has.soundInterface) dlg.SoundPage()->ClearSoundInterface();
+        if (!has.soundInterface) emit SoundInterfaceGone();
         checkInsertRm->setEnabled(true);
         pugi::xml_node rm = FindChildElement(me, "RomModule");
         checkInsertRm->setChecked(ReadAttrBool(rm, "inserted", false));
@@ -184,31 +185,31 @@ void TPageModel::RadioModelClick() {
         }
     }
     // The packages page shows the same package.
-    dlg.RomPackagesPage()->Follow(cbPkg->currentIndex(), cbPkg->count());
+    emit PackageShown(cbPkg->currentIndex(), cbPkg->count());
 }
 
 void TPageModel::CheckInsertRmClick() {
     const bool on = checkInsertRm->isChecked();
     lblPkg->setEnabled(on && checkInsertRm->isEnabled());
     cbPkg->setEnabled(on && checkInsertRm->isEnabled());
-    if (on) dlg.Storages2Page()->UncheckRaom();
+    if (on) emit RomModuleChecked();
 }
 
 void TPageModel::CbPkgSelect() {
-    dlg.RomPackagesPage()->Follow(cbPkg->currentIndex(), -1);
-    dlg.Flags().romModulePackage = true;
+    emit PackageShown(cbPkg->currentIndex(), -1);
+    shared.flags.romModulePackage = true;
 }
 
 void TPageModel::RefreshPackages() {
     cbPkg->clear();
-    const bool flag = dlg.Flags().romModulePackage;
+    const bool flag = shared.flags.romModulePackage;
     RadioModelClick();
-    dlg.Flags().romModulePackage = flag;
+    shared.flags.romModulePackage = flag;
 }
 
 void TPageModel::SbMonOpenClick() {
     std::string path = S(editMon->text());
-    if (!dlg.ChooseFile(false, "text.OpenMonitor.Title", "text.OpenMonitor.Filter", "rom", path)) return;
+    if (!shared.ChooseFile(false, "text.OpenMonitor.Title", "text.OpenMonitor.Filter", "rom", path)) return;
     SetPath(editMon, MakeRelativePath(path), true);
     ShowMonitorName();
 }
@@ -226,7 +227,7 @@ void TPageModel::ShowMonitorName() {
     }
     const RomNameTexts names = LoadRomNameTexts(kSection);
     KnownRom rom;
-    if (RecogniseRomFile(path, dlg.KnownRoms(), rom) != RomFileVerdict::Known) {
+    if (RecogniseRomFile(path, shared.KnownRoms(), rom) != RomFileVerdict::Known) {
         lblMonName->setText(Q(names.unknown));
         return;
     }

@@ -12,7 +12,7 @@ namespace setpage { class PathLineEdit; }
 class TPageModel : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageModel(TFormSettings& dialog);
+    explicit TPageModel(PageShared& shared);
     void Load() override;
     void Read(SettingsControls& c) const override;
 
@@ -31,6 +31,14 @@ public:
     // Room for the model with the most controls, whichever is chosen, so
     // that the dialog sized on opening holds the page for every model.
     QSize minimumSizeHint() const override;
+
+signals:
+    // Models without a sound interface.
+    void SoundInterfaceGone();
+    // The package the page shows (index in a list of count; -1 keeps the list).
+    void PackageShown(int index, int count);
+    // The ROM module box was checked: the RAOM module comes out.
+    void RomModuleChecked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

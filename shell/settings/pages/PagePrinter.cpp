@@ -8,12 +8,12 @@
 #include "common/Lang.h"
 #include "machine/owner/MachineSettings.h"
 #include "platform/ParPort.h"
-#include "shell/settings/FormSettings.h"
+#include "shell/settings/pages/PageShared.h"
 
 using namespace setpage;
 
-TPagePrinter::TPagePrinter(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabPrinter", "Tlačiarne a plotre", "Nastavenie tlačiarní a plotrov") {
+TPagePrinter::TPagePrinter(PageShared& with)
+    : TSettingsPage(with, "TabPrinter", "Tlačiarne a plotre", "Nastavenie tlačiarní a plotrov") {
     QWidget* page = this;
     auto* col = new QVBoxLayout(page);
     auto* kinds = new QButtonGroup(page);
@@ -22,6 +22,10 @@ TPagePrinter::TPagePrinter(TFormSettings& dialog)
     rbPrtXY41xx = Radio(page, "RbPrtXY41xx", "Grafická jednotka  XY 41xx");
     cbPrtCentronics = Radio(page, "CbPrtCentronics", "Tlačiareň s rozhraním CENTRONICS");
     rbPrtNone->setChecked(true);
+    shared.AddSwitchOff("RbPrtNone", [this] {
+        touched = true;
+        rbPrtNone->setChecked(true);
+    });
     rbPrtXY41xx->setEnabled(false);
     cbPrtCentronics->setEnabled(false);
     for (QRadioButton* r : {rbPrtNone, rbPrtBt100, rbPrtXY41xx, cbPrtCentronics}) {
@@ -96,7 +100,7 @@ void TPagePrinter::Load() {
 }
 
 void TPagePrinter::RbPrtNoneClick() {
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     if (connectors.Occupant(kK3) == Device::Bt100 || connectors.Occupant(kK3) == Device::Printer) connectors.Free(kK3);
     if (connectors.Occupant(kK4) == Device::Xy41xx || connectors.Occupant(kK4) == Device::Printer) connectors.Free(kK4);
     if (connectors.Occupant(kK5) == Device::Printer) connectors.Free(kK5);
@@ -104,12 +108,12 @@ void TPagePrinter::RbPrtNoneClick() {
 }
 
 void TPagePrinter::RbPrtBt100Click() {
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     if (connectors.Occupant(kK3) == Device::Bt100) {
         CbPrtCentronicsClick();
         return;
     }
-    if (connectors.Occupant(kK3) == Device::Printer || dlg.CheckConnector(kK3)) {
+    if (connectors.Occupant(kK3) == Device::Printer || shared.CheckConnector(kK3)) {
         if (connectors.Occupant(kK4) == Device::Xy41xx || connectors.Occupant(kK4) == Device::Printer)
             connectors.Free(kK4);
         if (connectors.Occupant(kK5) == Device::Printer) connectors.Free(kK5);
@@ -126,12 +130,12 @@ void TPagePrinter::RbPrtBt100Click() {
 }
 
 void TPagePrinter::RbPrtXY41xxClick() {
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     if (connectors.Occupant(kK4) == Device::Xy41xx) {
         CbPrtCentronicsClick();
         return;
     }
-    if (connectors.Occupant(kK4) == Device::Printer || dlg.CheckConnector(kK4)) {
+    if (connectors.Occupant(kK4) == Device::Printer || shared.CheckConnector(kK4)) {
         if (connectors.Occupant(kK3) == Device::Bt100 || connectors.Occupant(kK3) == Device::Printer)
             connectors.Free(kK3);
         if (connectors.Occupant(kK5) == Device::Printer) connectors.Free(kK5);
@@ -148,7 +152,7 @@ void TPagePrinter::RbPrtXY41xxClick() {
 }
 
 void TPagePrinter::CbPrtCentronicsClick() {
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     if (cbPrtCentronics->isChecked()) {
         const int c = cbPrtConnector->currentIndex();
         const int held = connectors.Occupant(c);
@@ -156,7 +160,7 @@ void TPagePrinter::CbPrtCentronicsClick() {
             if (connectors.Occupant(kK3) == Device::Bt100) connectors.Free(kK3);
             if (connectors.Occupant(kK4) == Device::Xy41xx) connectors.Free(kK4);
             connectors.Set(c, Device::Printer);
-        } else if (held != Device::Printer && !dlg.CheckConnector(c)) {
+        } else if (held != Device::Printer && !shared.CheckConnector(c)) {
             rbPrtNone->setChecked(true);
         }
     }
@@ -166,9 +170,9 @@ void TPagePrinter::CbPrtCentronicsClick() {
 }
 
 void TPagePrinter::CbPrtConnectorChange(int index) {
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     if (index == prtConnectorTag) return;
-    if (dlg.CheckConnector(index)) {
+    if (shared.CheckConnector(index)) {
         connectors.Set(index, Device::Printer);
         prtConnectorTag = index;
     } else {
@@ -179,7 +183,7 @@ void TPagePrinter::CbPrtConnectorChange(int index) {
 void TPagePrinter::CheckOnLptClick() {
     // Every change probes, unticking too: a missing port is reported either way.
     if (lptProbing) return;
-    if (dlg.ParallelPortHeld()) return;  // the running machine holds it
+    if (shared.ParallelPortHeld()) return;  // the running machine holds it
     const PrinterSettings port = ReadMachineSettings(ConfigRoot).printer;
     const int handle = LptOpen(port.lptNumber);
     if (handle >= 0) {
@@ -187,7 +191,7 @@ void TPagePrinter::CheckOnLptClick() {
         return;
     }
     lptProbing = true;
-    dlg.Prompter().Warning(&dlg, Text("err.CheckOnLpt.Title"),
+    shared.Prompter().Warning(shared.Window(), Text("err.CheckOnLpt.Title"),
                            Q(LangTextArg(kSection, "err.CheckOnLpt.Message", std::to_string(int(port.lptBase)))));
     checkOnLpt->setChecked(false);
     WriteAttrBool(ConfigSection("Printer"), "on-lpt", 0);

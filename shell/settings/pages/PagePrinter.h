@@ -6,11 +6,9 @@
 class TPagePrinter : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPagePrinter(TFormSettings& dialog);
+    explicit TPagePrinter(PageShared& shared);
     void Load() override;
     void Read(SettingsControls& c) const override;
-    // A device that takes the printer's connector sets "no printer".
-    void SwitchOff() { rbPrtNone->setChecked(true); }
 
 private:
     void RbPrtNoneClick();

@@ -10,7 +10,7 @@
 #include "common/Config.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
-#include "shell/settings/FormSettings.h"
+#include "shell/settings/pages/PageShared.h"
 #include "shell/settings/pages/PageModel.h"
 #include "shell/settings/pages/PageStorages2.h"
 #include "shell/settings/pages/PageWidgets.h"
@@ -18,8 +18,8 @@
 
 using namespace setpage;
 
-TPageRomPackages::TPageRomPackages(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabRomPackages", "ROM moduly", "Nastavenie ROM modulu...") {
+TPageRomPackages::TPageRomPackages(PageShared& with)
+    : TSettingsPage(with, "TabRomPackages", "ROM moduly", "Nastavenie ROM modulu...") {
     auto* col = new QVBoxLayout(this);
     QGroupBox* gb = Group(this, "GbRomPackages", "ROM balíčky");
     auto* g = new QVBoxLayout(gb);
@@ -141,15 +141,10 @@ void TPageRomPackages::CbRomPackageChange() {
     sbRomPackageDel->setEnabled(b.del);
 }
 
-void TPageRomPackages::RefreshOtherPages() {
-    dlg.ModelPage()->RefreshPackages();
-    dlg.Storages2Page()->RefreshPackages();
-}
-
 void TPageRomPackages::SbRomPackageSaveClick() {
     const std::string name = SavePackage(ConfigSection("RomPackages"), S(cbRomPackage->currentText()), romFiles);
     if (name.empty()) return;
-    RefreshOtherPages();
+    emit PackagesChanged();
     Fill(name);
     CbRomPackageSelect();
 }
@@ -159,22 +154,22 @@ void TPageRomPackages::SbRomPackageDelClick() {
         case DeleteResult::Blank:
         case DeleteResult::NotFound: sbRomPackageDel->setEnabled(false); return;
         case DeleteResult::InUse:
-            dlg.Prompter().Warning(&dlg, Text("err.DeletePackage.Title"), Text("err.DeletePackage.Message"));
+            shared.Prompter().Warning(shared.Window(), Text("err.DeletePackage.Title"), Text("err.DeletePackage.Message"));
             return;
         case DeleteResult::Deleted: break;
     }
     Fill("");
-    RefreshOtherPages();
+    emit PackagesChanged();
     CbRomPackageSelect();
 }
 
 void TPageRomPackages::SbRomFileAddClick() {
     std::string path;
-    if (!dlg.ChooseFile(false, "text.AddRomFile.Title", "text.AddRomFile.Filter", "rmm", path)) return;
+    if (!shared.ChooseFile(false, "text.AddRomFile.Title", "text.AddRomFile.Filter", "rmm", path)) return;
     int32_t status = 1;
     const int32_t size = CheckRomFile(path, status);
     if (status != 0) {
-        dlg.Prompter().Warning(&dlg, Text("err.AddRomFile.Title"),
+        shared.Prompter().Warning(shared.Window(), Text("err.AddRomFile.Title"),
                                Q(LangTextArg(kSection, "err.AddRomFile.Message", path)));
         return;
     }

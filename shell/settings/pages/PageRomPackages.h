@@ -10,11 +10,15 @@ class QTreeWidget;
 class TPageRomPackages : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageRomPackages(TFormSettings& dialog);
+    explicit TPageRomPackages(PageShared& shared);
     void Load() override;
     // Shows the package at index of the model page's list (count: that list's
     // length, the list is built again when it differs; -1 keeps it).
     void Follow(int index, int count);
+
+signals:
+    // A package was saved or deleted.
+    void PackagesChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -29,7 +33,6 @@ private:
     void SbRomFileAddClick();
     void SbRomFileDelClick();
     void FillRomFileListView();
-    void RefreshOtherPages();
 
     bool loading = false;
     bool romPackageEdited = false;

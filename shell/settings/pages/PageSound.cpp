@@ -20,8 +20,8 @@ bool SoundHostApiPresent(int type) {
 }
 }  // namespace
 
-TPageSound::TPageSound(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabSound", "Zvuk", "Nastavenie zvukového výstupu emulátora...") {
+TPageSound::TPageSound(PageShared& with)
+    : TSettingsPage(with, "TabSound", "Zvuk", "Nastavenie zvukového výstupu emulátora...") {
     auto* col = new QVBoxLayout(this);
     QGroupBox* gbOut = Group(this, "GbOutType", "Typ výstupu ");
     auto* out = new QHBoxLayout(gbOut);

@@ -11,7 +11,7 @@ class QSlider;
 class TPageSound : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageSound(TFormSettings& dialog);
+    explicit TPageSound(PageShared& shared);
     void Load() override;
     void Read(SettingsControls& c) const override;
 

@@ -11,7 +11,7 @@
 #include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
-#include "shell/settings/FormSettings.h"
+#include "shell/settings/pages/PageShared.h"
 #include "shell/settings/logic/Media.h"
 #include "machine/core/ModelCapabilities.h"
 #include "shell/settings/pages/PageModel.h"
@@ -22,14 +22,15 @@ namespace {
 const char* const kDrives[4] = {"DriveA", "DriveB", "DriveC", "DriveD"};
 }
 
-TPageStorages1::TPageStorages1(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabStorages1", "Záznamové zariadenia",
+TPageStorages1::TPageStorages1(PageShared& with)
+    : TSettingsPage(with, "TabStorages1", "Záznamové zariadenia",
                     "Nastavenie kazetopaskových a disketových jednotiek...") {
     auto* col = new QVBoxLayout(this);
     gb32 = Named(new QGroupBox(this), "Gb32");
     auto* grid = new QGridLayout(gb32);
     check32Enable = Check(gb32, "Check32Enable", "Disketová jednotka PMD 32");
     connect(check32Enable, &QCheckBox::toggled, this, [this] { Check32EnableClick(); });
+    shared.AddSwitchOff("Check32Enable", [this] { SwitchOff(check32Enable); });
     grid->addWidget(check32Enable, 0, 0, 1, 6);
     static const char* const lbls[4] = {"Lbl32A", "Lbl32B", "Lbl32C", "Lbl32D"};
     static const char* const lblTexts[4] = {"A:", "B:", "C:", "D:"};
@@ -82,6 +83,7 @@ TPageStorages1::TPageStorages1(TFormSettings& dialog)
     check30Enable = Check(gb30, "Check30Enable", "Disketová jednotka PMD 30 alebo MFD 85");
     check30Enable->setEnabled(false);
     connect(check30Enable, &QCheckBox::toggled, this, [this] { Check30EnableClick(); });
+    shared.AddSwitchOff("Check30Enable", [this] { SwitchOff(check30Enable); });
     g30->addWidget(check30Enable, 0, 0, 1, 6);
     QLabel* lbl30 = Label(gb30, "Lbl30", "Obraz:");
     edit30 = PathLine(gb30, "Edit30");
@@ -90,9 +92,9 @@ TPageStorages1::TPageStorages1(TFormSettings& dialog)
     QToolButton* n30 = SpeedButton(gb30, "Sb30New", "Vytvoriť nový obraz...", ControlPictures::Command::NewImage);
     QToolButton* e30 = SpeedButton(gb30, "Sb30Eject", "Vysunúť...", ControlPictures::Command::Eject);
     connect(o30, &QToolButton::clicked, this,
-            [this] { dlg.SimpleOpen(edit30, check30Wp, "text.OpenP30.Title", "text.OpenP30.Filter", "P30"); });
+            [this] { shared.SimpleOpen(edit30, check30Wp, "text.OpenP30.Title", "text.OpenP30.Filter", "P30"); });
     connect(n30, &QToolButton::clicked, this,
-            [this] { dlg.SimpleNew(edit30, check30Wp, "text.CreateP30.Title", "text.CreateP30.Filter", "P30"); });
+            [this] { shared.SimpleNew(edit30, check30Wp, "text.CreateP30.Title", "text.CreateP30.Filter", "P30"); });
     connect(e30, &QToolButton::clicked, this, [this] {
         SetPath(edit30, kNoFile, true);
         check30Wp->setChecked(true);
@@ -155,10 +157,10 @@ void TPageStorages1::Load() {
 void TPageStorages1::Check32EnableClick() {
     if (guard32) return;
     guard32 = true;
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     if (check32Enable->isChecked()) {
         if (connectors.Occupant(kK3) != Device::Pmd32) {
-            if (dlg.CheckConnector(kK3)) {
+            if (shared.CheckConnector(kK3)) {
                 connectors.Set(kK3, Device::Pmd32);
             } else {
                 check32Enable->setChecked(false);
@@ -185,20 +187,20 @@ void TPageStorages1::Check32SDClick() {
 
 void TPageStorages1::Sb32OpenClick(int drive) {
     if (drive < 0 || drive > 3) return;
-    const bool consul = Capabilities(dlg.ModelPage()->SelectedModel()).consulDiskImages;
+    const bool consul = Capabilities(shared.model).consulDiskImages;
     std::string path = S(edit32[drive]->text());
-    if (!dlg.ChooseFile(false, "text.OpenP32.Title", consul ? "text.OpenZBR.Filter" : "text.OpenP32.Filter",
+    if (!shared.ChooseFile(false, "text.OpenP32.Title", consul ? "text.OpenZBR.Filter" : "text.OpenP32.Filter",
                         consul ? "dcz" : "p32", path))
         return;
-    if (!::FileHasSize(path, Pmd32ImageSize(dlg.ModelPage()->SelectedModel(), path))) {
+    if (!::FileHasSize(path, Pmd32ImageSize(shared.model, path))) {
         Sb32EjectClick(drive);
-        dlg.Prompter().Warning(&dlg, Text("err.OpenP32.Title"), Q(LangTextArg(kSection, "err.OpenP32.Message", path)));
+        shared.Prompter().Warning(shared.Window(), Text("err.OpenP32.Title"), Q(LangTextArg(kSection, "err.OpenP32.Message", path)));
         return;
     }
     const std::string shown = MakeRelativePath(path);
     for (int d = 0; d < 4; ++d)
         if (d != drive && SameNoCase(S(edit32[d]->text()), shown)) {
-            dlg.Prompter().Warning(&dlg, Text("err.OpenP32Diff.Title"),
+            shared.Prompter().Warning(shared.Window(), Text("err.OpenP32Diff.Title"),
                                    Q(LangTextArg(kSection, "err.OpenP32Diff.Message", path)));
             return;
         }
@@ -210,13 +212,13 @@ void TPageStorages1::Sb32OpenClick(int drive) {
 void TPageStorages1::Sb32NewClick(int drive) {
     if (drive < 0 || drive > 3) return;
     std::string path = S(edit32[drive]->text());
-    if (!dlg.ChooseFile(true, "text.CreateP32.Title", "text.CreateP32.Filter", "p32", path)) return;
-    if (CreateMediumFile(path, Pmd32ImageSize(dlg.ModelPage()->SelectedModel(), path), 0xE5)) {
+    if (!shared.ChooseFile(true, "text.CreateP32.Title", "text.CreateP32.Filter", "p32", path)) return;
+    if (CreateMediumFile(path, Pmd32ImageSize(shared.model, path), 0xE5)) {
         SetPath(edit32[drive], MakeRelativePath(path), true);
         check32Wp[drive]->setChecked(false);
         ShowKept32();
     } else {
-        dlg.Prompter().ErrorKey(&dlg, kSection, "err.CreateMedium");
+        shared.Prompter().ErrorKey(shared.Window(), kSection, "err.CreateMedium");
         Sb32EjectClick(drive);
     }
 }
@@ -253,16 +255,16 @@ void TPageStorages1::ShowKept32() {
 void TPageStorages1::SbRootPathClick() {
     std::string folder = StoredPathAbsolute(S(editRootPath->text()));
     if (folder.empty() || !QFileInfo(Q(folder)).isDir()) folder = UserFilesDir();
-    if (dlg.ChooseFolder(LangText(kSection, "text.SelectFolderSD.Title"), folder))
+    if (shared.ChooseFolder(LangText(kSection, "text.SelectFolderSD.Title"), folder))
         SetPath(editRootPath, MakeRelativePath(folder), true);
 }
 
 void TPageStorages1::Check30EnableClick() {
     if (guard30) return;
     guard30 = true;
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     if (check30Enable->isChecked() && connectors.Occupant(kK5) != Device::Pmd30) {
-        if (dlg.CheckConnector(kK5)) {
+        if (shared.CheckConnector(kK5)) {
             connectors.Set(kK5, Device::Pmd30);
         } else {
             check30Enable->setChecked(false);

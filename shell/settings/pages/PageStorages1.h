@@ -6,7 +6,7 @@
 class TPageStorages1 : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageStorages1(TFormSettings& dialog);
+    explicit TPageStorages1(PageShared& shared);
     void Load() override;
     void Read(SettingsControls& c) const override;
 

@@ -6,7 +6,7 @@
 class TPageStorages2 : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageStorages2(TFormSettings& dialog);
+    explicit TPageStorages2(PageShared& shared);
     void Load() override;
     void Read(SettingsControls& c) const override;
 
@@ -16,6 +16,10 @@ public:
     int RaomVersion() const { return cbRaomVer->currentIndex(); }
     PathEdit RaomImage() const { return setpage::ReadPath(editRaom); }
     QComboBox* RaomPackage() const { return cbRaomPkg; }
+
+signals:
+    // The RAOM box was checked: the ROM module comes out.
+    void RaomChecked();
 
 private:
     void CheckRaomEnableClick();

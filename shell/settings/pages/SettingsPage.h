@@ -6,7 +6,8 @@
 
 #include "shell/settings/logic/SettingsWriter.h"
 
-class TFormSettings;
+class PageShared;
+class QAbstractButton;
 
 class TSettingsPage : public QWidget {
     Q_OBJECT
@@ -14,7 +15,7 @@ class TSettingsPage : public QWidget {
     Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
     Q_PROPERTY(QString hint READ Hint WRITE SetHint)
 public:
-    TSettingsPage(TFormSettings& dialog, const char* name, const char* caption, const char* hint);
+    TSettingsPage(PageShared& shared, const char* name, const char* caption, const char* hint);
 
     QString Caption() const { return caption; }
     void SetCaption(const QString& text) { caption = text; }
@@ -33,7 +34,10 @@ public:
     void WatchChanges();
 
 protected:
-    TFormSettings& dlg;
+    // A device's box unchecked because another device took its connector.
+    void SwitchOff(QAbstractButton* box);
+
+    PageShared& shared;
 
 private:
     QString caption;
