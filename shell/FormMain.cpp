@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "common/Config.h"
+#include "common/ShellSettings.h"
 #include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
@@ -110,6 +111,10 @@ public:
         if (form->formDebugger) form->formDebugger->ShowHints(show);
     }
     void ControlsChanged() override { QMetaObject::invokeMethod(form, "WakeControls", Qt::QueuedConnection); }
+    // The document keeps what the machine has; written by the one writer.
+    void SettingsChanged(const MachineSettings& now) override {
+        if (ConfigRoot) WriteMachineSettings(ConfigRoot, now);
+    }
 
 private:
     TFormMain* form;
@@ -299,12 +304,12 @@ void TFormMain::FirstStartRomFolder() {
     const int wasRunning = RunState();
     SetPause(1, 1);
     TFormSettings& settings = *formSettings;
-    std::vector<int> codes;
-    if (RunRomFolderAssistant(this, xmlDoc, codes, *prompts, settings.KnownRoms())) {
+    MachineSettings value;
+    if (RunRomFolderAssistant(this, xmlDoc, value, *prompts, settings.KnownRoms())) {
         // The pages show the document again (so that the dialog's next OK
         // keeps what the assistant wrote), then as after the dialog's OK.
         ReloadSettingsPages(settings);
-        ApplyChangedDocument(codes);
+        ApplyChangedDocument(value);
         firstStart->Follow();
     }
     if (wasRunning == 0) SetPause(0, 1);
@@ -312,12 +317,14 @@ void TFormMain::FirstStartRomFolder() {
 
 // ---- forwards --------------------------------------------------------------
 
-int TFormMain::ApplySettings(std::vector<int>& codes) {
-    const int reset = owner->ApplySettingsAsCommand(codes);
+MachineSettings TFormMain::DocumentSettings() const { return ReadMachineSettings(ConfigRoot, JoyDevices.get()); }
+
+SettingsApplied TFormMain::ApplySettings(const MachineSettings& now, ForcedChanges forced) {
+    SettingsApplied done = owner->ApplySettingsAsCommand(now, forced);
     WakeControls();  // a joystick or a disk unit may have come
     ReportDeviceFailures();
     RefreshKeyMap();  // the keyboard options may have changed
-    return reset;
+    return done;
 }
 // The machine pauses, runs and resets as a command on the emulation thread;
 // the call returns once it has, and the view is told here.
@@ -404,7 +411,7 @@ void TFormMain::FormShow() {
 
     // The language first: a page or a device that reports a fault while the
     // machine is built shows its box with its texts.
-    LoadLanguage(ReadAttrString(ConfigSection("General"), "language"));
+    LoadLanguage(StoredShellSettings().language);
     RunStartSettings();
     // Stored breakpoints stop the machine from the start, as ones set in the window do.
     if (formDebugger) formDebugger->ReadBreakPoints();
@@ -528,8 +535,10 @@ void TFormMain::TBtnResetClick() {
 void TFormMain::MiHardResetClick() {
     SetPause(1, 1);
     StopRecordings();
-    std::vector<int> codes{1};
-    ApplySettings(codes);
+    // The whole machine built again on the stored model, nothing else changed.
+    MachineSettings now = owner->Settings();
+    now.model = DocumentSettings().model;
+    ApplySettings(now, {.model = true});
     ResetMachine(1);
     ResumeAfterReset();
 }
@@ -616,7 +625,7 @@ void TFormMain::ScreenSizeClick(QAction* sender) {
     if (size == 3) {
         savedLeft = frameGeometry().x();
         savedTop = frameGeometry().y();
-        if (ReadAttrBool(ConfigSection("General"), "show-info-on-enter-full-screen", true))
+        if (StoredShellSettings().infoOnFullScreen)
             prompts->Information(this, FormText("text.FullScreen.Title"), FormText("text.FullScreen.Message"));
     }
     SetScreenSize(size);
@@ -692,7 +701,11 @@ void TFormMain::TBtnSoundClick(bool fromClick) {
     owner->SetMute(mute);
     ShowMute(mute);
     ShowSettingsMute(mute);
-    if (fromClick) WriteAttrBool(ConfigSectionForWrite("Sound"), "mute", mute ? 1 : 0);
+    if (fromClick) {
+        MachineSettings stored = ReadMachineSettings(ConfigRoot);
+        stored.sound.mute = mute;
+        WriteMachineSettings(ConfigRoot, stored);
+    }
 }
 
 bool TFormMain::AskSaveFile(const std::string& title, const std::string& filter, const std::string& ext,

@@ -2,8 +2,6 @@
 
 #include <condition_variable>
 
-#include "common/Config.h"
-#include "common/Startup.h"
 #include "machine/core/ChangeCodes.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
@@ -395,72 +393,94 @@ void MachineOwner::ResetInPlace(int stopRecordings) {
     parts.cpu->Reset();
 }
 
-// ------------------------------------------------------------ forwarding
-
-// The builder and the appliers read the configuration as one value, read
-// here for each change; what they changed in it (a drive image that would
-// not mount) goes back into the document.
-void MachineOwner::ReadSettings() { parts.settings = ReadMachineSettings(ConfigRoot, JoyDevices.get()); }
-
-void MachineOwner::WriteBackSettings() { WriteMachineSettings(ConfigRoot, parts.settings); }
+// ------------------------------------------------------------ settings
 
 bool MachineOwner::HoldsParallelPort() const { return parts.parallelPort && parts.parallelPort->IsOpen(); }
 
-void MachineOwner::BuildMachine(uint8_t fromSnapshot, int32_t romLength, const uint8_t* romData) {
+void MachineOwner::TellSettings() {
+    if (parts.view) parts.view->SettingsChanged(parts.settings);
+}
+
+void MachineOwner::BuildMachine(const MachineSettings& value, uint8_t fromSnapshot, int32_t romLength,
+                                const uint8_t* romData) {
     {
         Reconfiguration hold(*this);
-        ReadSettings();
+        parts.settings = value;
         const bool hadPmd32 = parts.pmd32 != nullptr;
         MachineBuilder::Build(parts, fromSnapshot, romLength, romData);
         if (hadPmd32) {
             std::vector<int> codes{ChangeCode::Pmd32Unit};
             applier.ApplyStorageSettings(codes);
         }
-        WriteBackSettings();
+        TellSettings();
     }
     HoldWithoutRom();
 }
 
-int MachineOwner::ApplySettings(std::vector<int>& codes) {
-    int reset = 0;
+SettingsApplied MachineOwner::Apply(const MachineSettings& now, ForcedChanges forced) {
+    SettingsApplied done;
+    done.codes = ChangeCodesBetween(parts.settings, now, forced);
+    parts.settings = now;
+    done.reset = applier.Apply(done.codes) != 0;
+    done.settings = parts.settings;
+    return done;
+}
+
+SettingsApplied MachineOwner::BuildForSnapshot(const MachineSettings& value, int32_t romLength,
+                                               const uint8_t* romData) {
+    SettingsApplied done;
     {
         Reconfiguration hold(*this);
-        ReadSettings();
-        reset = applier.Apply(codes);
-        WriteBackSettings();
+        // The snapshot's machine is built whatever changed; then what changed
+        // and every device of the new core.
+        done.codes = ChangeCodesBetween(parts.settings, value);
+        std::erase(done.codes, int(ChangeCode::Model));
+        const std::vector<int>& devices = SettingsApplier::RebuiltDevices();
+        done.codes.insert(done.codes.end(), devices.begin(), devices.end());
+        parts.settings = value;
+        const bool hadPmd32 = parts.pmd32 != nullptr;
+        MachineBuilder::Build(parts, 1, romLength, romData);
+        if (hadPmd32) {
+            std::vector<int> codes{ChangeCode::Pmd32Unit};
+            applier.ApplyStorageSettings(codes);
+        }
+        done.reset = applier.Apply(done.codes) != 0;
+        done.settings = parts.settings;
+        TellSettings();
     }
     HoldWithoutRom();
-    return reset;
+    return done;
 }
 
-int MachineOwner::ApplySettingsAsCommand(std::vector<int>& codes) {
-    const MachineSettings value = ReadMachineSettings(ConfigRoot, JoyDevices.get());
-    int reset = 0;
+SettingsApplied MachineOwner::ApplySettings(const MachineSettings& now, ForcedChanges forced) {
+    SettingsApplied done;
+    {
+        Reconfiguration hold(*this);
+        done = Apply(now, forced);
+        TellSettings();
+    }
+    HoldWithoutRom();
+    return done;
+}
+
+SettingsApplied MachineOwner::ApplySettingsAsCommand(const MachineSettings& now, ForcedChanges forced) {
+    SettingsApplied done;
     DeferredLinks told(parts);
     RunAsCommand([&] {
         Reconfiguration hold(*this);
         DeferredLinks::Scope standIn(told);
-        parts.settings = value;
-        reset = applier.Apply(codes);
+        done = Apply(now, forced);
     });
     told.Tell();
-    WriteBackSettings();
+    if (parts.view) parts.view->SettingsChanged(done.settings);
     HoldWithoutRom();
-    return reset;
+    return done;
 }
 
 void MachineOwner::HoldWithoutRom() {
     if (!MonitorRomMissing()) return;
     romHold = true;
     if (runState.load() == 0) SetPause(1, 1);
-}
-
-int MachineOwner::ApplySoundSettings(std::vector<int>& codes) {
-    Reconfiguration hold(*this);
-    ReadSettings();
-    const int result = applier.ApplySoundSettings(codes);
-    WriteBackSettings();
-    return result;
 }
 
 int MachineOwner::ScreenSizeMode() const { return parts.screen ? parts.screen->GetSizeMode() : -1; }

@@ -27,6 +27,15 @@
 #include "machine/screen/ScreenDAD85.h"
 #include "platform/PreciseTimer.h"
 
+// What a settings change did: the change codes the owner found (with those
+// added while applying), whether the machine must be reset, and the settings
+// the machine now has (a drive image that would not mount has left them).
+struct SettingsApplied {
+    std::vector<int> codes;
+    bool reset = false;
+    MachineSettings settings;
+};
+
 class MachineOwner {
 public:
     static constexpr int32_t kSliceCycles = SliceRunner::kSliceCycles;
@@ -67,25 +76,29 @@ public:
     // The main window posts its key events here; they reach Keys() at the
     // next slice boundaries (KeyEventQueue).
     KeyEventQueue& KeyEvents() { return parts.keyEvents; }
-    // Makes the sound driver for ApplySoundSettings (device index, channels,
-    // volumes); by default a PortAudio driver on that device.
+    // Makes the sound driver for a change of the sound device (device index,
+    // channels, volumes); by default a PortAudio driver on that device.
     using SoundFactory = MachineParts::SoundFactory;
     void SetSoundFactory(SoundFactory factory) { parts.soundFactory = std::move(factory); }
 
-    // Builder and appliers. Each holds the machine for the whole change.
-    // A direct rebuild makes a connected disk unit again on the new core.
-    void BuildMachine(uint8_t fromSnapshot, int32_t romLength, const uint8_t* romData);
-    int ApplySoundSettings(std::vector<int>& codes);
-    // Brings the machine in line with the configuration for the change codes
-    // (1-36); codes may grow. Returns 1 when the machine must be reset.
-    int ApplySettings(std::vector<int>& codes);
-    // The window's settings change: the value is read from the document here,
-    // the machine changes as a command on the emulation thread (the call
-    // returns once it has), and what that told the windows, the document's
-    // write-back and the hold for a missing ROM follow here. Where no command
-    // would run (see SetPause) all of it runs here. Never while holding
-    // the CPU mutex.
-    int ApplySettingsAsCommand(std::vector<int>& codes);
+    // Builder and appliers. Each holds the machine for the whole change; the
+    // owner reads no document: the settings come as a value, and what the
+    // machine then has goes to the view (OwnerView::SettingsChanged).
+    // A direct rebuild from value makes a connected disk unit again on the new core.
+    void BuildMachine(const MachineSettings& value, uint8_t fromSnapshot, int32_t romLength, const uint8_t* romData);
+    // A snapshot's machine: built from value with the snapshot's ROM (when
+    // given), then every change from the settings before to value and every
+    // device of the new core.
+    SettingsApplied BuildForSnapshot(const MachineSettings& value, int32_t romLength, const uint8_t* romData);
+    // Brings the machine in line with now: the change codes between the
+    // settings it has and now (ChangeCodesBetween with forced) are found and
+    // applied here, holding the machine on the calling thread.
+    SettingsApplied ApplySettings(const MachineSettings& now, ForcedChanges forced = {});
+    // The window's settings change: the same, as a command on the emulation
+    // thread (the call returns once it has); what that told the windows and
+    // the hold for a missing ROM follow here. Where no command would run (see
+    // SetPause) all of it runs here. Never while holding the CPU mutex.
+    SettingsApplied ApplySettingsAsCommand(const MachineSettings& now, ForcedChanges forced = {});
 
     // The CPU timer's handler: the slices due by host time since the last
     // wake-up (SlicesPerWake on time, at most twice that after a late one),
@@ -347,11 +360,11 @@ private:
     RunChange ChangeRunState(int state, int alsoRefreshTimers);
     // The window thread's part: the joysticks, then the view.
     void TellRunState(const RunChange& change);
-    // The run state's change and the reset in place (emulation thread, or
-    // under the CPU mutex).
+    // The reset in place (emulation thread, or under the CPU mutex).
     void ResetInPlace(int stopRecordings);
-    void ReadSettings();
-    void WriteBackSettings();
+    // Under the hold: the codes from the settings the machine has to now, applied.
+    SettingsApplied Apply(const MachineSettings& now, ForcedChanges forced);
+    void TellSettings();
     friend class Reconfiguration;
     // After a build or a settings change: a machine left without its monitor
     // ROM stops running.

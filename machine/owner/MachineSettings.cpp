@@ -260,6 +260,11 @@ namespace CC = ChangeCode;
 std::vector<int> ChangeCodesBetween(const MachineSettings& old, const MachineSettings& now, ForcedChanges forced) {
     std::vector<int> codes;
     auto add = [&codes](int code) { codes.push_back(code); };
+    if (forced.all) {
+        for (int c = CC::First; c <= CC::Last; ++c) add(c);
+        return codes;
+    }
+    if (forced.model) add(CC::Model);
 
     // Model: the chosen model's element decides, whatever the old model was.
     const int m = IsModelIndex(now.model.current) ? now.model.current : kModelC2717;

@@ -190,11 +190,14 @@ MachineSettings ReadMachineSettings(pugi::xml_node root, const std::vector<JoyDe
 void WriteMachineSettings(pugi::xml_node root, const MachineSettings& value);
 
 // Groups that count as changed whatever the values say: a package picked
-// again for the ROM module or the RAOM module, joystick rows edited.
+// again for the ROM module or the RAOM module, joystick rows edited, the
+// whole machine built again (a hard reset), every group (the program start).
 struct ForcedChanges {
     bool romModule = false;
     bool raom = false;
     bool joystick = false;
+    bool model = false;
+    bool all = false;
 };
 
 // The change codes for going from old to now, in the order the settings

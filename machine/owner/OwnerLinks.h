@@ -11,6 +11,7 @@
 class ChipCpu8080;
 class ChipMemory;
 class IifTape;
+struct MachineSettings;
 
 // The debugger's side of the CPU slice.
 class DebuggerLink {
@@ -102,6 +103,10 @@ public:
     // the slices (at a keyboard step, at most every 20 ms of emulated time):
     // a controls tick that stopped for want of work starts again.
     virtual void ControlsChanged() = 0;
+    // The settings the machine now has, after a build, a settings change or a
+    // snapshot's switch (a drive image that would not mount has left them):
+    // the window keeps them in its document.
+    virtual void SettingsChanged(const MachineSettings& now) = 0;
 
 protected:
     ~OwnerView() = default;

@@ -12,6 +12,8 @@
 #include "common/Config.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
+#include "common/ShellSettings.h"
+#include "machine/core/ModelCapabilities.h"
 #include "machine/owner/MachineSettings.h"
 #include "shell/settings/logic/Media.h"
 #include "shell/settings/logic/RomPackages.h"
@@ -147,11 +149,19 @@ void TFormSettings::WirePages() {
     connect(model, &TPageModel::PackageShown, romPackages, &TPageRomPackages::Follow);
     connect(model, &TPageModel::RomModuleChecked, storages2, &TPageStorages2::UncheckRaom);
     connect(storages2, &TPageStorages2::RaomChecked, model, &TPageModel::UncheckInsertRm);
-    connect(romPackages, &TPageRomPackages::PackagesChanged, this, [this] {
-        model->RefreshPackages();
-        storages2->RefreshPackages();
+    connect(romPackages, &TPageRomPackages::PackagesChanged, model, &TPageModel::RefreshPackages);
+    connect(romPackages, &TPageRomPackages::PackagesChanged, storages2, &TPageStorages2::RefreshPackages);
+    connect(general, &TPageGeneral::LanguageChanged, this, [this](const std::string& name) {
+        ShowPageHeader();
+        ShellSettings shell = StoredShellSettings();
+        shell.language = name;
+        StoreShellSettings(shell);
     });
-    connect(general, &TPageGeneral::LanguageChanged, this, &TFormSettings::ShowPageHeader);
+    connect(printer, &TPagePrinter::PortMissing, this, [] {
+        MachineSettings stored = ReadMachineSettings(ConfigRoot);
+        stored.printer.onLpt = false;
+        WriteMachineSettings(ConfigRoot, stored);
+    });
 }
 
 // ---- navigation ------------------------------------------------------------
@@ -208,8 +218,9 @@ void TFormSettings::reject() {
             if (HoldsDevices(i)) page[i]->touched = true;
     }
     if (page[kStorages1]->touched) page[kStorages2]->touched = true;
+    const SettingsValue v = ShownValue();
     for (int i : kLoadOrder)
-        if (page[i]->touched) LoadPage(i);
+        if (page[i]->touched) LoadPage(i, v);
     shared.joystickChanged = false;
     controls->ShowJoystickTypes();
     ClearTouched();
@@ -219,20 +230,25 @@ void TFormSettings::ClearTouched() {
     for (TSettingsPage* p : page) p->touched = false;
 }
 
-void TFormSettings::LoadPage(int index) {
+SettingsValue TFormSettings::ShownValue() { return ShownSettings(ConfigRoot); }
+
+void TFormSettings::LoadPage(int index) { LoadPage(index, ShownValue()); }
+
+void TFormSettings::LoadPage(int index, const SettingsValue& v) {
     if (index < 0 || index >= kPageCount) return;
     if (index == kStorages1 || index == kStorages2) {
-        storages2->Load();
-        storages1->Load();
+        storages2->Load(v);
+        storages1->Load(v);
         return;
     }
-    page[index]->Load();
+    page[index]->Load(v);
 }
 
 void TFormSettings::LoadAllPages() {
     // The devices claim their connectors again from what the document says.
     shared.connectors.Clear();
-    for (int i : kLoadOrder) LoadPage(i);
+    const SettingsValue v = ShownValue();
+    for (int i : kLoadOrder) LoadPage(i, v);
     shared.joystickChanged = false;
     controls->ShowJoystickTypes();
 }
@@ -254,39 +270,41 @@ void TFormSettings::TabStoragesShow() { LoadPage(kStorages2); }
 
 int TFormSettings::SelectedModel() const { return model->SelectedModel(); }
 
-std::string TFormSettings::GetSelectedModelName() const { return SelectedModelName(SelectedModel()); }
-
 void TFormSettings::SetMute(bool mute) { sound->SetMute(mute); }
 
 bool TFormSettings::Muted() const { return sound->Muted(); }
 
 // ---- OK --------------------------------------------------------------------
 
-SettingsControls TFormSettings::Controls() const {
-    SettingsControls c;
-    for (const TSettingsPage* p : page) p->Read(c);
-    c.joystickDialogChanged = shared.joystickChanged;
-    return c;
+SettingsValue TFormSettings::PagesValue() const {
+    SettingsValue v = StoredSettings(ConfigRoot);
+    for (const TSettingsPage* p : page) p->Read(v);
+    return v;
 }
 
 void TFormSettings::BtnOkClick() {
     LoadPagesOnce();  // never the controls of pages that did not load
     changeList.clear();
     if (joystickRowsWriter) joystickRowsWriter();
-    // The codes come from the settings before and after the controls are written.
-    const MachineSettings before = ReadMachineSettings(ConfigRoot);
-    SettingsControls c = Controls();
-    // A module box checked with no package chosen is written back unchecked:
-    // the module still counts as changed, as does a package picked again.
-    const ModelElementSettings& shown = before.model.models[IsModelIndex(c.model) ? c.model : kModelC2717];
-    const ForcedChanges forced{shared.flags.romModulePackage || c.insertRomModule != shown.romModuleInserted,
-                               shared.flags.raom || c.raomEnabled != before.raom.inserted, c.joystickDialogChanged};
-    WriteSettings(ConfigRoot, c, shared.flags);
-    changeList = ChangeCodesBetween(before, ReadMachineSettings(ConfigRoot), forced);
-    if (!c.insertRomModule) model->UncheckInsertRm();
-    if (!c.raomEnabled) storages2->UncheckRaom();
-    shared.joystickChanged = c.joystickDialogChanged;
-    // What was written is now the stored state of every path edit.
-    for (setpage::PathLineEdit* e : findChildren<setpage::PathLineEdit*>()) e->userSet = false;
+    // The codes come from the stored value and the one the pages make of it.
+    const SettingsValue before = StoredSettings(ConfigRoot);
+    written = PagesValue();
+    WriteMachineSettings(ConfigRoot, written.machine);
+    StoreShellSettings(written.shell);
+    changeList = ChangeCodesBetween(before.machine, written.machine, written.forced);
+    // What was written is what the pages show now: a module with no package
+    // came out, and every path is stored.
+    const MachineSettings& m = written.machine;
+    if (!m.model.models[size_t(model->SelectedModel())].romModuleInserted) model->UncheckInsertRm();
+    if (!m.raom.inserted) storages2->UncheckRaom();
+    for (setpage::PathLineEdit* e : findChildren<setpage::PathLineEdit*>()) {
+        e->stored = setpage::WrittenPath(e);
+        e->userSet = false;
+    }
+    for (TSettingsPage* p : page) p->KeepWritten(written);
+    // The picks are used up; one of the ROM module waits on a model without it.
+    if (Capabilities(model->SelectedModel()).romModule) shared.flags.romModulePackage = false;
+    shared.flags.raom = false;
+    shared.joystickChanged = false;
     ClearTouched();
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The settings dialog: nine pages chosen from a tree; a page loads itself
-// from the configuration document when the dialog opens on it. OK writes
-// what differs and lists the change codes for the settings applier. The
-// pages are in pages/, the decisions in logic/.
+// The settings dialog: nine pages chosen from a tree; a page shows the
+// stored settings value (as the pages show it) when the dialog opens on it.
+// OK reads the pages into the value, writes it with the one writer and lists
+// the change codes for the settings applier. The pages are in pages/, what
+// they share in PageShared, the decisions in logic/.
 #include <QDialog>
 #include <QString>
 
@@ -15,7 +16,7 @@
 #include "machine/owner/MachineOwner.h"
 #include "shell/settings/logic/Connectors.h"
 #include "shell/settings/logic/FileAssociations.h"
-#include "shell/settings/logic/SettingsWriter.h"
+#include "shell/settings/logic/SettingsValue.h"
 #include "shell/settings/pages/PageShared.h"
 #include "ui/Prompts.h"
 
@@ -68,7 +69,7 @@ public:
     using JoystickDescription = PageShared::JoystickDescription;
     void SetJoystickDescription(JoystickDescription f) { shared.joystickDescription = std::move(f); }
 
-    // These pages load from the document now (the storage pages together).
+    // These pages load the stored value now (the storage pages together).
     void TabModelShow();
     void TabRomPackagesShow();
     void TabStoragesShow();
@@ -81,9 +82,12 @@ public:
     // they load again when the dialog is next shown.
     void LoadOnNextShow() { pagesLoaded = false; }
 
-    // Writes the controls into the document and fills the change list.
+    // Reads the pages into the stored value, writes it into the document and
+    // fills the change list.
     void BtnOkClick();
     std::vector<int>& ChangeList() { return changeList; }
+    // The value OK wrote.
+    const SettingsValue& Written() const { return written; }
 
     // Page tree.
     void SelectPage(int index);
@@ -96,14 +100,13 @@ public:
     }
     const ConnectorTable& Connectors() const { return shared.connectors; }
 
-    std::string GetSelectedModelName() const;
     int SelectedModel() const;
     // The mute box from the main window's sound button.
     void SetMute(bool mute);
     bool Muted() const;
 
-    // The values of the controls, as OK reads them.
-    SettingsControls Controls() const;
+    // The stored value with the pages read into it, as OK reads them.
+    SettingsValue PagesValue() const;
 
     // Built-in texts and their translation keys are walked by the tests.
     QWidget* Page(int index) const;
@@ -128,9 +131,14 @@ private:
     void FitToPages();
     // Loads the page at index (both storage pages load together).
     void LoadPage(int index);
+    void LoadPage(int index, const SettingsValue& v);
     void ClearTouched();
 
+    // The value the pages load: the document's, as the pages show it.
+    static SettingsValue ShownValue();
+
     std::vector<int> changeList;
+    SettingsValue written;
     bool pagesLoaded = false;
     PageShared shared{*this};
     std::function<void()> joystickRowsWriter;

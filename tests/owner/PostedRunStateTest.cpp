@@ -171,8 +171,7 @@ TEST_F(PostedRunStateTest, TheWindowsSettingsChangeRunsAsACommandAndTellsTheWind
     modelView.shown.clear();
 
     SelectModel(kModel2);
-    std::vector<int> codes{ChangeCode::Model};
-    owner.ApplySettingsAsCommand(codes);
+    owner.ApplySettingsAsCommand(ReadMachineSettings(ConfigRoot));
     EXPECT_EQ(owner.GetModel(), kModel2);
     EXPECT_EQ(modelView.shown, std::vector<int>{kModel2});
     EXPECT_EQ(modelView.modelOffThread, 0);
@@ -187,7 +186,7 @@ TEST_F(PostedRunStateTest, TheWindowsSettingsChangeRunsAsACommandAndTellsTheWind
     // Closing: no command runs any more, the change is made here.
     owner.Closing = 1;
     SelectModel(kModel2A);
-    owner.ApplySettingsAsCommand(codes);
+    owner.ApplySettingsAsCommand(ReadMachineSettings(ConfigRoot));
     EXPECT_EQ(owner.GetModel(), kModel2A);
     EXPECT_GE(threadBrowser.deviceElsewhere, 1);
     owner.Closing = 0;

@@ -188,7 +188,7 @@ TEST_F(RequestWordsTest, KeyboardScanOnlyWhenNeitherWindowHoldsIt) {
 TEST_F(RequestWordsTest, TwoMachinesNeverShareKeys) {
     Build(kModel2A);
     MachineOwner other;
-    other.BuildMachine(0, 0, nullptr);
+    other.BuildMachine(ReadMachineSettings(ConfigRoot), 0, 0, nullptr);
     // Space is column 0, row bit 10h; each owner scans its own key state.
     owner.Keys().SetKey(VK_SPACE, true);
     for (int i = 0; i < SliceRunner::kKeyboardSlices; ++i) {

@@ -60,17 +60,16 @@ TEST(SettingsApplierSteps, EveryCodeHasAtMostOneStep) {
 class SettingsApplierTest : public OwnerTest {};
 
 // The ROM module's step runs before the ROM/RAM module's, so the ROM/RAM
-// module holds 88h at the end, whatever the order of the list.
+// module holds 88h at the end, whichever came in first.
 TEST_F(SettingsApplierTest, ListOrderDoesNotMatter) {
     Build(kModel2A);
-    InsertRomModule(kModel2A);
-    InsertRaom();
-    for (std::vector<int> codes : {std::vector<int>{CC::Raom, CC::RomModule}, std::vector<int>{CC::RomModule, CC::Raom}}) {
+    for (bool raomFirst : {false, true}) {
         SetRomModule(false, 0);
         SetRomModule(false, 1);
-        InsertRomModule(kModel2A);
-        InsertRaom();
-        EXPECT_EQ(owner.ApplySettings(codes), 0);
+        if (raomFirst) InsertRaom(); else InsertRomModule(kModel2A);
+        ApplyDocument();
+        if (raomFirst) InsertRomModule(kModel2A); else InsertRaom();
+        ApplyDocument({.romModule = true, .raom = true});
         ASSERT_NE(owner.GetRomModule(), nullptr);
         ASSERT_NE(owner.GetRaomModule(), nullptr);
         EXPECT_EQ(Cpu().FindPortDevice(0x88), owner.GetRaomModule());
@@ -81,8 +80,9 @@ TEST_F(SettingsApplierTest, ListOrderDoesNotMatter) {
 // once in the same call.
 TEST_F(SettingsApplierTest, ModelCodeAddsTheDeviceCodesOnce) {
     Build(kModel2A);
-    std::vector<int> codes{CC::Model};
-    EXPECT_EQ(owner.ApplySettings(codes), 1);
+    const SettingsApplied done = ApplyDocument({.model = true});
+    EXPECT_TRUE(done.reset);
+    const std::vector<int>& codes = done.codes;
     for (int code : {CC::Compatibility, CC::Ram256k, CC::VideoInterrupt, CC::Keyboard, CC::RomModule, CC::Raom,
                      CC::Musica, CC::Mif85, CC::Pmd32Unit, CC::Joystick, CC::Mouse})
         EXPECT_EQ(std::count(codes.begin(), codes.end(), code), 1) << code;

@@ -186,8 +186,7 @@ private slots:
         d->SetType(TFormDebugger::TypeAscii);
         for (bool on : {true, false, true}) {
             ConfigSection("General").attribute("show-hint-in-debugger").set_value(on ? "true" : "false");
-            std::vector<int> codes{28};
-            form->ApplySettings(codes);
+            form->ApplySettings(form->DocumentSettings());
             for (const auto& p : panels) {
                 QWidget* w = d->findChild<QWidget*>(p[0]);
                 QVERIFY2(w, qPrintable(p[0]));

@@ -64,11 +64,8 @@ int ShownVolume(std::optional<int> stored, int def) {
 
 }  // namespace
 
-StartSettingsResult StartSettings(pugi::xml_node root, const std::vector<JoyDevice>* joyDevices,
-                                  const StartHost& host) {
-    StartSettingsResult out;
-    MachineSettings& v = out.value;
-    v = ReadMachineSettings(root, joyDevices);
+MachineSettings ShownMachineSettings(pugi::xml_node root, const std::vector<JoyDevice>* joyDevices) {
+    MachineSettings v = ReadMachineSettings(root, joyDevices);
 
     if (!IsModelIndex(v.model.current)) v.model.current = kModelC2717;
     ModelElementSettings& chosen = v.model.models[v.model.current];
@@ -96,13 +93,22 @@ StartSettingsResult StartSettings(pugi::xml_node root, const std::vector<JoyDevi
     sound.volumeSpeaker = ShownVolume(sound.volumeSpeaker, 90);
     sound.volumeTape = ShownVolume(sound.volumeTape, 50);
     sound.volumeSoundIf = ShownVolume(sound.volumeSoundIf, 90);
-    if (host.soundDevice) sound.deviceIndex = host.soundDevice(sound.directSound, sound.deviceIndex);
 
     std::array<std::string, 4> images;
     for (int d = 0; d < 4; ++d) images[size_t(d)] = v.pmd32.drives[size_t(d)].image;
     const DriveView drives = ShownDrives(images);
     for (int d = 0; d < 4; ++d)
         if (drives.duplicate[size_t(d)]) v.pmd32.drives[size_t(d)].image.clear();
+    return v;
+}
+
+StartSettingsResult StartSettings(pugi::xml_node root, const std::vector<JoyDevice>* joyDevices,
+                                  const StartHost& host) {
+    StartSettingsResult out;
+    MachineSettings& v = out.value;
+    v = ShownMachineSettings(root, joyDevices);
+    SoundSettings& sound = v.sound;
+    if (host.soundDevice) sound.deviceIndex = host.soundDevice(sound.directSound, sound.deviceIndex);
 
     SettleConnectors(v, host.connectorTaken);
 

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/Config.h"
 #include "shell/settings/pages/PageShared.h"
 
 using namespace setpage;
@@ -51,26 +50,18 @@ TPageControls::TPageControls(PageShared& with)
     mouse->addWidget(checkMouseHideCursor);
     col->addWidget(gbMouse);
     col->addStretch(1);
-    bindings = {
-        {checkAZ, &SettingsControls::changeZY, "Controls/Keyboard", "change-zy", false},
-        {checkNumpad, &SettingsControls::useNumpad, "Controls/Keyboard", "use-numpad", false},
-        {checkExtMato, &SettingsControls::matoCtrl, "Controls/Keyboard", "mato-ctrl", false},
-        {checkMouseHideCursor, &SettingsControls::hideCursor, "Controls/Mouse", "hide-cursor", true},
-    };
 }
 
-void TPageControls::Load() {
-    pugi::xml_node controls = ConfigSection("Controls");
-    LoadBindings(bindings);
-    pugi::xml_node mouse = FindChildElement(controls, "Mouse");
-    static const char* const words[3] = {"none", "m602", "poly8"};
+void TPageControls::Load(const SettingsValue& v) {
+    checkAZ->setChecked(v.machine.keyboard.changeZy);
+    checkNumpad->setChecked(v.machine.keyboard.useNumpad);
+    checkExtMato->setChecked(v.machine.keyboard.matoCtrl);
+    checkMouseHideCursor->setChecked(v.machine.mouse.hideCursor);
     for (QRadioButton* r : rbMouse) r->setAutoExclusive(false);
-    for (int i = 0; i < 3; ++i) rbMouse[i]->setChecked(AttrEquals(mouse, "type", words[i]));
+    for (int i = 0; i < 3; ++i) rbMouse[i]->setChecked(int(v.machine.mouse.type) == i);
     for (QRadioButton* r : rbMouse) r->setAutoExclusive(true);
-    pugi::xml_node joy = FindChildElement(controls, "Joystick");
-    static const char* const rows[2] = {"Gpio0", "Gpio1"};
     for (int r = 0; r < 2; ++r) {
-        const bool on = ReadAttrBool(FindChildElement(joy, rows[r]), "connected", false);
+        const bool on = v.machine.joystick.connected[size_t(r)];
         if (checkJoy[r]->isChecked() == on) CheckJoyClick(r);
         checkJoy[r]->setChecked(on);
         btnJoy[r]->setEnabled(checkJoy[r]->isChecked());
@@ -109,11 +100,14 @@ void TPageControls::ShowJoystickTypes() {
         if (auto text = shared.JoystickText(r)) lblJoyType[r]->setText(*text);
 }
 
-void TPageControls::Read(SettingsControls& c) const {
-    ReadBindings(bindings, c);
-    c.mouse = -1;
+void TPageControls::Read(SettingsValue& v) const {
+    v.machine.keyboard.changeZy = checkAZ->isChecked();
+    v.machine.keyboard.useNumpad = checkNumpad->isChecked();
+    v.machine.keyboard.matoCtrl = checkExtMato->isChecked();
+    v.machine.mouse.hideCursor = checkMouseHideCursor->isChecked();
     for (int i = 0; i < 3; ++i)
-        if (rbMouse[i]->isChecked()) c.mouse = i;
-    c.joyK3 = checkJoy[0]->isChecked();
-    c.joyK4 = checkJoy[1]->isChecked();
+        if (rbMouse[i]->isChecked()) v.machine.mouse.type = MouseType(i);
+    v.machine.joystick.connected = {checkJoy[0]->isChecked(), checkJoy[1]->isChecked()};
+    // Rows edited in the joystick set-up dialog count as a change.
+    if (shared.joystickChanged) v.forced.joystick = true;
 }

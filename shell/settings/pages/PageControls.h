@@ -9,8 +9,8 @@ class TPageControls : public TSettingsPage {
     Q_OBJECT
 public:
     explicit TPageControls(PageShared& shared);
-    void Load() override;
-    void Read(SettingsControls& c) const override;
+    void Load(const SettingsValue& v) override;
+    void Read(SettingsValue& v) const override;
     void ShowJoystickTypes();
 
 private:
@@ -26,5 +26,4 @@ private:
     QLabel* lblJoyType[2] = {};
     QRadioButton* rbMouse[3] = {};
     QCheckBox* checkMouseHideCursor = nullptr;
-    std::vector<setpage::BoolBinding> bindings;
 };

@@ -10,8 +10,8 @@ class TPageDisplay : public TSettingsPage {
     Q_OBJECT
 public:
     explicit TPageDisplay(PageShared& shared);
-    void Load() override;
-    void Read(SettingsControls& c) const override;
+    void Load(const SettingsValue& v) override;
+    void Read(SettingsValue& v) const override;
 
 private:
     void CbDispModeChange();

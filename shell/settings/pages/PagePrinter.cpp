@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "common/Config.h"
 #include "common/Lang.h"
 #include "machine/owner/MachineSettings.h"
 #include "platform/ParPort.h"
@@ -69,14 +68,13 @@ TPagePrinter::TPagePrinter(PageShared& with)
     col->addWidget(gb);
     col->addStretch(1);
 }
-void TPagePrinter::Load() {
-    pugi::xml_node p = ConfigSection("Printer");
-    // Any other type shows no printer, so that a cancelled choice is not
-    // written by the next OK.
-    QRadioButton* chosen = AttrEquals(p, "type", "bt100")        ? rbPrtBt100
-                           : AttrEquals(p, "type", "xy41xx")     ? rbPrtXY41xx
-                           : AttrEquals(p, "type", "centronics") ? cbPrtCentronics
-                                                                 : rbPrtNone;
+void TPagePrinter::Load(const SettingsValue& v) {
+    const PrinterSettings& p = v.machine.printer;
+    lptPort = p;
+    QRadioButton* chosen = p.type == PrinterType::Bt100        ? rbPrtBt100
+                           : p.type == PrinterType::Xy41xx     ? rbPrtXY41xx
+                           : p.type == PrinterType::Centronics ? cbPrtCentronics
+                                                               : rbPrtNone;
     if (chosen->isChecked()) {
         if (chosen == rbPrtBt100) RbPrtBt100Click();
         else if (chosen == rbPrtXY41xx) RbPrtXY41xxClick();
@@ -88,15 +86,15 @@ void TPagePrinter::Load() {
     checkOnLpt->setEnabled(rbPrtBt100->isChecked() || rbPrtXY41xx->isChecked());
     // As stored: the program start probed the port (and took on-lpt back when it was not there).
     lptProbing = true;
-    checkOnLpt->setChecked(ReadAttrBool(p, "on-lpt", false));
+    checkOnLpt->setChecked(p.onLpt);
     lptProbing = false;
-    const std::string port = ReadAttrString(p, "port");
-    prtConnectorTag = port == "ims2" ? 2 : port == "gpio1" ? 1 : 0;
+    const ShellSettings& c = v.shell;
+    prtConnectorTag = c.centronicsPort;
     cbPrtConnector->setCurrentIndex(prtConnectorTag);
-    checkInvData->setChecked(ReadAttrBool(p, "neg-data", false));
-    const std::string mode = ReadAttrString(p, "mode");
-    (mode == "normal" ? rbNorm : mode == "file" ? rbToFile : rbDirectLpt)->setChecked(true);
-    checkOnlyText->setChecked(ReadAttrBool(p, "only-text", false));
+    checkInvData->setChecked(c.negData);
+    (c.mode == CentronicsMode::Normal ? rbNorm : c.mode == CentronicsMode::ToFile ? rbToFile : rbDirectLpt)
+        ->setChecked(true);
+    checkOnlyText->setChecked(c.onlyText);
 }
 
 void TPagePrinter::RbPrtNoneClick() {
@@ -184,7 +182,7 @@ void TPagePrinter::CheckOnLptClick() {
     // Every change probes, unticking too: a missing port is reported either way.
     if (lptProbing) return;
     if (shared.ParallelPortHeld()) return;  // the running machine holds it
-    const PrinterSettings port = ReadMachineSettings(ConfigRoot).printer;
+    const PrinterSettings& port = lptPort;
     const int handle = LptOpen(port.lptNumber);
     if (handle >= 0) {
         LptClose(handle);
@@ -194,13 +192,15 @@ void TPagePrinter::CheckOnLptClick() {
     shared.Prompter().Warning(shared.Window(), Text("err.CheckOnLpt.Title"),
                            Q(LangTextArg(kSection, "err.CheckOnLpt.Message", std::to_string(int(port.lptBase)))));
     checkOnLpt->setChecked(false);
-    WriteAttrBool(ConfigSection("Printer"), "on-lpt", 0);
     lptProbing = false;
+    emit PortMissing();
 }
 
-void TPagePrinter::Read(SettingsControls& c) const {
-    c.printerBt100 = rbPrtBt100->isChecked();
-    c.printerXy41xx = rbPrtXY41xx->isChecked();
-    c.printerCentronics = cbPrtCentronics->isChecked();
-    c.onLpt = checkOnLpt->isChecked();
+void TPagePrinter::Read(SettingsValue& v) const {
+    PrinterSettings& p = v.machine.printer;
+    p.type = rbPrtBt100->isChecked()        ? PrinterType::Bt100
+             : rbPrtXY41xx->isChecked()     ? PrinterType::Xy41xx
+             : cbPrtCentronics->isChecked() ? PrinterType::Centronics
+                                            : PrinterType::None;
+    p.onLpt = checkOnLpt->isChecked();
 }

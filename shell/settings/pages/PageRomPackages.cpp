@@ -11,8 +11,6 @@
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "shell/settings/pages/PageShared.h"
-#include "shell/settings/pages/PageModel.h"
-#include "shell/settings/pages/PageStorages2.h"
 #include "shell/settings/pages/PageWidgets.h"
 #include "ui/ListColumns.h"
 
@@ -105,12 +103,13 @@ void TPageRomPackages::Fill(const std::string& wanted) {
     const bool was = loading;
     loading = true;
     romFiles.clear();
-    packageTable = ListPackages(ConfigSection("RomPackages"));
-    FillPackageCombo(cbRomPackage, wanted);
+    names = PackageNames(packages);
+    FillPackageCombo(cbRomPackage, names, wanted);
     loading = was;
 }
 
-void TPageRomPackages::Load() {
+void TPageRomPackages::Load(const SettingsValue& v) {
+    packages = v.machine.romPackages;
     romPackageEdited = false;
     Fill("");
     CbRomPackageSelect();
@@ -127,7 +126,7 @@ void TPageRomPackages::Follow(int index, int count) {
 void TPageRomPackages::CbRomPackageSelect() {
     romFiles.clear();
     const int at = cbRomPackage->currentIndex();
-    if (at >= 0) romFiles = BuildRomFileList(PackageAt(ConfigSection("RomPackages"), packageTable, at));
+    if (at >= 0 && size_t(at) < packages.packages.size()) romFiles = packages.packages[size_t(at)].files;
     FillRomFileListView();
     romPackageEdited = false;
     sbRomPackageSave->setEnabled(false);
@@ -135,7 +134,7 @@ void TPageRomPackages::CbRomPackageSelect() {
 }
 
 void TPageRomPackages::CbRomPackageChange() {
-    const PackageButtons b = PackageButtonsFor(S(cbRomPackage->currentText()), packageTable.names, romPackageEdited,
+    const PackageButtons b = PackageButtonsFor(S(cbRomPackage->currentText()), names, romPackageEdited,
                                                static_cast<size_t>(lvRomFileList->topLevelItemCount()));
     sbRomPackageSave->setEnabled(b.save);
     sbRomPackageDel->setEnabled(b.del);
@@ -144,7 +143,7 @@ void TPageRomPackages::CbRomPackageChange() {
 void TPageRomPackages::SbRomPackageSaveClick() {
     const std::string name = SavePackage(ConfigSection("RomPackages"), S(cbRomPackage->currentText()), romFiles);
     if (name.empty()) return;
-    emit PackagesChanged();
+    ReadPackagesBack();
     Fill(name);
     CbRomPackageSelect();
 }
@@ -158,9 +157,15 @@ void TPageRomPackages::SbRomPackageDelClick() {
             return;
         case DeleteResult::Deleted: break;
     }
+    packages = ReadMachineSettings(ConfigRoot).romPackages;
     Fill("");
-    emit PackagesChanged();
+    emit PackagesChanged(names);
     CbRomPackageSelect();
+}
+
+void TPageRomPackages::ReadPackagesBack() {
+    packages = ReadMachineSettings(ConfigRoot).romPackages;
+    emit PackagesChanged(PackageNames(packages));
 }
 
 void TPageRomPackages::SbRomFileAddClick() {

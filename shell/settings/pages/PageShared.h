@@ -17,12 +17,17 @@
 #include "common/RomRecogniser.h"
 #include "shell/settings/logic/Connectors.h"
 #include "shell/settings/logic/FileAssociations.h"
-#include "shell/settings/logic/SettingsWriter.h"
 #include "ui/Prompts.h"
 
 class QCheckBox;
 class QWidget;
 namespace setpage { class PathLineEdit; }
+
+// Picks OK counts as changes whatever the values say.
+struct SettingsFlags {
+    bool romModulePackage = false;  // a package was picked for the ROM module
+    bool raom = false;              // the RAOM version or package was picked
+};
 
 class PageShared {
 public:

@@ -12,8 +12,8 @@ class TPageSound : public TSettingsPage {
     Q_OBJECT
 public:
     explicit TPageSound(PageShared& shared);
-    void Load() override;
-    void Read(SettingsControls& c) const override;
+    void Load(const SettingsValue& v) override;
+    void Read(SettingsValue& v) const override;
 
     void SetMute(bool mute);
     bool Muted() const;

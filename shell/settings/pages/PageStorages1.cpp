@@ -7,20 +7,15 @@
 
 #include <array>
 
-#include "common/Config.h"
 #include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "shell/settings/pages/PageShared.h"
 #include "shell/settings/logic/Media.h"
 #include "machine/core/ModelCapabilities.h"
-#include "shell/settings/pages/PageModel.h"
 
 using namespace setpage;
 
-namespace {
-const char* const kDrives[4] = {"DriveA", "DriveB", "DriveC", "DriveD"};
-}
 
 TPageStorages1::TPageStorages1(PageShared& with)
     : TSettingsPage(with, "TabStorages1", "Záznamové zariadenia",
@@ -120,25 +115,21 @@ TPageStorages1::TPageStorages1(PageShared& with)
     col->addStretch(1);
 }
 
-void TPageStorages1::Load() {
-    pugi::xml_node st = ConfigSection("Storages");
-    pugi::xml_node p30 = FindChildElement(st, "PMD-30");
-    const bool p30On = ReadAttrBool(p30, "connected", false);
-    if (check30Enable->isChecked() == p30On) Check30EnableClick();
-    check30Enable->setChecked(p30On);
-    check30Wp->setChecked(ReadAttrBool(p30, "write-protect", false));
-    SetPath(edit30, ShownIfExists(ReadElementText(p30)), false);
+void TPageStorages1::Load(const SettingsValue& v) {
+    const Pmd30Settings& p30 = v.machine.pmd30;
+    if (check30Enable->isChecked() == p30.connected) Check30EnableClick();
+    check30Enable->setChecked(p30.connected);
+    check30Wp->setChecked(p30.writeProtect);
+    LoadPath(edit30, p30.image, ShownIfExists(p30.image));
 
-    pugi::xml_node p32 = FindChildElement(st, "PMD-32");
-    const bool p32On = ReadAttrBool(p32, "connected", false);
-    check32SD->setChecked(ReadAttrBool(p32, "extra-commands", false));
-    if (check32Enable->isChecked() == p32On) Check32EnableClick();
-    check32Enable->setChecked(p32On);
+    const Pmd32Settings& p32 = v.machine.pmd32;
+    check32SD->setChecked(p32.extraCommands);
+    if (check32Enable->isChecked() == p32.connected) Check32EnableClick();
+    check32Enable->setChecked(p32.connected);
     std::array<std::string, 4> stored;
     for (int d = 0; d < 4; ++d) {
-        pugi::xml_node de = FindChildElement(p32, kDrives[d]);
-        stored[d] = ReadElementText(de);
-        check32Wp[d]->setChecked(ReadAttrBool(de, "write-protect", false));
+        stored[size_t(d)] = p32.drives[size_t(d)].image;
+        check32Wp[d]->setChecked(p32.drives[size_t(d)].writeProtect);
     }
     const DriveView view = ShownDrives(stored);
     // An image shown in an earlier drive is taken out of this one for good;
@@ -148,9 +139,10 @@ void TPageStorages1::Load() {
             SetKeptPath(edit32[d], view.shown[d], view.use[d]);
         else
             SetPath(edit32[d], view.shown[d], view.duplicate[d]);
+        edit32[d]->stored = stored[size_t(d)];
     }
     ShowKept32();
-    SetPath(editRootPath, ShownIfFolder(ReadElementText(FindChildElement(p32, "SD-Root"))), false);
+    LoadPath(editRootPath, p32.sdRoot, ShownIfFolder(p32.sdRoot));
     Check32SDClick();
 }
 
@@ -276,15 +268,17 @@ void TPageStorages1::Check30EnableClick() {
     guard30 = false;
 }
 
-void TPageStorages1::Read(SettingsControls& c) const {
-    c.pmd30Enabled = check30Enable->isChecked();
-    c.pmd30Protect = check30Wp->isChecked();
-    c.pmd30Image = ReadPath(edit30);
-    c.pmd32Enabled = check32Enable->isChecked();
-    c.pmd32Sd = check32SD->isChecked();
+void TPageStorages1::Read(SettingsValue& v) const {
+    Pmd30Settings& p30 = v.machine.pmd30;
+    p30.connected = check30Enable->isChecked();
+    p30.writeProtect = check30Wp->isChecked();
+    p30.image = WrittenPath(edit30);
+    Pmd32Settings& p32 = v.machine.pmd32;
+    p32.connected = check32Enable->isChecked();
+    p32.extraCommands = check32SD->isChecked();
     for (int d = 0; d < 4; ++d) {
-        c.pmd32Protect[d] = check32Wp[d]->isChecked();
-        c.pmd32Image[d] = ReadPath(edit32[d]);
+        p32.drives[size_t(d)].writeProtect = check32Wp[d]->isChecked();
+        p32.drives[size_t(d)].image = WrittenPath(edit32[d]);
     }
-    c.sdRoot = ReadPath(editRootPath);
+    p32.sdRoot = WrittenPath(editRootPath);
 }

@@ -7,8 +7,8 @@ class TPageStorages1 : public TSettingsPage {
     Q_OBJECT
 public:
     explicit TPageStorages1(PageShared& shared);
-    void Load() override;
-    void Read(SettingsControls& c) const override;
+    void Load(const SettingsValue& v) override;
+    void Read(SettingsValue& v) const override;
 
 private:
     void Check32EnableClick();

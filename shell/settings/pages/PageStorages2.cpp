@@ -3,13 +3,11 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "common/Config.h"
 #include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "shell/settings/pages/PageShared.h"
 #include "shell/settings/logic/Media.h"
-#include "shell/settings/pages/PageModel.h"
 
 using namespace setpage;
 
@@ -92,39 +90,36 @@ TPageStorages2::TPageStorages2(PageShared& with)
     col->addStretch(1);
 }
 
-void TPageStorages2::Load() {
-    pugi::xml_node st = ConfigSection("Storages");
-    pugi::xml_node raom = FindChildElement(st, "RaomModule");
-    if (AttrEquals(raom, "hw-version", "chtf")) cbRaomVer->setCurrentIndex(0);
-    if (AttrEquals(raom, "hw-version", "kuvi")) cbRaomVer->setCurrentIndex(1);
+void TPageStorages2::Load(const SettingsValue& v) {
+    const RaomSettings& raom = v.machine.raom;
+    raomName = raom.name;
+    cbRaomVer->setCurrentIndex(raom.version);
     lblRaomSizesVal->setText(Q(RaomSizesText(cbRaomVer->currentIndex())));
-    const bool raomOn = ReadAttrBool(raom, "inserted", false);
-    if (checkRaomEnable->isChecked() == raomOn) CheckRaomEnableClick();
-    checkRaomEnable->setChecked(raomOn);
-    const std::string raomImage = ReadElementText(raom);
-    const std::string raomAbs = MakeAbsolutePath(raomImage);
-    SetPath(editRaom,
-            (!raomImage.empty() && (::FileHasSize(raomAbs, kRaomChtfSize) || ::FileHasSize(raomAbs, kRaomKuviSize)))
-                ? raomImage
-                : std::string(kNoFile),
-            false);
-    FillPackageCombo(cbRaomPkg, ReadAttrString(raom, "name"));
+    if (checkRaomEnable->isChecked() == raom.inserted) CheckRaomEnableClick();
+    checkRaomEnable->setChecked(raom.inserted);
+    const std::string raomAbs = MakeAbsolutePath(raom.image);
+    LoadPath(editRaom, raom.image,
+             (!raom.image.empty() && (::FileHasSize(raomAbs, kRaomChtfSize) || ::FileHasSize(raomAbs, kRaomKuviSize)))
+                 ? raom.image
+                 : std::string(kNoFile));
+    FillPackageCombo(cbRaomPkg, PackageNames(v.machine.romPackages), raomName);
 
-    pugi::xml_node kzd = FindChildElement(st, "KZD-1");
-    if (AttrEquals(kzd, "port", "gpio0"))
+    const Kzd1Settings& kzd = v.machine.kzd1;
+    if (kzd.onK3)
         radioKzdK3->setChecked(true);
     else
         radioKzdK4->setChecked(true);
-    const bool kzdOn = ReadAttrBool(kzd, "connected", false);
-    if (checkKzdEnable->isChecked() == kzdOn) CheckKzdEnableClick();
-    checkKzdEnable->setChecked(kzdOn);
-    checkKzdWp->setChecked(ReadAttrBool(kzd, "write-protect", false));
-    SetPath(editKzd, ShownIfExists(ReadElementText(kzd)), false);
+    if (checkKzdEnable->isChecked() == kzd.connected) CheckKzdEnableClick();
+    checkKzdEnable->setChecked(kzd.connected);
+    checkKzdWp->setChecked(kzd.writeProtect);
+    LoadPath(editKzd, kzd.image, ShownIfExists(kzd.image));
 }
 
-void TPageStorages2::RefreshPackages() {
-    FillPackageCombo(cbRaomPkg, ReadAttrString(FindChildElement(ConfigSection("Storages"), "RaomModule"), "name"));
+void TPageStorages2::RefreshPackages(const std::vector<std::string>& names) {
+    FillPackageCombo(cbRaomPkg, names, raomName);
 }
+
+void TPageStorages2::KeepWritten(const SettingsValue& v) { raomName = v.machine.raom.name; }
 
 void TPageStorages2::UncheckRaom() {
     if (!checkRaomEnable->isChecked()) return;
@@ -184,13 +179,17 @@ void TPageStorages2::SbRaomNewClick() {
     }
 }
 
-void TPageStorages2::Read(SettingsControls& c) const {
-    c.raomEnabled = checkRaomEnable->isChecked();
-    c.raomPackage = cbRaomPkg->currentIndex() >= 0 ? S(cbRaomPkg->currentText()) : std::string();
-    c.raomVersion = cbRaomVer->currentIndex();
-    c.raomImage = ReadPath(editRaom);
-    c.kzdEnabled = checkKzdEnable->isChecked();
-    c.kzdOnK3 = radioKzdK3->isChecked();
-    c.kzdProtect = checkKzdWp->isChecked();
-    c.kzdImage = ReadPath(editKzd);
+void TPageStorages2::Read(SettingsValue& v) const {
+    RaomSettings& raom = v.machine.raom;
+    const std::string package = cbRaomPkg->currentIndex() >= 0 ? S(cbRaomPkg->currentText()) : std::string();
+    if (PlaceModule(raom.inserted, raom.name, checkRaomEnable->isChecked(), package, shared.flags.raom)) {
+        raom.version = cbRaomVer->currentIndex() == 1 ? 1 : 0;
+        v.forced.raom = true;
+    }
+    raom.image = WrittenPath(editRaom);
+    Kzd1Settings& kzd = v.machine.kzd1;
+    kzd.connected = checkKzdEnable->isChecked();
+    kzd.onK3 = radioKzdK3->isChecked();
+    kzd.writeProtect = checkKzdWp->isChecked();
+    kzd.image = WrittenPath(editKzd);
 }

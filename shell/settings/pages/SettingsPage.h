@@ -1,10 +1,10 @@
 #pragma once
-// One page of the settings dialog: it builds its controls, loads them from
-// the configuration document and hands their values to OK.
+// One page of the settings dialog: it builds its controls, shows a settings
+// value in them and writes them into the value OK hands on.
 #include <QString>
 #include <QWidget>
 
-#include "shell/settings/logic/SettingsWriter.h"
+#include "shell/settings/logic/SettingsValue.h"
 
 class PageShared;
 class QAbstractButton;
@@ -23,10 +23,12 @@ public:
     QString Hint() const { return hint; }
     void SetHint(const QString& text) { hint = text; }
 
-    // Loads the controls from the document.
-    virtual void Load() = 0;
-    // The values OK writes.
-    virtual void Read(SettingsControls& c) const { (void)c; }
+    // Shows the value in the controls.
+    virtual void Load(const SettingsValue& v) = 0;
+    // Writes the controls into the value (the stored one, which the page changes).
+    virtual void Read(SettingsValue& v) const { (void)v; }
+    // OK wrote v: what the page keeps of the loaded value follows it.
+    virtual void KeepWritten(const SettingsValue& v) { (void)v; }
 
     // Shown or changed since the dialog last loaded it: Cancel loads it again.
     bool touched = false;

@@ -84,7 +84,7 @@ protected:
     void Build(int model) {
         ConfigRoot.child("Model").attribute("current").set_value(kModelNames[model]);
         std::vector<uint8_t> rom(model == kModelC2717 ? 16384 : 4096, 0);
-        owner.BuildMachine(1, static_cast<int32_t>(rom.size()), rom.data());
+        owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, static_cast<int32_t>(rom.size()), rom.data());
         owner.ResetMachine(0);
         run.AttachMachine(owner.GetCpu(), owner.GetMemory(), model);
     }
@@ -377,7 +377,7 @@ protected:
     void BootMonitor() {
         ConfigRoot.child("Model").attribute("current").set_value("Model-2A");
         const std::vector<uint8_t> rom = MonitorLikeRom();
-        owner.BuildMachine(1, static_cast<int32_t>(rom.size()), rom.data());
+        owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, static_cast<int32_t>(rom.size()), rom.data());
         owner.ResetMachine(0);
         run.AttachMachine(owner.GetCpu(), owner.GetMemory(), kModel2A);
         handDriven = true;
