@@ -168,8 +168,9 @@ private slots:
         // The monitor runs and writes its bytes to video RAM.
         // Read between two slices: the CPU thread writes the video RAM inside a slice.
         const auto videoByte = [this](int i) {
-            std::lock_guard<std::recursive_mutex> hold(form->Owner().CpuMutex);
-            return int(form->Owner().GetMemory()->GetVideoRam()[i]);
+            int byte = 0;
+            form->Owner().RunAsCommand([&] { byte = form->Owner().GetMemory()->GetVideoRam()[i]; });
+            return byte;
         };
         QTRY_VERIFY_WITH_TIMEOUT(videoByte(2) == 0x0F, 10000);
         QCOMPARE(videoByte(0), 0x55);
