@@ -76,6 +76,7 @@ public:
     bool AnyBreakpoint() override { return false; }
     int StepWatchingReturn(DebuggerState, int32_t& cycles) override { cycles = 0; return 1; }
     void OpenDebugger() override {}
+    void AttachMachine(ChipCpu8080*, ChipMemory*, int) override {}
 };
 
 using Clock = std::chrono::steady_clock;

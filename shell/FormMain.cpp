@@ -321,6 +321,7 @@ MachineSettings TFormMain::DocumentSettings() const { return ReadMachineSettings
 
 SettingsApplied TFormMain::ApplySettings(const MachineSettings& now, ForcedChanges forced) {
     SettingsApplied done = owner->ApplySettingsAsCommand(now, forced);
+    lastApplied = done;
     WakeControls();  // a joystick or a disk unit may have come
     ReportDeviceFailures();
     RefreshKeyMap();  // the keyboard options may have changed
@@ -328,10 +329,10 @@ SettingsApplied TFormMain::ApplySettings(const MachineSettings& now, ForcedChang
 }
 // The machine pauses, runs and resets as a command on the emulation thread;
 // the call returns once it has, and the view is told here.
-void TFormMain::SetPause(int state, int alsoRefreshTimers) { owner->PauseAsCommand(state, alsoRefreshTimers); }
+void TFormMain::SetPause(int state, int alsoRefreshTimers) { owner->SetPause(state, alsoRefreshTimers); }
 void TFormMain::ResetMachine(int stopRecordings) {
     if (stopRecordings == 1) StopRecordings();
-    owner->ResetAsCommand(stopRecordings);
+    owner->ResetMachine(stopRecordings);
 }
 void TFormMain::TimerRefreshScreenTimer() { owner->TimerRefreshScreenTimer(); }
 
@@ -682,8 +683,7 @@ void TFormMain::WakeControls() {
 // ---- sound -----------------------------------------------------------------
 
 bool TFormMain::SoundOutputOpen() const {
-    const SoundDriver* d = owner ? owner->GetSoundDriver() : nullptr;
-    return d && d->IsStreamOpen();
+    return owner && owner->SoundOutputOpen();
 }
 
 void TFormMain::ShowMute(bool mute) {
@@ -699,12 +699,7 @@ void TFormMain::ShowMute(bool mute) {
 
 void TFormMain::TBtnSoundClick(bool fromClick) {
     const bool mute = !soundMuted;
-    if (SoundDriver* d = owner->GetSoundDriver()) {
-        if (mute)
-            d->Mute();
-        else
-            d->Unmute();
-    }
+    owner->SetMute(mute);
     ShowMute(mute);
     ShowSettingsMute(mute);
     if (fromClick) {
@@ -728,8 +723,7 @@ void TFormMain::MiRecordSoundClick() {
 }
 
 void TFormMain::RecordSound(bool start) {
-    SoundDriver* d = owner->GetSoundDriver();
-    if (start && (!d || !d->IsStreamOpen())) {
+    if (start && !owner->SoundOutputOpen()) {
         // The recording is taken from the sound output: without one there is
         // nothing to record, and the user is told why (no device on this
         // computer, or none open).
@@ -742,7 +736,7 @@ void TFormMain::RecordSound(bool start) {
     if (!start) {
         // A driver made anew meanwhile (new sound settings, a snapshot) has
         // finished the recording already; the menu still follows.
-        if (d && d->IsRecording() && !d->StopWaveRecording()) prompts->ErrorKey(this, "FormMain", "err.RecordSound");
+        if (!owner->StopWaveRecording()) prompts->ErrorKey(this, "FormMain", "err.RecordSound");
         const QString caption = FormText("menuItem.MiRecordSound.Caption");
         miRecordSound->setText(caption.isEmpty() ? QString::fromUtf8("Zaznamenať zvuk...") : caption);
         recordingWave = false;
@@ -750,12 +744,11 @@ void TFormMain::RecordSound(bool start) {
         ShowImage(imageSound, kImageDiskTape, 0);
         return;
     }
-    if (!d) return;
     std::string path;
     if (!AskSaveFile(LangText("FormMain", "text.CreateWaveDlg.Title"), LangText("FormMain", "text.CreateWaveDlg.Filter"),
                      "wav", path, lastWaveFolder))
         return;
-    if (!d->StartWaveRecording(path)) {
+    if (!owner->StartWaveRecording(path)) {
         prompts->ErrorKey(this, "FormMain", "err.RecordSound");
         return;
     }
@@ -778,12 +771,10 @@ bool TFormMain::IsRecordingWave() const { return recordingWave; }
 // ---- pictures and text -----------------------------------------------------
 
 void TFormMain::MiPictureClipClick() {
-    ScreenDAD85* s = owner->GetScreen();
-    ChipMemory* m = owner->GetMemory();
-    if (!s || !m) return;
+    if (!owner->View().Built()) return;
     MachineOwner::PauseHold hold(*owner, 1, MachineOwner::PauseHold::Always);
     ScreenPicture picture;
-    if (s->CopyToClipboard(m->GetVideoRam(), picture) && picture.width > 0 && picture.height > 0) {
+    if (owner->CopyScreen(picture) && picture.width > 0 && picture.height > 0) {
         QImage image = QImage(picture.pixels.data(), picture.width, picture.height, picture.width,
                               QImage::Format_Indexed8)
                            .copy();
@@ -793,27 +784,24 @@ void TFormMain::MiPictureClipClick() {
 }
 
 void TFormMain::MiPictureBmpClick() {
-    ScreenDAD85* s = owner->GetScreen();
-    ChipMemory* m = owner->GetMemory();
-    if (!s || !m) return;
+    if (!owner->View().Built()) return;
     MachineOwner::PauseHold hold(*owner, 1, MachineOwner::PauseHold::Always);
     std::string path;
     if (AskSaveFile(LangText("FormMain", "text.SavePictureDlg.Title"),
                     LangText("FormMain", "text.SavePictureDlg.FilterBmp"), "bmp", path, lastPictureFolder) &&
-        s->SaveToBmp(m->GetVideoRam(), path) != 0)
+        owner->SaveScreenBmp(path) != 0)
         prompts->ErrorKey(this, "FormMain", "err.SavePicture");
 }
 
 void TFormMain::MiInsertTextClick() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    SystemPIO* pio = owner->GetSystemPio();
     if (data && data->hasText()) {
         // The machine's line end is a carriage return; host text ends lines
         // in LF or CR LF, and a bare LF would be dropped by the typing pump.
         QString text = data->text();
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
         text.replace(QChar(u'\n'), QChar(u'\r'));
-        if (pio) pio->SetInsertText(text.toStdU16String());
+        owner->InsertText(text.toStdU16String());
         return;
     }
     prompts->Information(this, FormText("err.InsertText.Title"), FormText("err.InsertText.Message"));

@@ -21,7 +21,6 @@ void TFormMain::MiDebuggerClick() {
     if (!formDebugger || !owner->View().Built()) return;
     SetPause(1, 0);
     TFormDebugger& d = *formDebugger;
-    d.Run().Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
     d.FollowMachine();
     if (d.isVisible())
         d.EnterStopped();
@@ -44,6 +43,5 @@ void TFormMain::RunFromDebugger() {
 
 void TFormMain::DebuggerMachineRebuilt() {
     if (!formDebugger) return;
-    formDebugger->Run().Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
-    formDebugger->FollowMachine();
+    formDebugger->FollowMachine();  // the owner has handed the run control the new machine
 }

@@ -21,7 +21,10 @@ const char* const kSoundIfs[] = {"none", "musica", "mif85"};
 const char* const kMice[] = {"none", "m602", "poly8"};
 const char* const kRaomVersions[] = {"chtf", "kuvi"};
 const char* const kPrinters[] = {"none", "bt100", "xy41xx", "centronics"};
+// Attributes also read alone.
 const char* const kShowHints = "show-hint-in-debugger";
+const char* const kHalfPassName = "half-pass";
+const char* const kColorProfileName = "color-profile";
 const char* const kDrives[4] = {"DriveA", "DriveB", "DriveC", "DriveD"};
 
 // The index of the text among the words; other texts give otherwise.
@@ -90,8 +93,8 @@ void EachField(const Nodes& n, MachineSettings& was, MachineSettings& now, F& f)
     }
 
     ScreenSettings &ws = was.screen, &s = now.screen;
-    f.Word(n.screen, "half-pass", ws.halfPass, s.halfPass, kHalfPass, HalfPass::B0);
-    f.Word(n.screen, "color-profile", ws.colorProfile, s.colorProfile, kProfiles, ColorProfile::Color);
+    f.Word(n.screen, kHalfPassName, ws.halfPass, s.halfPass, kHalfPass, HalfPass::B0);
+    f.Word(n.screen, kColorProfileName, ws.colorProfile, s.colorProfile, kProfiles, ColorProfile::Color);
     f.Word(n.screen, "color-pallette", ws.palette, s.palette, kPalettes, ColorPalette::Defined);
     for (int i = 0; i < 4; ++i) f.Colour(n.screen, kAttrs[i], ws.attr[i], s.attr[i]);
     f.Bool(n.screen, "video-cpu-interrupt", ws.videoCpuInterrupt, s.videoCpuInterrupt, false);
@@ -222,6 +225,14 @@ MachineSettings ReadMachineSettings(pugi::xml_node root, const std::vector<JoyDe
 
 bool ReadDebuggerHints(pugi::xml_node root) {
     return ReadAttrBool(Nodes(root).general, kShowHints, false);
+}
+
+ScreenWordsKnown ScreenWordsOf(pugi::xml_node root) {
+    const Nodes n(root);
+    ScreenWordsKnown known;
+    known.halfPass = Word(ReadAttrString(n.screen, kHalfPassName), kHalfPass, -1) >= 0;
+    known.colorProfile = Word(ReadAttrString(n.screen, kColorProfileName), kProfiles, -1) >= 0;
+    return known;
 }
 
 void WriteMachineSettings(pugi::xml_node root, const MachineSettings& value) {

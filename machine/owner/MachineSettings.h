@@ -187,6 +187,13 @@ MachineSettings ReadMachineSettings(pugi::xml_node root, const std::vector<JoyDe
 // Whether the debugger shows its panel hints, as stored (general.showHintInDebugger alone).
 bool ReadDebuggerHints(pugi::xml_node root);
 
+// Whether the Screen element's half-pass and color-profile texts are words
+// the value names (other texts read as its defaults).
+struct ScreenWordsKnown {
+    bool halfPass = false, colorProfile = false;
+};
+ScreenWordsKnown ScreenWordsOf(pugi::xml_node root);
+
 // Writes every field of the value that differs from what the document reads
 // as; fields that read the same are left as they stand, so writing back the
 // value just read changes nothing. Elements the document lacks are not made.

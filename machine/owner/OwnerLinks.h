@@ -8,6 +8,8 @@
 #include "machine/owner/DebuggerHold.h"
 #include "machine/storage/RomFile.h"
 
+class ChipCpu8080;
+class ChipMemory;
 class IifTape;
 struct MachineSettings;
 
@@ -26,6 +28,9 @@ public:
     // breakpoint, a finished step over or out): the stop's answer, on the
     // thread of the owner's answer poster.
     virtual void OpenDebugger() = 0;
+    // The machine the debugger's work runs on, handed over by the owner while
+    // it holds the machine: when the link is set and after every build.
+    virtual void AttachMachine(ChipCpu8080* cpu, ChipMemory* memory, int model) = 0;
 
 protected:
     ~DebuggerLink() = default;

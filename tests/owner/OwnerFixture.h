@@ -40,6 +40,7 @@ public:
         return ++steps >= stepsUntilDone ? 1 : 0;
     }
     void OpenDebugger() override { opened++; }
+    void AttachMachine(ChipCpu8080* c, ChipMemory*, int) override { cpu = c; }
 };
 
 class FakeBrowser : public TapeBrowserLink {
@@ -198,8 +199,6 @@ protected:
         SelectModel(model);
         owner.BuildMachine(BuildSettings(), 1, static_cast<int32_t>(rom.size()), rom.data());
         owner.ResetMachine(0);
-        std::lock_guard<std::recursive_mutex> hold(owner.CpuMutex);  // the slice may be reading it
-        debugger.cpu = owner.GetCpu();
     }
     // What a build takes from the document: the model's group and the video
     // interrupt; the devices keep the settings last applied (the document's

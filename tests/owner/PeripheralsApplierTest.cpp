@@ -227,6 +227,7 @@ TEST_F(PeripheralsTest, PrinterDrawnOrOnTheParallelPort) {
     gpio.WritePort(0x4C, 0xFE, 0);
     EXPECT_EQ(owner.GetBt100()->GetDotQueue()->Size(), 1u);
     owner.ClearPrinter();
+    owner.RunAsCommand([] {});  // commands run in the order posted
     EXPECT_TRUE(owner.GetBt100()->GetDotQueue()->Empty());
 
     // The head moves with the CPU's cycles.

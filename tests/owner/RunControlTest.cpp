@@ -1,5 +1,6 @@
 // Screen tick, controls tick, pausing, and the timer thread against rebuilds and shutdown.
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "OwnerFixture.h"
@@ -194,13 +195,19 @@ TEST_F(RunControlTest, SliceWaitingForTheMutexDoesNotRunAfterPause) {
     Build(kModel2A);
     Mem().EndBootMapping();
     const uint32_t before = Cpu().InstructionCounter;
-    std::thread slice;
-    {
-        std::lock_guard<std::recursive_mutex> hold(owner.CpuMutex);
-        slice = std::thread([this] { owner.PreciseTimerCpuTimer(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        owner.SetPause(1, 0);
-    }
+    // A command's work holds the machine on the emulation thread while a
+    // slice waits for it and a pause is posted behind it.
+    std::promise<void> release;
+    std::promise<void> holding;
+    owner.Post([&] {
+        holding.set_value();
+        release.get_future().wait();
+    });
+    holding.get_future().wait();
+    std::thread slice([this] { owner.PreciseTimerCpuTimer(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    owner.PostPause(1, 0);
+    release.set_value();
     slice.join();
     EXPECT_EQ(Cpu().InstructionCounter, before);
 }

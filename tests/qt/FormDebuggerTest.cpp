@@ -114,7 +114,7 @@ class FormDebuggerTest : public QObject {
     // What the main window does on a stop's answer.
     void OpenDebugger() {
         owner->SetPause(1, 0);
-        form->Run().Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
+        form->Run().AttachMachine(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
         form->FollowMachine();
         if (form->isVisible())
             form->EnterStopped();

@@ -86,7 +86,7 @@ protected:
         std::vector<uint8_t> rom(model == kModelC2717 ? 16384 : 4096, 0);
         owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, static_cast<int32_t>(rom.size()), rom.data());
         owner.ResetMachine(0);
-        run.Attach(owner.GetCpu(), owner.GetMemory(), model);
+        run.AttachMachine(owner.GetCpu(), owner.GetMemory(), model);
     }
     // The program, the machine paused and stopped in the debugger as the
     // window leaves it; stopped false: neither, for slices run by hand.
@@ -379,7 +379,7 @@ protected:
         const std::vector<uint8_t> rom = MonitorLikeRom();
         owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, static_cast<int32_t>(rom.size()), rom.data());
         owner.ResetMachine(0);
-        run.Attach(owner.GetCpu(), owner.GetMemory(), kModel2A);
+        run.AttachMachine(owner.GetCpu(), owner.GetMemory(), kModel2A);
         handDriven = true;
         for (int i = 0; i < 3; ++i) owner.PreciseTimerCpuTimer();
         ASSERT_EQ(Mem().GetBootFlag(), 0);
