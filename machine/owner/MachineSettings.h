@@ -210,7 +210,7 @@ struct ForcedChanges {
     bool all = false;
 };
 
-// The change codes for going from old to now, in the order the settings
-// dialog's OK appends them (a code may appear more than once).
+// The change codes for going from old to now (a code may appear more than
+// once); the machine owner finds them between its settings and a new value.
 std::vector<int> ChangeCodesBetween(const MachineSettings& old, const MachineSettings& now,
                                     ForcedChanges forced = {});
