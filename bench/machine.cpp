@@ -76,6 +76,7 @@ public:
     bool AnyBreakpoint() override { return false; }
     int StepWatchingReturn(DebuggerState, int32_t& cycles) override { cycles = 0; return 1; }
     void OpenDebugger() override {}
+    void AttachMachine(ChipCpu8080*, ChipMemory*, int) override {}
 };
 
 using Clock = std::chrono::steady_clock;
@@ -137,9 +138,12 @@ void RealTime(int seconds, bool device) {
         });
         // A monitor ROM of NOPs: a machine without one is never run.
         const std::vector<uint8_t> rom(4096, 0);
-        owner.BuildMachine(1, int32_t(rom.size()), rom.data());
-        std::vector<int> codes{5};
-        owner.ApplySoundSettings(codes);
+        // Built without sound, then the stored sound device.
+        const MachineSettings stored = ReadMachineSettings(ConfigRoot);
+        MachineSettings silent = stored;
+        silent.sound.deviceIndex = -1;
+        owner.BuildMachine(silent, 1, int32_t(rom.size()), rom.data());
+        owner.ApplySettings(stored);
         owner.ResetMachine(0);
         owner.GetMemory()->EndBootMapping();
         owner.GetMemory()->WriteBlock(0x100, kProgram, sizeof kProgram);
@@ -213,9 +217,11 @@ int main(int argc, char** argv) {
         owner.SetSoundFactory([](int, int channels, std::span<const int> volumes) {
             return std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
         });
-        owner.BuildMachine(0, 0, nullptr);
-        std::vector<int> codes{5};
-        owner.ApplySoundSettings(codes);
+        const MachineSettings stored = ReadMachineSettings(ConfigRoot);
+        MachineSettings silent = stored;
+        silent.sound.deviceIndex = -1;
+        owner.BuildMachine(silent, 0, 0, nullptr);
+        owner.ApplySettings(stored);
         owner.ResetMachine(0);
         ChipMemory& memory = *owner.GetMemory();
         memory.EndBootMapping();

@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "common/Config.h"
+#include "common/ShellSettings.h"
 #include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
@@ -110,6 +111,10 @@ public:
         if (form->formDebugger) form->formDebugger->ShowHints(show);
     }
     void ControlsChanged() override { QMetaObject::invokeMethod(form, "WakeControls", Qt::QueuedConnection); }
+    // The document keeps what the machine has; written by the one writer.
+    void SettingsChanged(const MachineSettings& now) override {
+        if (ConfigRoot) WriteMachineSettings(ConfigRoot, now);
+    }
 
 private:
     TFormMain* form;
@@ -299,12 +304,12 @@ void TFormMain::FirstStartRomFolder() {
     const int wasRunning = RunState();
     SetPause(1, 1);
     TFormSettings& settings = *formSettings;
-    std::vector<int> codes;
-    if (RunRomFolderAssistant(this, xmlDoc, codes, *prompts, settings.KnownRoms())) {
+    MachineSettings value;
+    if (RunRomFolderAssistant(this, xmlDoc, value, *prompts, settings.KnownRoms())) {
         // The pages show the document again (so that the dialog's next OK
         // keeps what the assistant wrote), then as after the dialog's OK.
         ReloadSettingsPages(settings);
-        ApplyChangedDocument(codes);
+        ApplyChangedDocument(value);
         firstStart->Follow();
     }
     if (wasRunning == 0) SetPause(0, 1);
@@ -312,19 +317,22 @@ void TFormMain::FirstStartRomFolder() {
 
 // ---- forwards --------------------------------------------------------------
 
-int TFormMain::ApplySettings(std::vector<int>& codes) {
-    const int reset = owner->ApplySettingsAsCommand(codes);
+MachineSettings TFormMain::DocumentSettings() const { return ReadMachineSettings(ConfigRoot, JoyDevices.get()); }
+
+SettingsApplied TFormMain::ApplySettings(const MachineSettings& now, ForcedChanges forced) {
+    SettingsApplied done = owner->ApplySettingsAsCommand(now, forced);
+    lastApplied = done;
     WakeControls();  // a joystick or a disk unit may have come
     ReportDeviceFailures();
     RefreshKeyMap();  // the keyboard options may have changed
-    return reset;
+    return done;
 }
 // The machine pauses, runs and resets as a command on the emulation thread;
 // the call returns once it has, and the view is told here.
-void TFormMain::SetPause(int state, int alsoRefreshTimers) { owner->PauseAsCommand(state, alsoRefreshTimers); }
+void TFormMain::SetPause(int state, int alsoRefreshTimers) { owner->SetPause(state, alsoRefreshTimers); }
 void TFormMain::ResetMachine(int stopRecordings) {
     if (stopRecordings == 1) StopRecordings();
-    owner->ResetAsCommand(stopRecordings);
+    owner->ResetMachine(stopRecordings);
 }
 void TFormMain::TimerRefreshScreenTimer() { owner->TimerRefreshScreenTimer(); }
 
@@ -408,7 +416,7 @@ void TFormMain::FormShow() {
 
     // The language first: a page or a device that reports a fault while the
     // machine is built shows its box with its texts.
-    LoadLanguage(ReadAttrString(ConfigSection("General"), "language"));
+    LoadLanguage(StoredShellSettings().language);
     RunStartSettings();
     // Stored breakpoints stop the machine from the start, as ones set in the window do.
     if (formDebugger) formDebugger->ReadBreakPoints();
@@ -532,8 +540,10 @@ void TFormMain::TBtnResetClick() {
 void TFormMain::MiHardResetClick() {
     SetPause(1, 1);
     StopRecordings();
-    std::vector<int> codes{1};
-    ApplySettings(codes);
+    // The whole machine built again on the stored model, nothing else changed.
+    MachineSettings now = owner->Settings();
+    now.model = DocumentSettings().model;
+    ApplySettings(now, {.model = true});
     ResetMachine(1);
     ResumeAfterReset();
 }
@@ -624,7 +634,7 @@ void TFormMain::ScreenSizeClick(QAction* sender) {
     if (size == 3) {
         savedLeft = frameGeometry().x();
         savedTop = frameGeometry().y();
-        if (ReadAttrBool(ConfigSection("General"), "show-info-on-enter-full-screen", true))
+        if (StoredShellSettings().infoOnFullScreen)
             prompts->Information(this, FormText("text.FullScreen.Title"), FormText("text.FullScreen.Message"));
     }
     SetScreenSize(size);
@@ -681,8 +691,7 @@ void TFormMain::WakeControls() {
 // ---- sound -----------------------------------------------------------------
 
 bool TFormMain::SoundOutputOpen() const {
-    const SoundDriver* d = owner ? owner->GetSoundDriver() : nullptr;
-    return d && d->IsStreamOpen();
+    return owner && owner->SoundOutputOpen();
 }
 
 void TFormMain::ShowMute(bool mute) {
@@ -698,15 +707,14 @@ void TFormMain::ShowMute(bool mute) {
 
 void TFormMain::TBtnSoundClick(bool fromClick) {
     const bool mute = !soundMuted;
-    if (SoundDriver* d = owner->GetSoundDriver()) {
-        if (mute)
-            d->Mute();
-        else
-            d->Unmute();
-    }
+    owner->SetMute(mute);
     ShowMute(mute);
     ShowSettingsMute(mute);
-    if (fromClick) WriteAttrBool(ConfigSectionForWrite("Sound"), "mute", mute ? 1 : 0);
+    if (fromClick) {
+        MachineSettings stored = ReadMachineSettings(ConfigRoot);
+        stored.sound.mute = mute;
+        WriteMachineSettings(ConfigRoot, stored);
+    }
 }
 
 bool TFormMain::AskSaveFile(const std::string& title, const std::string& filter, const std::string& ext,
@@ -723,12 +731,11 @@ void TFormMain::MiRecordSoundClick() {
 }
 
 void TFormMain::RecordSound(bool start) {
-    SoundDriver* d = owner->GetSoundDriver();
-    if (start && (!d || !d->IsStreamOpen())) {
+    if (start && !owner->SoundOutputOpen()) {
         // The recording is taken from the sound output: without one there is
         // nothing to record, and the user is told why (no device on this
         // computer, or none open).
-        const bool noDevice = ReadAttrInt(ConfigSection("Sound"), "device-index", -1) == kSoundDeviceNone;
+        const bool noDevice = owner->Settings().sound.deviceIndex == kSoundDeviceNone;
         const char* key = noDevice ? "err.NoSoundDevice" : "err.NoSoundOutput";
         prompts->Information(this, FormText((std::string(key) + ".Title").c_str()),
                              FormText((std::string(key) + ".Message").c_str()));
@@ -737,7 +744,7 @@ void TFormMain::RecordSound(bool start) {
     if (!start) {
         // A driver made anew meanwhile (new sound settings, a snapshot) has
         // finished the recording already; the menu still follows.
-        if (d && d->IsRecording() && !d->StopWaveRecording()) prompts->ErrorKey(this, "FormMain", "err.RecordSound");
+        if (!owner->StopWaveRecording()) prompts->ErrorKey(this, "FormMain", "err.RecordSound");
         const QString caption = FormText("menuItem.MiRecordSound.Caption");
         miRecordSound->setText(caption.isEmpty() ? QString::fromUtf8("Zaznamenať zvuk...") : caption);
         recordingWave = false;
@@ -745,12 +752,11 @@ void TFormMain::RecordSound(bool start) {
         ShowImage(imageSound, kImageDiskTape, 0);
         return;
     }
-    if (!d) return;
     std::string path;
     if (!AskSaveFile(LangText("FormMain", "text.CreateWaveDlg.Title"), LangText("FormMain", "text.CreateWaveDlg.Filter"),
                      "wav", path, lastWaveFolder))
         return;
-    if (!d->StartWaveRecording(path)) {
+    if (!owner->StartWaveRecording(path)) {
         prompts->ErrorKey(this, "FormMain", "err.RecordSound");
         return;
     }
@@ -773,12 +779,10 @@ bool TFormMain::IsRecordingWave() const { return recordingWave; }
 // ---- pictures and text -----------------------------------------------------
 
 void TFormMain::MiPictureClipClick() {
-    ScreenDAD85* s = owner->GetScreen();
-    ChipMemory* m = owner->GetMemory();
-    if (!s || !m) return;
+    if (!owner->View().Built()) return;
     MachineOwner::PauseHold hold(*owner, 1, MachineOwner::PauseHold::Always);
     ScreenPicture picture;
-    if (s->CopyToClipboard(m->GetVideoRam(), picture) && picture.width > 0 && picture.height > 0) {
+    if (owner->CopyScreen(picture) && picture.width > 0 && picture.height > 0) {
         QImage image = QImage(picture.pixels.data(), picture.width, picture.height, picture.width,
                               QImage::Format_Indexed8)
                            .copy();
@@ -788,27 +792,24 @@ void TFormMain::MiPictureClipClick() {
 }
 
 void TFormMain::MiPictureBmpClick() {
-    ScreenDAD85* s = owner->GetScreen();
-    ChipMemory* m = owner->GetMemory();
-    if (!s || !m) return;
+    if (!owner->View().Built()) return;
     MachineOwner::PauseHold hold(*owner, 1, MachineOwner::PauseHold::Always);
     std::string path;
     if (AskSaveFile(LangText("FormMain", "text.SavePictureDlg.Title"),
                     LangText("FormMain", "text.SavePictureDlg.FilterBmp"), "bmp", path, lastPictureFolder) &&
-        s->SaveToBmp(m->GetVideoRam(), path) != 0)
+        owner->SaveScreenBmp(path) != 0)
         prompts->ErrorKey(this, "FormMain", "err.SavePicture");
 }
 
 void TFormMain::MiInsertTextClick() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    SystemPIO* pio = owner->GetSystemPio();
     if (data && data->hasText()) {
         // The machine's line end is a carriage return; host text ends lines
         // in LF or CR LF, and a bare LF would be dropped by the typing pump.
         QString text = data->text();
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
         text.replace(QChar(u'\n'), QChar(u'\r'));
-        if (pio) pio->SetInsertText(text.toStdU16String());
+        owner->InsertText(text.toStdU16String());
         return;
     }
     prompts->Information(this, FormText("err.InsertText.Title"), FormText("err.InsertText.Message"));

@@ -122,8 +122,15 @@ public:
     // What the owner calls to update the window.
     OwnerView& ViewLink();
 
+    // The machine's settings as the document holds them (read with the host's controllers).
+    MachineSettings DocumentSettings() const;
+    // Hands the settings to the machine owner, which finds what changed and
+    // applies it (forced: groups that count as changed whatever); the owner's
+    // answer reaches the document through the view. Returns what it did.
+    SettingsApplied ApplySettings(const MachineSettings& now, ForcedChanges forced = {});
+    // The owner's answer to the last settings handed to it.
+    const SettingsApplied& LastSettingsApplied() const { return lastApplied; }
     // Forwards to the machine owner.
-    int ApplySettings(std::vector<int>& codes);
     void SetPause(int state, int alsoRefreshTimers);
     void ResetMachine(int stopRecordings);
     void TimerRefreshScreenTimer();
@@ -332,8 +339,8 @@ private:
     void PrcControlsTick();
     void CreateSettingsWindow();
     // After the settings dialog's OK or the ROM folder assistant: the document
-    // is saved and its changes (codes) applied to the machine.
-    void ApplyChangedDocument(std::vector<int> codes);
+    // is saved and the new settings handed to the machine.
+    void ApplyChangedDocument(const MachineSettings& now, ForcedChanges forced = {});
     // The first-start panel's ROM folder button: the assistant, its change
     // applied as the settings dialog's OK does.
     void FirstStartRomFolder();
@@ -448,6 +455,7 @@ private:
     bool answeringStop = false;  // a stop in the debugger leaves full screen
     bool fitPending = false;  // the start's size is checked again once the frame is known
     std::unique_ptr<TFormSettings> formSettings;
+    SettingsApplied lastApplied;
     TFormJoy* formJoy = nullptr;
     TFormPrint* formPrint = nullptr;
     PrinterPaperLink* paperLink = nullptr;  // owned by the paper window

@@ -29,7 +29,6 @@ void TFormMain::MiDebuggerClick() {
         answeringStop = false;
     }
     TFormDebugger& d = *formDebugger;
-    d.Run().Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
     d.FollowMachine();
     if (d.isVisible())
         d.EnterStopped();
@@ -56,6 +55,5 @@ void TFormMain::RunFromDebugger() {
 
 void TFormMain::DebuggerMachineRebuilt() {
     if (!formDebugger) return;
-    formDebugger->Run().Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
-    formDebugger->FollowMachine();
+    formDebugger->FollowMachine();  // the owner has handed the run control the new machine
 }

@@ -2,7 +2,6 @@
 #include "shell/FormMain.h"
 
 #include "common/Lang.h"
-#include "machine/pio/SystemPIO.h"
 #include "shell/help/FormAbout.h"
 #include "shell/help/FormKeyMap.h"
 #include "ui/LangWindows.h"
@@ -12,8 +11,7 @@ TFormKeyMap* TFormMain::FormKeyMap() { return MadeOnFirstUse(formKeyMap, this); 
 
 void TFormMain::RefreshKeyMap() {
     if (!formKeyMap) return;
-    const SystemPIO* pio = owner->GetSystemPio();
-    formKeyMap->SetChangeZy(pio && pio->changeZy == 1);
+    formKeyMap->SetChangeZy(owner->ChangeZy());
 }
 
 void TFormMain::MiKeyboardClick() {

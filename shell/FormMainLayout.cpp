@@ -157,12 +157,12 @@ void TFormMain::SetScreenSize(int size) {
     const bool controlsOn = controlsTimer->isActive();
     owner->ScreenTimer().SetEnabled(false);
     controlsTimer->stop();
-    ScreenDAD85* s = owner->GetScreen();
-    screenView->SetScreen(s);
-    if (size == 3 && s->GetSizeMode() >= 0 && s->GetSizeMode() <= 2) windowSize = s->GetSizeMode();
-    s->SetSizeMode(size, this);
-    if (size == 3 && !s->IsFullScreen()) {
-        s->SetSizeMode(windowSize, this);
+    screenView->SetScreen(owner->Picture());
+    const int before = owner->ScreenSizeMode();
+    if (size == 3 && before >= 0 && before <= 2) windowSize = before;
+    owner->SetScreenSizeMode(size, this);
+    if (size == 3 && !owner->ScreenFullScreen()) {
+        owner->SetScreenSizeMode(windowSize, this);
         miSize[windowSize]->setChecked(true);
         size = windowSize;
     }
@@ -212,8 +212,7 @@ void TFormMain::SetScreenSize(int size) {
 
 QSize TFormMain::WindowSizeOf(int size, bool widest) const {
     // The Consul 2717 switches to the wide picture; the others stay narrow.
-    ScreenDAD85* s = owner->GetScreen();
-    const bool wide = (s && s->IsWideMode()) ||
+    const bool wide = owner->ScreenWide() ||
                       (widest && AttrEquals(ConfigSection("Model"), "current", "Model-C2717"));
     return QSize(ScreenDAD85::WidthOf(size, wide) + 1,
                  ScreenDAD85::HeightOf(size) + kPanelHeight + kToolBarHeight + menuBar()->sizeHint().height());
@@ -302,10 +301,10 @@ void TFormMain::BringBackToolWindows() {
 }
 
 void TFormMain::UpdateWindowLayout() {
-    ScreenDAD85* s = owner->GetScreen();
-    if (!s || inFullScreen) return;
-    const int w = ScreenDAD85::WidthOf(s->GetSizeMode(), s->IsWideMode()) + 1;
-    const int h = ScreenDAD85::HeightOf(s->GetSizeMode());
+    const int mode = owner->ScreenSizeMode();
+    if (mode < 0 || inFullScreen) return;
+    const int w = ScreenDAD85::WidthOf(mode, owner->ScreenWide()) + 1;
+    const int h = ScreenDAD85::HeightOf(mode);
     screenView->setFixedSize(w, h);
     centralWidget()->setFixedSize(w, h + kPanelHeight);
     if (QLayout* l = layout()) l->activate();

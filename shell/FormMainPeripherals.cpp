@@ -83,16 +83,7 @@ void TFormMain::MiPrinterOutputClick() {
     formPrint->activateWindow();
 }
 
-void TFormMain::PeripheralsFollowScreenSize() {
-    MouseBase* mouse = owner->GetMouse();
-    ScreenDAD85* s = owner->GetScreen();
-    if (!mouse || !s) return;
-    const int mode = s->GetSizeMode();
-    if (mode == 3)
-        mouse->SetGeometry(2, 0, 0);
-    else
-        mouse->SetGeometry(mode + 1, 0, SettingsApplier::kMouseToolBarOffset);
-}
+void TFormMain::PeripheralsFollowScreenSize() { owner->MouseFollowScreenSize(); }
 
 namespace {
 // The picture's coordinates as the mouse's origin counts them: below the
@@ -103,22 +94,18 @@ int MouseY(const MachineOwner& owner, int y) {
 }  // namespace
 
 void TFormMain::FormMouseMove(int x, int y) {
-    MouseBase* mouse = owner->GetMouse();
-    if (!mouse) return;
     if (owner->MouseHidesCursor()) {
         const int height = owner->ScreenHeight();
         ShowMouseCursor(!(y > 0 && y < height));
     }
-    mouse->Move(x, MouseY(*owner, y), 0, 0, 0);
+    owner->MouseInput(x, MouseY(*owner, y), 0, 0, 0);
 }
 
 void TFormMain::MouseButtonChange(int x, int y, Qt::MouseButton button, int change) {
-    MouseBase* mouse = owner->GetMouse();
-    if (!mouse) return;
     const int middle = button == Qt::MiddleButton ? change : 0;
     const int right = button == Qt::RightButton ? change : 0;
     const int left = button == Qt::LeftButton ? change : 0;
-    mouse->Move(x, MouseY(*owner, y), middle, right, left);
+    owner->MouseInput(x, MouseY(*owner, y), middle, right, left);
 }
 
 void TFormMain::FormMouseDown(int x, int y, Qt::MouseButton button) { MouseButtonChange(x, y, button, 1); }

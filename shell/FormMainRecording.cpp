@@ -25,6 +25,8 @@ void TFormMain::CreateRecordingSession() {
     formActionRecording = new TFormActionRecording(this);
     formActionRecording->SetPrompts(*prompts);
     formActionRecording->installEventFilter(this);
+    formActionRecording->SetRenderer(
+        [this](const uint8_t* videoRam, ScreenPicture& picture) { return owner->RenderVideoRam(videoRam, picture); });
 }
 
 void TFormMain::ShowPrcError(const char* titleKey, const char* messageKey) {
@@ -84,7 +86,7 @@ void TFormMain::MiContinuePrcClick(bool withSender) {
 
 void TFormMain::SetUpRecordingView() {
     TFormActionRecording& window = *formActionRecording;
-    window.SetSources(owner->GetScreen(), prcSession->GetRecording());
+    window.SetSources(prcSession->GetRecording());
     window.ClearThumbnails();
     window.AddAllThumbnails();
     window.ShowStartPanel(false);
@@ -166,7 +168,7 @@ void TFormMain::ClosePrc() {
     } else {
         prcSession->Close(false);
     }
-    formActionRecording->SetSources(owner->GetScreen(), nullptr);
+    formActionRecording->SetSources(nullptr);
     formActionRecording->hide();
     FollowEnableRules();
     if (soundTag == kSoundTagActionRecording || soundTag == kSoundTagActionPlayback ||

@@ -40,8 +40,10 @@ void TFormMain::MiSettingsClick(QAction* sender) {
     formSettings->TreeItemsClick();
     const int result = prompts->Exec(*formSettings);
     if (result == QDialog::Accepted) {
-        // The dialog's OK wrote the rows edited in the joystick set-up dialog.
-        ApplyChangedDocument(formSettings->ChangeList());
+        // The value OK wrote, as the document now reads with the host's
+        // controllers (the rows edited in the joystick set-up dialog and the
+        // ROM packages are written by their own writers), and the dialog's picks.
+        ApplyChangedDocument(DocumentSettings(), formSettings->Written().forced);
     } else if (formJoy) {
         formJoy->LoadSettings();
     }
@@ -49,9 +51,9 @@ void TFormMain::MiSettingsClick(QAction* sender) {
     firstStart->FollowLater();
 }
 
-void TFormMain::ApplyChangedDocument(std::vector<int> codes) {
+void TFormMain::ApplyChangedDocument(const MachineSettings& now, ForcedChanges forced) {
     if (!xmlDoc.Save()) prompts->ErrorKey(this, "FormMain", "err.SaveConfig");
-    const bool reset = ApplySettings(codes);
+    const bool reset = ApplySettings(now, forced).reset;
     // A drive image that would not mount left the document: the storage
     // pages show that, since the next opening may not load them.
     formSettings->TabStoragesShow();
@@ -78,9 +80,8 @@ void TFormMain::RunStartSettings() {
                          QString::fromStdString(LangTextArg("FormSettings", "err.CheckOnLpt.Message",
                                                             std::to_string(int(start.value.printer.lptBase)))));
     WriteMachineSettings(ConfigRoot, start.value);
-    std::vector<int> codes;
-    for (int c = 1; c <= 36; ++c) codes.push_back(c);
-    ApplySettings(codes);
+    // Every group, as the machine has none yet.
+    ApplySettings(DocumentSettings(), {.all = true});
 
     // The dialog is placed when it first opens, once the main window is in place.
     formSettings->SelectPage(ReadAttrInt(ConfigSection("Options"), "page", 0));

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "common/Config.h"
+#include "common/ShellSettings.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "common/RecentFiles.h"
@@ -34,7 +35,7 @@ void StartAt(QFileDialog& dialog, const std::string& last) {
 }  // namespace
 
 bool TFormMain::RunSnapDialog(bool save, std::string& path, uint8_t (&checks)[2]) {
-    const bool places = ReadAttrBool(ConfigSection("General"), "show-place-bar-on-file-dialog", true);
+    const bool places = StoredShellSettings().showPlaceBar;
     if (save) {
         TSnapSaveDialog dialog(this, places);
         dialog.setWindowTitle(Text("text.SaveSnapDlg.Title"));

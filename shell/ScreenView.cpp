@@ -25,7 +25,7 @@ const QList<QRgb>& ScreenView::ColorTable() {
     return table;
 }
 
-void ScreenView::SetScreen(ScreenDAD85* s) {
+void ScreenView::SetScreen(ScreenPixels s) {
     if (s != screen) takeAll = true;
     screen = s;
     update();
@@ -70,10 +70,10 @@ QPoint ScreenView::PictureOrigin() const {
 
 QRect ScreenView::Sync() {
     if (!screen) return {};
-    auto lock = screen->LockBitmap();
-    const int w = screen->Width();
-    const int h = screen->Height();
-    const int stride = screen->Stride();
+    auto lock = screen.LockBitmap();
+    const int w = screen.Width();
+    const int h = screen.Height();
+    const int stride = screen.Stride();
     if (w <= 0 || h <= 0) return {};
     if (frame.width() != w || frame.height() != h) {
         frame = QImage(w, h, QImage::Format_RGB32);
@@ -83,7 +83,7 @@ QRect ScreenView::Sync() {
     // Only the rows the renderer drew since the last frame taken; a new
     // screen or size takes them all.
     int first = 0, last = -1;
-    const bool drawn = screen->TakeChangedRows(first, last);
+    const bool drawn = screen.TakeChangedRows(first, last);
     if (takeAll) {
         takeAll = false;
         first = 0;
@@ -91,7 +91,7 @@ QRect ScreenView::Sync() {
     } else if (!drawn) {
         return {};
     }
-    const uint8_t* bits = screen->Bits();
+    const uint8_t* bits = screen.Bits();
     const uint32_t* palette = ScreenDAD85::Palette();
     for (int y = first; y <= last; ++y) {
         const uint8_t* src = bits + static_cast<size_t>(y) * stride;

@@ -16,13 +16,13 @@
 #include <atomic>
 #include <cstdint>
 
-class ScreenDAD85;
+#include "machine/screen/ScreenDAD85.h"
 
 class ScreenView : public QWidget {
     Q_OBJECT
 public:
     explicit ScreenView(QWidget* parent = nullptr);
-    void SetScreen(ScreenDAD85* screen);
+    void SetScreen(ScreenPixels screen);
     // Full screen: the picture centred on black, no pointer.
     void SetFullScreen(bool on);
     bool IsFullScreen() const { return fullScreen; }
@@ -60,7 +60,7 @@ private:
     // coordinates, empty when nothing changed).
     QRect Sync();
 
-    ScreenDAD85* screen = nullptr;
+    ScreenPixels screen;
     bool fullScreen = false;
     int painted = 0;
     int taken = 0;

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include "common/Config.h"
+#include "common/ShellSettings.h"
 #include "common/Paths.h"
 
 namespace {
@@ -70,7 +71,7 @@ void Prepare(QFileDialog* d, const std::string& title, const std::string& filter
     d->setNameFilters(ConvertDialogFilter(filter));
     d->setDefaultSuffix(QString::fromStdString(defaultExt));
     d->setOption(QFileDialog::ReadOnly, false);
-    bool placesBar = ReadAttrBool(ConfigSection("General"), "show-place-bar-on-file-dialog", true);
+    const bool placesBar = StoredShellSettings().showPlaceBar;
     if (auto* side = d->findChild<QWidget*>(QStringLiteral("sidebar"))) side->setVisible(placesBar);
 }
 

@@ -52,6 +52,9 @@ void DeferredLinks::ShowDebuggerHints(bool show) {
 void DeferredLinks::ControlsChanged() {
     Keep([v = view] { v->ControlsChanged(); });
 }
+void DeferredLinks::SettingsChanged(const MachineSettings& now) {
+    Keep([v = view, now] { v->SettingsChanged(now); });
+}
 void DeferredLinks::SetTapeDevice(IifTape* tape) { tapeBrowser->SetTapeDevice(tape); }
 void DeferredLinks::SetAvailable(bool available) {
     Keep([b = tapeBrowser, available] { b->SetAvailable(available); });

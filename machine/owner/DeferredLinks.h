@@ -48,6 +48,7 @@ public:
     void ShowTapeIcon(int image) override;
     void ShowDebuggerHints(bool show) override;
     void ControlsChanged() override;
+    void SettingsChanged(const MachineSettings& now) override;
     // TapeBrowserLink
     void SetTapeDevice(IifTape* tape) override;
     void SetAvailable(bool available) override;

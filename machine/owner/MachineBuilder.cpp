@@ -188,5 +188,6 @@ void MachineBuilder::Build(MachineParts& p, uint8_t fromSnapshot, int32_t romLen
     p.PlaceRaomModule();
     p.PlaceMusica();
     p.PlaceMif85();
+    if (p.debugger) p.debugger->AttachMachine(p.cpu.get(), p.memory.get(), p.model);
     if (p.view) p.view->ShowModel(p.model);
 }

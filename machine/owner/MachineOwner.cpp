@@ -2,8 +2,6 @@
 
 #include <condition_variable>
 
-#include "common/Config.h"
-#include "common/Startup.h"
 #include "machine/core/ChangeCodes.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
@@ -67,6 +65,12 @@ void MachineOwner::Shutdown() {
     TPreciseTimer::ShutdownThread();
 }
 
+void MachineOwner::SetDebugger(DebuggerLink* link) {
+    Reconfiguration hold(*this);
+    parts.debugger = link;
+    if (link) link->AttachMachine(parts.cpu.get(), parts.memory.get(), parts.model);
+}
+
 void MachineOwner::SetTapeBrowser(TapeBrowserLink* link) {
     Reconfiguration hold(*this);
     if (parts.tapeBrowser) parts.tapeBrowser->SetTapeDevice(nullptr);
@@ -78,7 +82,7 @@ void MachineOwner::SetTapeBrowser(TapeBrowserLink* link) {
 
 MachineOwner::Reconfiguration::Reconfiguration(MachineOwner& o) : owner(o), outer(false) {
     owner.rebuilding.store(true);
-    owner.CpuMutex.lock();
+    owner.cpuMutex.lock();
     owner.tickMutex.lock();
     outer = owner.reconfigDepth.fetch_add(1) == 0;
 }
@@ -86,7 +90,7 @@ MachineOwner::Reconfiguration::Reconfiguration(MachineOwner& o) : owner(o), oute
 MachineOwner::Reconfiguration::~Reconfiguration() {
     if (owner.reconfigDepth.fetch_sub(1) == 1) owner.rebuilding.store(false);
     owner.tickMutex.unlock();
-    owner.CpuMutex.unlock();
+    owner.cpuMutex.unlock();
 }
 
 MachineOwner::PauseHold::PauseHold(MachineOwner& o, int alsoRefreshTimers, Resume r)
@@ -105,7 +109,7 @@ bool MachineOwner::RunSlice() {
     if (Closing.load() == 1 || rebuilding.load()) return false;
     // The CPU holds while a window's request waits to be served.
     if (windowHolds.load(std::memory_order_relaxed) != 0) return false;
-    std::unique_lock<std::recursive_mutex> lock(CpuMutex);
+    std::unique_lock<std::recursive_mutex> lock(cpuMutex);
     if (rebuilding.load() || Closing.load() == 1) return false;
     // Commands first: the slice runs on what they left.
     if (commands.Waiting()) commands.RunPending();
@@ -192,9 +196,12 @@ void MachineOwner::ViewSide::PostChange(Change change, Work answer) {
 }
 
 void MachineOwner::StopInDebugger() {
-    SetPause(1, 0);
-    std::lock_guard<std::recursive_mutex> lock(CpuMutex);
-    debuggerState.store(DebuggerState::Stopped, std::memory_order_release);
+    RunChange change;
+    RunAsCommand([&] {
+        change = ChangeRunState(1, 0);
+        debuggerState.store(DebuggerState::Stopped, std::memory_order_release);
+    });
+    TellRunState(change);
 }
 
 void MachineOwner::PostDebuggerRun(DebuggerHold::RunWork work, CommandQueue::Work answer) {
@@ -222,7 +229,7 @@ void MachineOwner::RunCommands() {
     // Off first: a command posted from now on enables it again.
     commandTimer.SetEnabled(false);
     if (Closing.load() == 1) return;
-    std::unique_lock<std::recursive_mutex> lock(CpuMutex, std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> lock(cpuMutex, std::try_to_lock);
     if (!lock.owns_lock() || rebuilding.load()) {
         // Held for a reconfiguration: try again on the next wake-up.
         commandTimer.SetEnabled(true);
@@ -270,7 +277,9 @@ bool MachineOwner::TimerRefreshControlsTimer() {
 }
 
 void MachineOwner::SetPause(int state, int alsoRefreshTimers) {
-    TellRunState(ChangeRunState(state, alsoRefreshTimers));
+    RunChange change;
+    RunAsCommand([&] { change = ChangeRunState(state, alsoRefreshTimers); });
+    TellRunState(change);
 }
 
 MachineOwner::RunChange MachineOwner::ChangeRunState(int state, int alsoRefreshTimers) {
@@ -286,7 +295,7 @@ MachineOwner::RunChange MachineOwner::ChangeRunState(int state, int alsoRefreshT
     // ends it (a snapshot with its ROM, say) may ask for the CPU's alone.
     if (state == 0 && romHold.exchange(false)) alsoRefreshTimers = 1;
     if (state == runState.load()) return {};
-    std::lock_guard<std::recursive_mutex> lock(CpuMutex);
+    std::lock_guard<std::recursive_mutex> lock(cpuMutex);
     if (state == runState.load()) return {};
     runState.store(state);
     if (state == 1) {
@@ -314,7 +323,7 @@ void MachineOwner::TellRunState(const RunChange& change) {
     if (!change.tell) return;
     if (change.changed) {
         // The joysticks are polled on this thread; the slices read them under the CPU mutex.
-        std::lock_guard<std::recursive_mutex> lock(CpuMutex);
+        std::lock_guard<std::recursive_mutex> lock(cpuMutex);
         if (parts.joystick) {
             if (change.state == 1)
                 parts.joystick->ReleaseDevices(0);
@@ -332,12 +341,12 @@ void MachineOwner::PostPause(int state, int alsoRefreshTimers) {
 }
 
 void MachineOwner::PostReset(int stopRecordings) {
-    Post([this, stopRecordings] { ResetMachine(stopRecordings); });
+    Post([this, stopRecordings] { ResetInPlace(stopRecordings); });
 }
 
 void MachineOwner::RunAsCommand(const CommandQueue::Work& work) {
     if (Closing.load() == 1 || reconfigDepth.load() > 0 || TPreciseTimer::OnTimerThread()) {
-        std::lock_guard<std::recursive_mutex> lock(CpuMutex);
+        std::lock_guard<std::recursive_mutex> lock(cpuMutex);
         work();
         return;
     }
@@ -355,80 +364,117 @@ void MachineOwner::RunAsCommand(const CommandQueue::Work& work) {
     ran.wait(lock, [&] { return done; });
 }
 
-void MachineOwner::PauseAsCommand(int state, int alsoRefreshTimers) {
-    RunChange change;
-    RunAsCommand([&] { change = ChangeRunState(state, alsoRefreshTimers); });
-    TellRunState(change);
-}
-
-void MachineOwner::ResetAsCommand(int stopRecordings) {
-    RunAsCommand([&] { ResetMachine(stopRecordings); });
+void MachineOwner::ResetMachine(int stopRecordings) {
+    RunAsCommand([&] { ResetInPlace(stopRecordings); });
 }
 
 void MachineOwner::ClearPrinter() {
-    std::lock_guard<std::recursive_mutex> lock(CpuMutex);
-    if (parts.bt100) parts.bt100->Reset();
+    Post([this] {
+        if (parts.bt100) parts.bt100->Reset();
+    });
 }
 
-void MachineOwner::ResetMachine(int stopRecordings) {
-    std::lock_guard<std::recursive_mutex> lock(CpuMutex);
+void MachineOwner::SetMute(bool mute) {
+    RunAsCommand([&] {
+        if (!parts.sound) return;
+        if (mute)
+            parts.sound->Mute();
+        else
+            parts.sound->Unmute();
+    });
+}
+
+bool MachineOwner::SoundOutputOpen() const { return parts.sound && parts.sound->IsStreamOpen(); }
+
+void MachineOwner::ResetInPlace(int stopRecordings) {
+    std::lock_guard<std::recursive_mutex> lock(cpuMutex);
     if (!parts.cpu) return;
     if (stopRecordings == 1 && parts.sound) parts.sound->StopWaveRecording();
     parts.cpu->Reset();
 }
 
-// ------------------------------------------------------------ forwarding
-
-// The builder and the appliers read the configuration as one value, read
-// here for each change; what they changed in it (a drive image that would
-// not mount) goes back into the document.
-void MachineOwner::ReadSettings() { parts.settings = ReadMachineSettings(ConfigRoot, JoyDevices.get()); }
-
-void MachineOwner::WriteBackSettings() { WriteMachineSettings(ConfigRoot, parts.settings); }
+// ------------------------------------------------------------ settings
 
 bool MachineOwner::HoldsParallelPort() const { return parts.parallelPort && parts.parallelPort->IsOpen(); }
 
-void MachineOwner::BuildMachine(uint8_t fromSnapshot, int32_t romLength, const uint8_t* romData) {
+void MachineOwner::TellSettings() {
+    if (parts.view) parts.view->SettingsChanged(parts.settings);
+}
+
+void MachineOwner::BuildMachine(const MachineSettings& value, uint8_t fromSnapshot, int32_t romLength,
+                                const uint8_t* romData) {
     {
         Reconfiguration hold(*this);
-        ReadSettings();
+        parts.settings = value;
         const bool hadPmd32 = parts.pmd32 != nullptr;
         MachineBuilder::Build(parts, fromSnapshot, romLength, romData);
         if (hadPmd32) {
             std::vector<int> codes{ChangeCode::Pmd32Unit};
             applier.ApplyStorageSettings(codes);
         }
-        WriteBackSettings();
+        TellSettings();
     }
     HoldWithoutRom();
 }
 
-int MachineOwner::ApplySettings(std::vector<int>& codes) {
-    int reset = 0;
+SettingsApplied MachineOwner::Apply(const MachineSettings& now, ForcedChanges forced) {
+    SettingsApplied done;
+    done.codes = ChangeCodesBetween(parts.settings, now, forced);
+    parts.settings = now;
+    done.reset = applier.Apply(done.codes) != 0;
+    done.settings = parts.settings;
+    return done;
+}
+
+SettingsApplied MachineOwner::BuildForSnapshot(const MachineSettings& value, int32_t romLength,
+                                               const uint8_t* romData) {
+    SettingsApplied done;
     {
         Reconfiguration hold(*this);
-        ReadSettings();
-        reset = applier.Apply(codes);
-        WriteBackSettings();
+        // The snapshot's machine is built whatever changed; then what changed
+        // and every device of the new core.
+        done.codes = ChangeCodesBetween(parts.settings, value);
+        std::erase(done.codes, int(ChangeCode::Model));
+        const std::vector<int>& devices = SettingsApplier::RebuiltDevices();
+        done.codes.insert(done.codes.end(), devices.begin(), devices.end());
+        parts.settings = value;
+        const bool hadPmd32 = parts.pmd32 != nullptr;
+        MachineBuilder::Build(parts, 1, romLength, romData);
+        if (hadPmd32) {
+            std::vector<int> codes{ChangeCode::Pmd32Unit};
+            applier.ApplyStorageSettings(codes);
+        }
+        done.reset = applier.Apply(done.codes) != 0;
+        done.settings = parts.settings;
+        TellSettings();
     }
     HoldWithoutRom();
-    return reset;
+    return done;
 }
 
-int MachineOwner::ApplySettingsAsCommand(std::vector<int>& codes) {
-    const MachineSettings value = ReadMachineSettings(ConfigRoot, JoyDevices.get());
-    int reset = 0;
+SettingsApplied MachineOwner::ApplySettings(const MachineSettings& now, ForcedChanges forced) {
+    SettingsApplied done;
+    {
+        Reconfiguration hold(*this);
+        done = Apply(now, forced);
+        TellSettings();
+    }
+    HoldWithoutRom();
+    return done;
+}
+
+SettingsApplied MachineOwner::ApplySettingsAsCommand(const MachineSettings& now, ForcedChanges forced) {
+    SettingsApplied done;
     DeferredLinks told(parts);
     RunAsCommand([&] {
         Reconfiguration hold(*this);
         DeferredLinks::Scope standIn(told);
-        parts.settings = value;
-        reset = applier.Apply(codes);
+        done = Apply(now, forced);
     });
     told.Tell();
-    WriteBackSettings();
+    if (parts.view) parts.view->SettingsChanged(done.settings);
     HoldWithoutRom();
-    return reset;
+    return done;
 }
 
 void MachineOwner::HoldWithoutRom() {
@@ -437,19 +483,87 @@ void MachineOwner::HoldWithoutRom() {
     if (runState.load() == 0) SetPause(1, 1);
 }
 
-int MachineOwner::ApplySoundSettings(std::vector<int>& codes) {
-    Reconfiguration hold(*this);
-    ReadSettings();
-    const int result = applier.ApplySoundSettings(codes);
-    WriteBackSettings();
-    return result;
-}
-
 int MachineOwner::ScreenSizeMode() const { return parts.screen ? parts.screen->GetSizeMode() : -1; }
 
 int MachineOwner::ScreenHeight() const { return parts.screen ? parts.screen->Height() : 0; }
 
 bool MachineOwner::MouseHidesCursor() const { return parts.mouse && parts.mouse->hideCursor; }
+
+bool MachineOwner::ScreenWide() const { return parts.screen && parts.screen->IsWideMode(); }
+
+bool MachineOwner::ScreenFullScreen() const { return parts.screen && parts.screen->IsFullScreen(); }
+
+void MachineOwner::SetScreenSizeMode(int size, ScreenOwner* window) {
+    if (!parts.screen) return;
+    std::lock_guard<std::recursive_mutex> lock(tickMutex);
+    parts.screen->SetSizeMode(size, window);
+}
+
+bool MachineOwner::CopyScreen(ScreenPicture& picture) {
+    bool drawn = false;
+    RunAsCommand([&] {
+        if (parts.screen && parts.memory) drawn = parts.screen->CopyToClipboard(parts.memory->GetVideoRam(), picture);
+    });
+    return drawn;
+}
+
+bool MachineOwner::RenderVideoRam(const uint8_t* videoRam, ScreenPicture& picture) {
+    bool drawn = false;
+    RunAsCommand([&] {
+        ScreenDAD85* s = parts.screen.get();
+        if (!s) return;
+        const bool blink = s->GetBlinkPhase();
+        picture = s->CreateDib();
+        drawn = s->Render(videoRam, picture);
+        s->SetBlinkPhase(blink);
+    });
+    return drawn;
+}
+
+int MachineOwner::SaveScreenBmp(const std::string& path) {
+    int result = -1;
+    RunAsCommand([&] {
+        if (parts.screen && parts.memory) result = parts.screen->SaveToBmp(parts.memory->GetVideoRam(), path);
+    });
+    return result;
+}
+
+void MachineOwner::InsertText(const std::u16string& text) {
+    RunAsCommand([&] {
+        if (parts.systemPio) parts.systemPio->SetInsertText(text);
+    });
+}
+
+bool MachineOwner::ChangeZy() const { return parts.systemPio && parts.systemPio->changeZy == 1; }
+
+void MachineOwner::MouseInput(int x, int y, int middle, int right, int left) {
+    if (parts.mouse) parts.mouse->Move(x, y, middle, right, left);
+}
+
+void MachineOwner::MouseFollowScreenSize() {
+    if (!parts.mouse || !parts.screen) return;
+    const int mode = parts.screen->GetSizeMode();
+    if (mode == 3)
+        parts.mouse->SetGeometry(2, 0, 0);
+    else
+        parts.mouse->SetGeometry(mode + 1, 0, SettingsApplier::kMouseToolBarOffset);
+}
+
+bool MachineOwner::StartWaveRecording(const std::string& path) {
+    bool started = false;
+    RunAsCommand([&] { started = parts.sound && parts.sound->StartWaveRecording(path); });
+    return started;
+}
+
+bool MachineOwner::StopWaveRecording() {
+    bool ok = true;
+    RunAsCommand([&] {
+        if (parts.sound && parts.sound->IsRecording()) ok = parts.sound->StopWaveRecording();
+    });
+    return ok;
+}
+
+bool MachineOwner::WaveRecording() const { return parts.sound && parts.sound->IsRecording(); }
 
 void MachineOwner::SetSteadyInterrupts(bool on) {
     parts.steadyInterrupts = on;

@@ -24,7 +24,17 @@
 #include "machine/owner/OwnerLinks.h"
 #include "machine/owner/SettingsApplier.h"
 #include "machine/owner/SliceRunner.h"
+#include "machine/screen/ScreenDAD85.h"
 #include "platform/PreciseTimer.h"
+
+// What a settings change did: the change codes the owner found (with those
+// added while applying), whether the machine must be reset, and the settings
+// the machine now has (a drive image that would not mount has left them).
+struct SettingsApplied {
+    std::vector<int> codes;
+    bool reset = false;
+    MachineSettings settings;
+};
 
 class MachineOwner {
 public:
@@ -41,7 +51,8 @@ public:
 
     // Links; each may be null. The tape browser is handed the tape interface
     // while the machine is held.
-    void SetDebugger(DebuggerLink* link) { parts.debugger = link; }
+    // The debugger is handed the machine's CPU and memory now and after every build.
+    void SetDebugger(DebuggerLink* link);
     void SetTapeBrowser(TapeBrowserLink* link);
     void SetView(OwnerView* link) { parts.view = link; }
     void SetRecording(RecordingLink* link) { parts.recording = link; }
@@ -65,25 +76,29 @@ public:
     // The main window posts its key events here; they reach Keys() at the
     // next slice boundaries (KeyEventQueue).
     KeyEventQueue& KeyEvents() { return parts.keyEvents; }
-    // Makes the sound driver for ApplySoundSettings (device index, channels,
-    // volumes); by default a PortAudio driver on that device.
+    // Makes the sound driver for a change of the sound device (device index,
+    // channels, volumes); by default a PortAudio driver on that device.
     using SoundFactory = MachineParts::SoundFactory;
     void SetSoundFactory(SoundFactory factory) { parts.soundFactory = std::move(factory); }
 
-    // Builder and appliers. Each holds the machine for the whole change.
-    // A direct rebuild makes a connected disk unit again on the new core.
-    void BuildMachine(uint8_t fromSnapshot, int32_t romLength, const uint8_t* romData);
-    int ApplySoundSettings(std::vector<int>& codes);
-    // Brings the machine in line with the configuration for the change codes
-    // (1-36); codes may grow. Returns 1 when the machine must be reset.
-    int ApplySettings(std::vector<int>& codes);
-    // The window's settings change: the value is read from the document here,
-    // the machine changes as a command on the emulation thread (the call
-    // returns once it has), and what that told the windows, the document's
-    // write-back and the hold for a missing ROM follow here. Where no command
-    // would run (see PauseAsCommand) all of it runs here. Never while holding
-    // the CPU mutex.
-    int ApplySettingsAsCommand(std::vector<int>& codes);
+    // Builder and appliers. Each holds the machine for the whole change; the
+    // owner reads no document: the settings come as a value, and what the
+    // machine then has goes to the view (OwnerView::SettingsChanged).
+    // A direct rebuild from value makes a connected disk unit again on the new core.
+    void BuildMachine(const MachineSettings& value, uint8_t fromSnapshot, int32_t romLength, const uint8_t* romData);
+    // A snapshot's machine: built from value with the snapshot's ROM (when
+    // given), then every change from the settings before to value and every
+    // device of the new core.
+    SettingsApplied BuildForSnapshot(const MachineSettings& value, int32_t romLength, const uint8_t* romData);
+    // Brings the machine in line with now: the change codes between the
+    // settings it has and now (ChangeCodesBetween with forced) are found and
+    // applied here, holding the machine on the calling thread.
+    SettingsApplied ApplySettings(const MachineSettings& now, ForcedChanges forced = {});
+    // The window's settings change: the same, as a command on the emulation
+    // thread (the call returns once it has); what that told the windows and
+    // the hold for a missing ROM follow here. Where no command would run (see
+    // SetPause) all of it runs here. Never while holding the CPU mutex.
+    SettingsApplied ApplySettingsAsCommand(const MachineSettings& now, ForcedChanges forced = {});
 
     // The CPU timer's handler: the slices due by host time since the last
     // wake-up (SlicesPerWake on time, at most twice that after a late one),
@@ -162,22 +177,28 @@ public:
     // (reads while no slice runs, changes as posted commands).
     MachineView& View() { return viewSide; }
 
-    // state 0 runs (unless the monitor ROM is missing), 1 pauses; the view
-    // is told before it returns. For the holds and the owner's own steps.
+    // The machine's pause, run and reset, from any thread but the emulation
+    // thread's own commands: the change runs as a command on the emulation
+    // thread and the call returns once it has (at most the rest of a slice),
+    // then the view is told here, so the caller goes on from the new state.
+    // state 0 runs (unless the monitor ROM is missing), 1 pauses. Where no
+    // command would run (closing, a reconfiguration, the timer thread itself)
+    // the change is made here.
     void SetPause(int state, int alsoRefreshTimers);
     void ResetMachine(int stopRecordings);
-    // The same as posted commands, from any thread: the run state changes
-    // (or the CPU resets) on the emulation thread at the next slice boundary,
-    // also while paused; the view and the joysticks follow in the answer.
+    // The same without waiting: the view and the joysticks follow in the answer.
     void PostPause(int state, int alsoRefreshTimers);
     void PostReset(int stopRecordings);
-    // The window's pause, run and reset: the change runs as a command and the
-    // call returns once it has (at most the rest of a slice), then the view
-    // is told here; the window goes on from the new state. Where no command
-    // would run (closing, a reconfiguration, the timer thread itself) the
-    // change is made here under the CPU mutex. Never while holding the CPU mutex.
-    void PauseAsCommand(int state, int alsoRefreshTimers);
-    void ResetAsCommand(int stopRecordings);
+    // Runs work as a command on the emulation thread (under the machine's
+    // hold, between two slices, also while paused) and returns once it has
+    // run; in place where no command would run (see SetPause). The work must
+    // not reach the windows. Never from inside a command's work.
+    void RunAsCommand(const CommandQueue::Work& work);
+    // Mutes or unmutes the sound driver as a command (the driver may be
+    // replaced by a settings change on the emulation thread).
+    void SetMute(bool mute);
+    // The sound driver has an open device stream.
+    bool SoundOutputOpen() const;
     // Closing: stops both timers and joins the timer thread. Nothing is freed
     // here; the destructor frees the parts afterwards.
     void Shutdown();
@@ -230,10 +251,39 @@ public:
 
     // What the main window reads of the screen and the mouse, without the
     // parts: the screen's size mode (-1 without a screen) and height in
-    // pixels, whether the mouse hides the host cursor over the picture.
+    // pixels, the wide picture, the full-screen state, whether the mouse
+    // hides the host cursor over the picture.
     int ScreenSizeMode() const;
     int ScreenHeight() const;
+    bool ScreenWide() const;
+    bool ScreenFullScreen() const;
     bool MouseHidesCursor() const;
+    // The bitmap the screen view shows (the screen lives as long as the owner).
+    ScreenPixels Picture() const { return ScreenPixels(parts.screen.get()); }
+    // The window's size (0-2, 3 full screen on the window's monitor); the
+    // screen tick waits meanwhile. Window thread.
+    void SetScreenSizeMode(int size, ScreenOwner* window);
+    // Pictures of the screen rendered as a command: the running machine's
+    // video RAM (for the clipboard), a saved video RAM (a recording's
+    // thumbnails, the blink phase left as it was), a BMP file (0 written).
+    bool CopyScreen(ScreenPicture& picture);
+    bool RenderVideoRam(const uint8_t* videoRam, ScreenPicture& picture);
+    int SaveScreenBmp(const std::string& path);
+    // Text typed into the machine (the system port's typing pump), as a command.
+    void InsertText(const std::u16string& text);
+    // The keyboard swaps Z and Y.
+    bool ChangeZy() const;
+    // The host mouse over the picture (window thread; the mouse takes it at
+    // the next slice): a move or button change, and the picture's scale after
+    // a size change.
+    void MouseInput(int x, int y, int middle, int right, int left);
+    void MouseFollowScreenSize();
+    // The sound output recorded into a WAV file, as commands: start (false
+    // when it could not), stop (false when the file's last writes failed),
+    // and whether one is being recorded.
+    bool StartWaveRecording(const std::string& path);
+    bool StopWaveRecording();
+    bool WaveRecording() const;
 
     // Parts (null when absent).
     ChipCpu8080* GetCpu() const { return parts.cpu.get(); }
@@ -263,7 +313,7 @@ public:
     bool HoldsParallelPort() const;
     // The paper window (may be null); attached to a drawn BT100 by code 31.
     void SetPrinterPaper(PrinterPaperLink* link) { parts.printerPaper = link; }
-    // The paper window's Clear: resets the drawn BT100 while the machine is held.
+    // The paper window's Clear: resets the drawn BT100 as a posted command.
     void ClearPrinter();
     int GetModel() const { return parts.model; }
     uint8_t GetRam256k() const { return parts.ram256k; }
@@ -294,10 +344,9 @@ public:
     // Shared with the windows.
     std::atomic<int> Closing{0};
 
-    // Held for a whole CPU slice, by SetPause and by a reconfiguration.
-    std::recursive_mutex CpuMutex;
-
 private:
+    // Held for a whole CPU slice, by a command's work and by a reconfiguration.
+    std::recursive_mutex cpuMutex;
     // What a change of the run state leaves to tell: the view (also when a
     // run was refused), the joysticks when the state changed.
     struct RunChange {
@@ -311,10 +360,11 @@ private:
     RunChange ChangeRunState(int state, int alsoRefreshTimers);
     // The window thread's part: the joysticks, then the view.
     void TellRunState(const RunChange& change);
-    // Runs work as a command and waits for it (see PauseAsCommand).
-    void RunAsCommand(const CommandQueue::Work& work);
-    void ReadSettings();
-    void WriteBackSettings();
+    // The reset in place (emulation thread, or under the CPU mutex).
+    void ResetInPlace(int stopRecordings);
+    // Under the hold: the codes from the settings the machine has to now, applied.
+    SettingsApplied Apply(const MachineSettings& now, ForcedChanges forced);
+    void TellSettings();
     friend class Reconfiguration;
     // After a build or a settings change: a machine left without its monitor
     // ROM stops running.

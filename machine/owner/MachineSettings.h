@@ -184,20 +184,33 @@ struct MachineSettings {
 // name their controllers among joyDevices (the host's, when given).
 MachineSettings ReadMachineSettings(pugi::xml_node root, const std::vector<JoyDevice>* joyDevices = nullptr);
 
+// Whether the debugger shows its panel hints, as stored (general.showHintInDebugger alone).
+bool ReadDebuggerHints(pugi::xml_node root);
+
+// Whether the Screen element's half-pass and color-profile texts are words
+// the value names (other texts read as its defaults).
+struct ScreenWordsKnown {
+    bool halfPass = false, colorProfile = false;
+};
+ScreenWordsKnown ScreenWordsOf(pugi::xml_node root);
+
 // Writes every field of the value that differs from what the document reads
 // as; fields that read the same are left as they stand, so writing back the
 // value just read changes nothing. Elements the document lacks are not made.
 void WriteMachineSettings(pugi::xml_node root, const MachineSettings& value);
 
 // Groups that count as changed whatever the values say: a package picked
-// again for the ROM module or the RAOM module, joystick rows edited.
+// again for the ROM module or the RAOM module, joystick rows edited, the
+// whole machine built again (a hard reset), every group (the program start).
 struct ForcedChanges {
     bool romModule = false;
     bool raom = false;
     bool joystick = false;
+    bool model = false;
+    bool all = false;
 };
 
-// The change codes for going from old to now, in the order the settings
-// dialog's OK appends them (a code may appear more than once).
+// The change codes for going from old to now (a code may appear more than
+// once); the machine owner finds them between its settings and a new value.
 std::vector<int> ChangeCodesBetween(const MachineSettings& old, const MachineSettings& now,
                                     ForcedChanges forced = {});

@@ -8,7 +8,10 @@
 #include "machine/owner/DebuggerHold.h"
 #include "machine/storage/RomFile.h"
 
+class ChipCpu8080;
+class ChipMemory;
 class IifTape;
+struct MachineSettings;
 
 // The debugger's side of the CPU slice.
 class DebuggerLink {
@@ -25,6 +28,9 @@ public:
     // breakpoint, a finished step over or out): the stop's answer, on the
     // thread of the owner's answer poster.
     virtual void OpenDebugger() = 0;
+    // The machine the debugger's work runs on, handed over by the owner while
+    // it holds the machine: when the link is set and after every build.
+    virtual void AttachMachine(ChipCpu8080* cpu, ChipMemory* memory, int model) = 0;
 
 protected:
     ~DebuggerLink() = default;
@@ -97,6 +103,10 @@ public:
     // the slices (at a keyboard step, at most every 20 ms of emulated time):
     // a controls tick that stopped for want of work starts again.
     virtual void ControlsChanged() = 0;
+    // The settings the machine now has, after a build, a settings change or a
+    // snapshot's switch (a drive image that would not mount has left them):
+    // the window keeps them in its document.
+    virtual void SettingsChanged(const MachineSettings& now) = 0;
 
 protected:
     ~OwnerView() = default;

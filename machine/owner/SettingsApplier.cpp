@@ -78,8 +78,6 @@ int SettingsApplier::Apply(std::vector<int>& codes) {
 
 // ------------------------------------------------------------ handlers
 
-int SettingsApplier::OnSound(std::vector<int>& codes) { return ApplySoundSettings(codes); }
-
 const std::vector<int>& SettingsApplier::RebuiltDevices() {
     // Every device built on the old core is made again on the new one; the
     // printer too, since it sits on the general-purpose interface.
@@ -270,7 +268,8 @@ void SettingsApplier::UpdateCpuTimerPeriod() {
     cpuTimer.SetIntervalMicroseconds(period * count);
 }
 
-int SettingsApplier::ApplySoundSettings(std::vector<int>& codes) {
+// Codes 5 and 6: the sound driver made again, or its volumes and mute.
+int SettingsApplier::OnSound(std::vector<int>& codes) {
     const SoundSettings& s = parts.settings.sound;
     const int speaker = Volume(s.volumeSpeaker, 90);
     const int tapeVolume = Volume(s.volumeTape, 50);

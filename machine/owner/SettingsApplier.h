@@ -35,7 +35,6 @@ public:
     static const std::vector<int>& RebuiltDevices();
 
     // The appliers of the optional parts.
-    int ApplySoundSettings(std::vector<int>& codes);
     int ApplyMusicaInterface(std::vector<int>& codes);
     int ApplyMif85Interface(std::vector<int>& codes);
     int ApplyStorageSettings(std::vector<int>& codes);

@@ -6,16 +6,13 @@
 #include <cctype>
 #include <vector>
 
-#include "common/Config.h"
 #include "common/Files.h"
 #include "common/Paths.h"
-#include "machine/core/ChangeCodes.h"
 #include "machine/core/ModelCapabilities.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "machine/owner/MachineOwner.h"
 #include "machine/owner/MachineSettings.h"
-#include "machine/owner/SettingsApplier.h"
 #include "machine/pio/IifGPIO.h"
 #include "machine/pio/SystemPIO.h"
 #include "machine/screen/ScreenDAD85.h"
@@ -31,51 +28,7 @@ using namespace snapshot;
 
 constexpr int kPitRecord = 9;
 
-// The configuration values a load may change, put back when it fails.
-class ConfigBackup {
-public:
-    void Keep(pugi::xml_node element, const char* name) {
-        Entry e;
-        e.element = element;
-        e.name = name;
-        if (element) {
-            pugi::xml_attribute a = element.attribute(name);
-            e.existed = !a.empty();
-            e.value = a.value();
-        }
-        entries.push_back(e);
-    }
-    void Restore() {
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-            if (!it->element) continue;
-            if (it->existed)
-                WriteAttrString(it->element, it->name.c_str(), it->value);
-            else
-                it->element.remove_attribute(it->name.c_str());
-        }
-    }
-
-private:
-    struct Entry {
-        pugi::xml_node element;
-        std::string name;
-        bool existed = false;
-        std::string value;
-    };
-    std::vector<Entry> entries;
-};
-
 bool IsPagedModel(int model) { return Capabilities(model).ram256k; }
-
-// The attributes the switch may write, kept so that a failure puts them back as they stood.
-void KeepSwitchedAttributes(const uint8_t* h, ConfigBackup& backup) {
-    const int model = h[OffModel];
-    pugi::xml_node modelSection = ConfigSectionForWrite("Model");
-    backup.Keep(modelSection, "current");
-    if (IsPagedModel(model)) backup.Keep(ChildForWrite(modelSection, MachineOwner::ModelName(model)), "ram256k");
-    backup.Keep(ConfigSectionForWrite("Screen"), "video-cpu-interrupt");
-    if (h[OffVersion] >= 2) backup.Keep(ConfigSectionForWrite("Sound"), "sound-if");
-}
 
 // Steps 8-12: chip states from the header.
 void RestoreChips(MachineOwner& owner, const uint8_t* h) {
@@ -117,31 +70,18 @@ SnapshotLoadResult Load(MachineOwner& owner, int fd, int32_t offset) {
     if (out.result != SnapshotOk) return out;
 
     MachineOwner::Reconfiguration hold(owner);
-    const MachineSettings before = ReadMachineSettings(ConfigRoot);
+    const MachineSettings before = owner.Settings();
     const MachineSettings now = SnapshotSettings(before, header);
-    ConfigBackup backup;
-    KeepSwitchedAttributes(header, backup);
-    WriteMachineSettings(ConfigRoot, now);
-    // The snapshot's machine is built whatever changed; then what changed
-    // and every device of the new core.
-    owner.BuildMachine(1, romLength, romLength > 0 ? rom.data() : nullptr);
-    std::vector<int> codes = ChangeCodesBetween(before, now);
-    std::erase(codes, int(ChangeCode::Model));
-    const std::vector<int>& devices = SettingsApplier::RebuiltDevices();
-    codes.insert(codes.end(), devices.begin(), devices.end());
     out.changed = true;
-    if (owner.ApplySettings(codes)) {
+    if (owner.BuildForSnapshot(now, romLength, romLength > 0 ? rom.data() : nullptr).reset) {
         owner.ResetMachine(0);
         out.resetDone = true;
     }
     RestoreChips(owner, header);
     out.result = LoadSnapshotFromHandle(fd, offset, header, nullptr, nullptr, owner.GetMemory());
     if (out.result != SnapshotOk) {
-        // The previous configuration and its whole machine again (code 1).
-        backup.Restore();
-        std::vector<int> back = ChangeCodesBetween(now, before);
-        back.push_back(ChangeCode::Model);
-        owner.ApplySettings(back);
+        // The previous settings and their whole machine again.
+        owner.ApplySettings(before, {.model = true});
     }
     return out;
 }

@@ -194,3 +194,24 @@ private:
     std::atomic<uint8_t> videoIntRegister_{7};
     std::atomic<uint8_t> videoIntEnabled_{0};
 };
+
+// What the window that shows the picture reads of the screen: the bitmap and
+// its rows drawn since the last frame, nothing that changes the machine.
+class ScreenPixels {
+public:
+    ScreenPixels() = default;
+    explicit ScreenPixels(ScreenDAD85* s) : screen(s) {}
+    explicit operator bool() const { return screen != nullptr; }
+    bool operator==(const ScreenPixels& other) const { return screen == other.screen; }
+    // Bits() and the geometry only while holding the lock.
+    std::unique_lock<std::mutex> LockBitmap() const { return screen->LockBitmap(); }
+    const uint8_t* Bits() const { return screen->Bits(); }
+    int Width() const { return screen->Width(); }
+    int Height() const { return screen->Height(); }
+    int Stride() const { return screen->Stride(); }
+    bool TakeChangedRows(int& first, int& last) const { return screen->TakeChangedRows(first, last); }
+
+private:
+    ScreenDAD85* screen = nullptr;
+};
+

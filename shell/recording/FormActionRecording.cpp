@@ -225,8 +225,7 @@ void TFormActionRecording::FormClose() {
     WriteAttrInt(element, "y", pos().y());
 }
 
-void TFormActionRecording::SetSources(ScreenDAD85* screenRef, Recording* recordingRef) {
-    renderer = screenRef;
+void TFormActionRecording::SetSources(Recording* recordingRef) {
     recording = recordingRef;
 }
 
@@ -264,10 +263,8 @@ void TFormActionRecording::AddThumbnail() {
     pixmap.fill(Qt::black);
     uint8_t videoRam[Recording::ScreenBytes];
     if (recording->GetSnapshotScreen(i, videoRam)) {
-        const bool blink = renderer->GetBlinkPhase();
-        ScreenPicture picture = renderer->CreateDib();
-        const bool drawn = renderer->Render(videoRam, picture);
-        renderer->SetBlinkPhase(blink);
+        ScreenPicture picture;
+        const bool drawn = renderer(videoRam, picture);
         if (drawn && picture.width > 0 && picture.height > 0) {
             QImage bitmap(picture.pixels.data(), picture.width, picture.height, picture.width,
                           QImage::Format_Indexed8);

@@ -3,6 +3,7 @@
 // created (shown modally), and the recording panel with one thumbnail per
 // snapshot of the recording beside the main window.
 #include <QDialog>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ class QScrollArea;
 class QToolButton;
 class QWidget;
 class Recording;
-class ScreenDAD85;
+struct ScreenPicture;
 
 class TFormActionRecording : public QDialog {
     Q_OBJECT
@@ -46,7 +47,10 @@ public:
     void FormShow();
     void FormClose();
 
-    void SetSources(ScreenDAD85* screen, Recording* recording);
+    // Draws a saved video RAM with the machine's screen options (the machine owner's).
+    using Renderer = std::function<bool(const uint8_t* videoRam, ScreenPicture& picture)>;
+    void SetRenderer(Renderer draw) { renderer = std::move(draw); }
+    void SetSources(Recording* recording);
     void ClearThumbnails();
     void AddThumbnail();
     void AddAllThumbnails();
@@ -79,7 +83,7 @@ private:
 
     bool firstShow = true;
     std::vector<QLabel*> thumbnails;
-    ScreenDAD85* renderer = nullptr;
+    Renderer renderer;
     Recording* recording = nullptr;
     Prompts* prompts = &DefaultPrompts();
 

@@ -12,6 +12,7 @@
 #include "common/ConfigDocument.h"
 #include "common/IniFile.h"
 #include "common/Lang.h"
+#include "common/Startup.h"
 #include "machine/owner/MachineBuilder.h"
 #include "machine/owner/MachineSettings.h"
 #include "shell/settings/pages/PageModel.h"
@@ -205,11 +206,10 @@ void TFormRomFolder::accept() {
     std::vector<bool> plug(plan.rows.size(), false);
     for (size_t i = 0; i < items.size() && i < plug.size(); ++i)
         plug[i] = plan.rows[i].plugOffered && items[i]->checkState(kColPlug) == Qt::Checked;
-    // A new value, written by the one writer; the codes are those of going to it.
-    const MachineSettings before = ReadMachineSettings(doc.Root());
-    MachineSettings now = before;
+    // A new value, written by the one writer.
+    before = ReadMachineSettings(doc.Root(), JoyDevices.get());
+    now = before;
     changed = ApplyRomFolderPlan(doc.Root(), plan, plug, now);
     WriteMachineSettings(doc.Root(), now);
-    codes = ChangeCodesBetween(before, now);
     QDialog::accept();
 }

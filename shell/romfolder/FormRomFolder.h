@@ -34,10 +34,11 @@ public:
     const RomFolderPlan& Plan() const { return plan; }
     // The list row of plan row i.
     QTreeWidgetItem* Row(size_t i) const;
-    // After OK: whether the document changed and the change codes for the
-    // settings applier (ChangeCodesBetween the settings before and after).
+    // After OK: whether the document changed, and the settings before and
+    // the new value written (handed to the machine owner).
     bool Changed() const { return changed; }
-    const std::vector<int>& ChangeCodes() const { return codes; }
+    const MachineSettings& Before() const { return before; }
+    const MachineSettings& Settings() const { return now; }
 
 private:
     void Build();
@@ -50,7 +51,7 @@ private:
     std::string folder;
     RomFolderPlan plan;
     bool changed = false;
-    std::vector<int> codes;
+    MachineSettings before, now;
 
     QLabel* lblFolder = nullptr;
     QLineEdit* editFolder = nullptr;

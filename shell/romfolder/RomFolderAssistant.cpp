@@ -39,9 +39,8 @@ std::string MonitorRomFolder() {
 
 }  // namespace
 
-bool RunRomFolderAssistant(QWidget* parent, ConfigDocument& doc, std::vector<int>& codes, Prompts& prompts,
+bool RunRomFolderAssistant(QWidget* parent, ConfigDocument& doc, MachineSettings& value, Prompts& prompts,
                            const std::vector<KnownRom>& table) {
-    codes.clear();
     if (!doc.Active()) return false;
     std::string title = LangText("FormRomFolder", "text.ChooseFolder.Title");
     if (title.empty()) title = "Choose the folder of your ROM dumps";
@@ -52,7 +51,7 @@ bool RunRomFolderAssistant(QWidget* parent, ConfigDocument& doc, std::vector<int
     lastFolder = folder;
     TFormRomFolder dialog(parent, folder, table, doc);
     if (prompts.Exec(dialog) != QDialog::Accepted || !dialog.Changed()) return false;
-    codes = dialog.ChangeCodes();
+    value = dialog.Settings();
     return true;
 }
 

@@ -12,6 +12,8 @@
 #include "common/Config.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
+#include "common/ShellSettings.h"
+#include "machine/core/ModelCapabilities.h"
 #include "machine/owner/MachineSettings.h"
 #include "shell/settings/logic/Media.h"
 #include "shell/settings/logic/RomPackages.h"
@@ -111,21 +113,22 @@ void TFormSettings::Build() {
 
     pages = Named(new QStackedWidget(this), "Pages");
     pages->setGeometry(176, 60, 404, 344);
-    general = new TPageGeneral(*this);
-    model = new TPageModel(*this);
-    display = new TPageDisplay(*this);
-    sound = new TPageSound(*this);
-    controls = new TPageControls(*this);
-    romPackages = new TPageRomPackages(*this);
-    storages1 = new TPageStorages1(*this);
-    storages2 = new TPageStorages2(*this);
-    printer = new TPagePrinter(*this);
+    general = new TPageGeneral(shared);
+    model = new TPageModel(shared);
+    display = new TPageDisplay(shared);
+    sound = new TPageSound(shared);
+    controls = new TPageControls(shared);
+    romPackages = new TPageRomPackages(shared);
+    storages1 = new TPageStorages1(shared);
+    storages2 = new TPageStorages2(shared);
+    printer = new TPagePrinter(shared);
     TSettingsPage* all[kPageCount] = {general, model, display, sound, controls, romPackages, storages1, storages2, printer};
     for (int i = 0; i < kPageCount; ++i) {
         page[i] = all[i];
         page[i]->WatchChanges();
         pages->addWidget(page[i]);
     }
+    WirePages();
 
     btnOk = Named(new QPushButton(U("OK"), this), "BtnOk");
     btnOk->setGeometry(410, 410, 80, 26);
@@ -141,31 +144,44 @@ void TFormSettings::Build() {
     FitToPages();
 }
 
+void TFormSettings::WirePages() {
+    connect(model, &TPageModel::SoundInterfaceGone, sound, &TPageSound::ClearSoundInterface);
+    connect(model, &TPageModel::PackageShown, romPackages, &TPageRomPackages::Follow);
+    connect(model, &TPageModel::RomModuleChecked, storages2, &TPageStorages2::UncheckRaom);
+    connect(storages2, &TPageStorages2::RaomChecked, model, &TPageModel::UncheckInsertRm);
+    connect(romPackages, &TPageRomPackages::PackagesChanged, model, &TPageModel::RefreshPackages);
+    connect(romPackages, &TPageRomPackages::PackagesChanged, storages2, &TPageStorages2::RefreshPackages);
+    connect(general, &TPageGeneral::LanguageChanged, this, [this](const std::string& name) {
+        ShowPageHeader();
+        ShellSettings shell = StoredShellSettings();
+        shell.language = name;
+        StoreShellSettings(shell);
+    });
+    connect(printer, &TPagePrinter::PortMissing, this, [] {
+        MachineSettings stored = ReadMachineSettings(ConfigRoot);
+        stored.printer.onLpt = false;
+        WriteMachineSettings(ConfigRoot, stored);
+    });
+}
+
 // ---- navigation ------------------------------------------------------------
 
 void TFormSettings::SelectPage(int index) {
     if (index < 0 || index >= kPageCount) return;
     QTreeWidgetItem* item = treeItems->topLevelItem(index);
-    if (treeItems->currentItem() != item) {
-        treeClick = true;
-        treeItems->setCurrentItem(item);  // runs TreeItemsClick
-        treeClick = false;
-    }
+    if (treeItems->currentItem() != item) treeItems->setCurrentItem(item);  // runs TreeItemsClick
     TreeItemsClick();
 }
 
 void TFormSettings::TreeItemsClick() {
     QTreeWidgetItem* item = treeItems->currentItem();
     if (!item) return;
-    const bool was = treeClick;
-    treeClick = true;
     const int index = item->data(0, Qt::UserRole).toInt();
     pages->setCurrentIndex(index);
     // Edits on a page seen in this opening are undone by Cancel.
     if (isVisible()) page[index]->touched = true;
     ShowPageHeader();
     imgTop->setPixmap(item->icon(0).pixmap(40, 40));
-    treeClick = was;
 }
 
 void TFormSettings::ShowPageHeader() {
@@ -184,7 +200,7 @@ void TFormSettings::showEvent(QShowEvent* event) {
     // dialog last closed.
     LoadPagesOnce();
     ClearTouched();
-    joystickChanged = false;
+    shared.joystickChanged = false;
     controls->ShowJoystickTypes();
     LoadPage(ActivePage());
     page[ActivePage()]->touched = true;
@@ -197,17 +213,15 @@ void TFormSettings::reject() {
     for (int i = 0; i < kPageCount; ++i) devices = devices || (page[i]->touched && HoldsDevices(i));
     if (devices) {
         // The devices claim their connectors again from what the document says.
-        connectors.Clear();
+        shared.connectors.Clear();
         for (int i = 0; i < kPageCount; ++i)
             if (HoldsDevices(i)) page[i]->touched = true;
     }
     if (page[kStorages1]->touched) page[kStorages2]->touched = true;
-    const bool was = treeClick;
-    treeClick = false;
+    const SettingsValue v = ShownValue();
     for (int i : kLoadOrder)
-        if (page[i]->touched) LoadPage(i);
-    treeClick = was;
-    joystickChanged = false;
+        if (page[i]->touched) LoadPage(i, v);
+    shared.joystickChanged = false;
     controls->ShowJoystickTypes();
     ClearTouched();
 }
@@ -216,33 +230,27 @@ void TFormSettings::ClearTouched() {
     for (TSettingsPage* p : page) p->touched = false;
 }
 
-void TFormSettings::LoadPage(int index) {
-    const bool was = treeClick;
-    treeClick = false;
-    switch (index) {
-        case kGeneral: TabGeneralShow(); break;
-        case kModel: TabModelShow(); break;
-        case kDisplay: TabDisplayShow(); break;
-        case kSound: TabSoundShow(); break;
-        case kControl: TabControlShow(); break;
-        case kRomPackages: TabRomPackagesShow(); break;
-        case kStorages1:
-        case kStorages2: TabStoragesShow(); break;
-        case kPrinter: TabPrinterShow(); break;
-        default: break;
+SettingsValue TFormSettings::ShownValue() { return ShownSettings(ConfigRoot); }
+
+void TFormSettings::LoadPage(int index) { LoadPage(index, ShownValue()); }
+
+void TFormSettings::LoadPage(int index, const SettingsValue& v) {
+    if (index < 0 || index >= kPageCount) return;
+    if (index == kStorages1 || index == kStorages2) {
+        storages2->Load(v);
+        storages1->Load(v);
+        return;
     }
-    treeClick = was;
+    page[index]->Load(v);
 }
 
 void TFormSettings::LoadAllPages() {
-    const bool was = treeClick;
-    treeClick = false;
     // The devices claim their connectors again from what the document says.
-    connectors.Clear();
-    for (int i : kLoadOrder) LoadPage(i);
-    joystickChanged = false;
+    shared.connectors.Clear();
+    const SettingsValue v = ShownValue();
+    for (int i : kLoadOrder) LoadPage(i, v);
+    shared.joystickChanged = false;
     controls->ShowJoystickTypes();
-    treeClick = was;
 }
 
 void TFormSettings::LoadPagesOnce() {
@@ -250,119 +258,17 @@ void TFormSettings::LoadPagesOnce() {
     pagesLoaded = true;
     LoadAllPages();
     // A package the Model page showed is no choice of the user's.
-    flags = SettingsFlags();
+    shared.flags = SettingsFlags();
     ClearTouched();
 }
 
-void TFormSettings::TabGeneralShow() {
-    if (treeClick && general->HasLanguages()) return;  // an empty language list loads even then
-    general->Load();
-}
-void TFormSettings::TabModelShow() {
-    if (!treeClick) model->Load();
-}
-void TFormSettings::TabDisplayShow() {
-    if (!treeClick) display->Load();
-}
-void TFormSettings::TabSoundShow() {
-    if (!treeClick) sound->Load();
-}
-void TFormSettings::TabControlShow() {
-    if (!treeClick) controls->Load();
-}
-void TFormSettings::TabRomPackagesShow() {
-    if (!treeClick) romPackages->Load();
-}
-void TFormSettings::TabStoragesShow() {
-    if (treeClick) return;
-    storages2->Load();
-    storages1->Load();
-}
-void TFormSettings::TabPrinterShow() {
-    if (!treeClick) printer->Load();
-}
-
-// ---- services of the pages -------------------------------------------------
-
-bool TFormSettings::ChooseFile(bool save, const char* titleKey, const char* filterKey, const char* ext,
-                               std::string& path) {
-    const std::string title = LangText(kSection, titleKey), filter = LangText(kSection, filterKey);
-    return save ? prompts->SaveFile(title, filter, ext, true, path) : prompts->OpenFile(title, filter, ext, path);
-}
-
-bool TFormSettings::ChooseFolder(const std::string& title, std::string& folder) {
-    return prompts->ChooseFolder(this, title, folder);
-}
-
-void TFormSettings::SimpleOpen(setpage::PathLineEdit* edit, QCheckBox* wp, const char* title, const char* filter, const char* ext) {
-    std::string path = S(edit->text());
-    if (!ChooseFile(false, title, filter, ext, path)) return;
-    SetPath(edit, MakeRelativePath(path), true);
-    wp->setChecked(true);
-}
-
-void TFormSettings::SimpleNew(setpage::PathLineEdit* edit, QCheckBox* wp, const char* title, const char* filter, const char* ext) {
-    std::string path = S(edit->text());
-    if (!ChooseFile(true, title, filter, ext, path)) return;
-    SetPath(edit, MakeRelativePath(path), true);
-    wp->setChecked(false);
-}
-
-std::unique_ptr<AssociationStore> TFormSettings::AssociationStoreNow() const {
-    return storeFactory ? storeFactory() : std::make_unique<XdgAssociationStore>(XdgAssociationStore::DefaultDataHome());
-}
-
-bool TFormSettings::RunJoystickSetup(int row) {
-    // The joystick set-up dialog is not part of the program yet.
-    if (!joystickSetup) {
-        QApplication::beep();
-        return false;
-    }
-    if (joystickSetup(row)) joystickChanged = true;
-    return true;
-}
-
-std::optional<QString> TFormSettings::JoystickText(int row) const {
-    if (!joystickDescription) return std::nullopt;
-    return joystickDescription(row);
-}
-
-const std::vector<KnownRom>& TFormSettings::KnownRoms() const { return knownRoms ? *knownRoms : BuiltInKnownRoms(); }
-
-bool TFormSettings::FileHasSize(const std::string& path, int64_t size) { return ::FileHasSize(path, size); }
-
-bool TFormSettings::AskConnectorTaken(const std::string& name, const std::string& deviceKey) {
-    QString text = Text("err.CheckConnector.Message");
-    text.replace(QStringLiteral("%1"), Q(name));
-    text.replace(QStringLiteral("%2"), Text(deviceKey.c_str()));
-    return prompts->Question(this, Text("err.CheckConnector.Title"), text, Prompts::Look::Warning);
-}
-
-bool TFormSettings::CheckConnector(int connector) {
-    return connectors.Check(
-        connector,
-        [this](const std::string& name, const std::string& deviceKey) { return AskConnectorTaken(name, deviceKey); },
-        [this](const std::string& control) { SwitchOff(control); });
-}
-
-void TFormSettings::SwitchOff(const std::string& control) {
-    if (control == "RbPrtNone") {
-        printer->touched = true;
-        printer->SwitchOff();
-        return;
-    }
-    if (auto* box = findChild<QCheckBox*>(Q(control))) {
-        for (TSettingsPage* p : page)
-            if (p->isAncestorOf(box)) p->touched = true;
-        box->setChecked(false);
-    }
-}
+void TFormSettings::TabModelShow() { LoadPage(kModel); }
+void TFormSettings::TabRomPackagesShow() { LoadPage(kRomPackages); }
+void TFormSettings::TabStoragesShow() { LoadPage(kStorages2); }
 
 // ---- model and sound for the main window -------------------------------------
 
 int TFormSettings::SelectedModel() const { return model->SelectedModel(); }
-
-std::string TFormSettings::GetSelectedModelName() const { return SelectedModelName(SelectedModel()); }
 
 void TFormSettings::SetMute(bool mute) { sound->SetMute(mute); }
 
@@ -370,31 +276,31 @@ bool TFormSettings::Muted() const { return sound->Muted(); }
 
 // ---- OK --------------------------------------------------------------------
 
-SettingsControls TFormSettings::Controls() const {
-    SettingsControls c;
-    for (const TSettingsPage* p : page) p->Read(c);
-    c.joystickDialogChanged = joystickChanged;
-    return c;
+SettingsValue TFormSettings::PagesValue() const {
+    SettingsValue v = StoredSettings(ConfigRoot);
+    for (const TSettingsPage* p : page) p->Read(v);
+    return v;
 }
 
 void TFormSettings::BtnOkClick() {
     LoadPagesOnce();  // never the controls of pages that did not load
-    changeList.clear();
     if (joystickRowsWriter) joystickRowsWriter();
-    // The codes come from the settings before and after the controls are written.
-    const MachineSettings before = ReadMachineSettings(ConfigRoot);
-    SettingsControls c = Controls();
-    // A module box checked with no package chosen is written back unchecked:
-    // the module still counts as changed, as does a package picked again.
-    const ModelElementSettings& shown = before.model.models[IsModelIndex(c.model) ? c.model : kModelC2717];
-    const ForcedChanges forced{flags.romModulePackage || c.insertRomModule != shown.romModuleInserted,
-                               flags.raom || c.raomEnabled != before.raom.inserted, c.joystickDialogChanged};
-    WriteSettings(ConfigRoot, c, flags);
-    changeList = ChangeCodesBetween(before, ReadMachineSettings(ConfigRoot), forced);
-    if (!c.insertRomModule) model->UncheckInsertRm();
-    if (!c.raomEnabled) storages2->UncheckRaom();
-    joystickChanged = c.joystickDialogChanged;
-    // What was written is now the stored state of every path edit.
-    for (setpage::PathLineEdit* e : findChildren<setpage::PathLineEdit*>()) e->userSet = false;
+    written = PagesValue();
+    WriteMachineSettings(ConfigRoot, written.machine);
+    StoreShellSettings(written.shell);
+    // What was written is what the pages show now: a module with no package
+    // came out, and every path is stored.
+    const MachineSettings& m = written.machine;
+    if (!m.model.models[size_t(model->SelectedModel())].romModuleInserted) model->UncheckInsertRm();
+    if (!m.raom.inserted) storages2->UncheckRaom();
+    for (setpage::PathLineEdit* e : findChildren<setpage::PathLineEdit*>()) {
+        e->stored = setpage::WrittenPath(e);
+        e->userSet = false;
+    }
+    for (TSettingsPage* p : page) p->KeepWritten(written);
+    // The picks are used up; one of the ROM module waits on a model without it.
+    if (Capabilities(model->SelectedModel()).romModule) shared.flags.romModulePackage = false;
+    shared.flags.raom = false;
+    shared.joystickChanged = false;
     ClearTouched();
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The settings dialog: nine pages chosen from a tree; a page loads itself
-// from the configuration document when the dialog opens on it. OK writes
-// what differs and lists the change codes for the settings applier. The
-// pages are in pages/, the decisions in logic/.
+// The settings dialog: nine pages chosen from a tree; a page shows the
+// stored settings value (as the pages show it) when the dialog opens on it.
+// OK reads the pages into the value and writes it with the one writer; the
+// main window hands the value to the machine owner. The pages are in pages/, what
+// they share in PageShared, the decisions in logic/.
 #include <QDialog>
 #include <QString>
 
@@ -15,7 +16,8 @@
 #include "machine/owner/MachineOwner.h"
 #include "shell/settings/logic/Connectors.h"
 #include "shell/settings/logic/FileAssociations.h"
-#include "shell/settings/logic/SettingsWriter.h"
+#include "shell/settings/logic/SettingsValue.h"
+#include "shell/settings/pages/PageShared.h"
 #include "ui/Prompts.h"
 
 class QCheckBox;
@@ -45,39 +47,32 @@ public:
     ~TFormSettings() override;
 
     // Boxes and file and folder dialogs go through prompts.
-    void SetPrompts(Prompts& p) { prompts = &p; }
-    Prompts& Prompter() const { return *prompts; }
-    using JoystickSetup = std::function<bool(int row)>;  // true: accepted
-    void SetJoystickSetup(JoystickSetup f) { joystickSetup = std::move(f); }
+    void SetPrompts(Prompts& p) { shared.SetPrompts(p); }
+    Prompts& Prompter() const { return shared.Prompter(); }
+    using JoystickSetup = PageShared::JoystickSetup;
+    void SetJoystickSetup(JoystickSetup f) { shared.joystickSetup = std::move(f); }
     // Writes the rows edited in the joystick set-up dialog; OK runs it before
     // its own writing, so that the connection boxes have the last word.
     void SetJoystickRowsWriter(std::function<void()> f) { joystickRowsWriter = std::move(f); }
     // The association store of the General page (default: the user's data folder).
-    using StoreFactory = std::function<std::unique_ptr<AssociationStore>()>;
-    void SetAssociationStore(StoreFactory f) { storeFactory = std::move(f); }
+    using StoreFactory = PageShared::StoreFactory;
+    void SetAssociationStore(StoreFactory f) { shared.storeFactory = std::move(f); }
     // The table of known ROM dumps by which the Model page names the monitor
     // ROM and the ROM folder assistant reads a folder (default: the built-in one).
-    void SetKnownRoms(std::vector<KnownRom> table) { knownRoms = std::move(table); }
-    const std::vector<KnownRom>& KnownRoms() const;
+    void SetKnownRoms(std::vector<KnownRom> table) { shared.knownRoms = std::move(table); }
+    const std::vector<KnownRom>& KnownRoms() const { return shared.KnownRoms(); }
     // Whether the running machine holds the parallel port (the printer page then does not probe it).
-    void SetParallelPortHeld(std::function<bool()> f) { parallelPortHeld = std::move(f); }
-    bool ParallelPortHeld() const { return parallelPortHeld && parallelPortHeld(); }
+    void SetParallelPortHeld(std::function<bool()> f) { shared.parallelPortHeld = std::move(f); }
     // The joystick set-up dialog's changed flag.
-    void SetJoystickChanged(bool changed) { joystickChanged = changed; }
+    void SetJoystickChanged(bool changed) { shared.joystickChanged = changed; }
     // What the joystick set-up dialog says of connector row (0 K3, 1 K4).
-    using JoystickDescription = std::function<QString(int row)>;
-    void SetJoystickDescription(JoystickDescription f) { joystickDescription = std::move(f); }
+    using JoystickDescription = PageShared::JoystickDescription;
+    void SetJoystickDescription(JoystickDescription f) { shared.joystickDescription = std::move(f); }
 
-    // Page loaders; they do nothing while a page change from the tree is in
-    // progress.
-    void TabGeneralShow();
+    // These pages load the stored value now (the storage pages together).
     void TabModelShow();
-    void TabDisplayShow();
-    void TabSoundShow();
-    void TabControlShow();
     void TabRomPackagesShow();
     void TabStoragesShow();
-    void TabPrinterShow();
     // Every loader in the start-up order.
     void LoadAllPages();
     // Every page from the document, the first time the dialog is shown (or
@@ -87,29 +82,30 @@ public:
     // they load again when the dialog is next shown.
     void LoadOnNextShow() { pagesLoaded = false; }
 
-    // Writes the controls into the document and fills the change list.
+    // Reads the pages into the stored value and writes it into the document;
+    // the main window hands the value on, and the owner finds what changed.
     void BtnOkClick();
-    std::vector<int>& ChangeList() { return changeList; }
+    // The value OK wrote, with the picks that count as changes.
+    const SettingsValue& Written() const { return written; }
 
     // Page tree.
     void SelectPage(int index);
     void TreeItemsClick();
     int ActivePage() const;
 
-    bool CheckConnector(int connector);
     // The question before a device takes connector name from the device of deviceKey: true = Yes.
-    bool AskConnectorTaken(const std::string& name, const std::string& deviceKey);
-    static bool FileHasSize(const std::string& path, int64_t size);
-    const ConnectorTable& Connectors() const { return connectors; }
+    bool AskConnectorTaken(const std::string& name, const std::string& deviceKey) {
+        return shared.AskConnectorTaken(name, deviceKey);
+    }
+    const ConnectorTable& Connectors() const { return shared.connectors; }
 
-    std::string GetSelectedModelName() const;
     int SelectedModel() const;
     // The mute box from the main window's sound button.
     void SetMute(bool mute);
     bool Muted() const;
 
-    // The values of the controls, as OK reads them.
-    SettingsControls Controls() const;
+    // The stored value with the pages read into it, as OK reads them.
+    SettingsValue PagesValue() const;
 
     // Built-in texts and their translation keys are walked by the tests.
     QWidget* Page(int index) const;
@@ -118,50 +114,32 @@ public:
     // load the document again.
     void reject() override;
 
-    // ---- for the pages ----
-    ConnectorTable& ConnectorsForPages() { return connectors; }
-    SettingsFlags& Flags() { return flags; }
-    bool ChooseFile(bool save, const char* titleKey, const char* filterKey, const char* ext, std::string& path);
-    bool ChooseFolder(const std::string& title, std::string& folder);
-    void SimpleOpen(setpage::PathLineEdit* edit, QCheckBox* wp, const char* title, const char* filter, const char* ext);
-    void SimpleNew(setpage::PathLineEdit* edit, QCheckBox* wp, const char* title, const char* filter, const char* ext);
-    std::unique_ptr<AssociationStore> AssociationStoreNow() const;
-    // Shows the active page's caption and hint in the header.
-    void ShowPageHeader();
-    // Runs the joystick set-up of row; false when there is none.
-    bool RunJoystickSetup(int row);
-    std::optional<QString> JoystickText(int row) const;
     TPageModel* ModelPage() const { return model; }
-    TPageSound* SoundPage() const { return sound; }
     TPageRomPackages* RomPackagesPage() const { return romPackages; }
-    TPageStorages2* Storages2Page() const { return storages2; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void Build();
+    // Which page follows which: the signals of the pages to the others.
+    void WirePages();
+    // Shows the active page's caption and hint in the header.
+    void ShowPageHeader();
     // The designed size, larger when the pages' texts need more room.
     void FitToPages();
     // Loads the page at index (both storage pages load together).
     void LoadPage(int index);
+    void LoadPage(int index, const SettingsValue& v);
     void ClearTouched();
-    void SwitchOff(const std::string& control);
 
-    std::vector<int> changeList;
-    ConnectorTable connectors;
-    SettingsFlags flags;
-    bool treeClick = false;
-    bool joystickChanged = false;
+    // The value the pages load: the document's, as the pages show it.
+    static SettingsValue ShownValue();
+
+    SettingsValue written;
     bool pagesLoaded = false;
-
-    Prompts* prompts = &DefaultPrompts();
-    JoystickSetup joystickSetup;
+    PageShared shared{*this};
     std::function<void()> joystickRowsWriter;
-    std::function<bool()> parallelPortHeld;
-    JoystickDescription joystickDescription;
-    StoreFactory storeFactory;
-    std::optional<std::vector<KnownRom>> knownRoms;  // none: the built-in table
 
     QTreeWidget* treeItems = nullptr;
     QLabel* imgTop = nullptr;

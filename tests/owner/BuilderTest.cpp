@@ -55,7 +55,7 @@ TEST_F(BuilderTest, PortMapAndCycleHooksPerModel) {
         Section("Screen").remove_attribute("video-cpu-interrupt");
         Section("Screen").append_attribute("video-cpu-interrupt").set_value(c.video ? "true" : "false");
         SelectModel(c.model);
-        owner.BuildMachine(0, 0, nullptr);
+        owner.BuildMachine(ReadMachineSettings(ConfigRoot), 0, 0, nullptr);
         ASSERT_EQ(owner.GetModel(), c.model);
         ChipCpu8080& cpu = Cpu();
         auto device = [&](Dev d) -> PeripheralDevice* {
@@ -107,7 +107,7 @@ TEST_F(BuilderTest, PortMapAndCycleHooksPerModel) {
 TEST_F(BuilderTest, UnknownModelNameKeepsThePreviousModel) {
     Build(kModel3);
     Section("Model").attribute("current").set_value("Model-9");
-    owner.BuildMachine(0, 0, nullptr);
+    owner.BuildMachine(ReadMachineSettings(ConfigRoot), 0, 0, nullptr);
     EXPECT_EQ(owner.GetModel(), kModel3);
 }
 
@@ -136,7 +136,7 @@ TEST_F(BuilderTest, MonitorRomSizes) {
         const std::string path = dir.File("rom" + std::to_string(c.model) + ".bin", data);
         ModelElement(c.model).child("RomFile").text().set(path.c_str());
         SelectModel(c.model);
-        owner.BuildMachine(0, 0, nullptr);
+        owner.BuildMachine(ReadMachineSettings(ConfigRoot), 0, 0, nullptr);
         ASSERT_EQ(owner.GetMonitorRomSize(), c.romSize);
         ASSERT_EQ(Mem().GetRomSize(), c.romSize);
         const uint8_t* rom = Mem().GetRom();
@@ -151,7 +151,7 @@ TEST_F(BuilderTest, MissingRomFileGivesFFRom) {
     for (int model : {0, 2, 3, 7}) {
         ModelElement(model).child("RomFile").text().set("/nonexistent/orvik/monitor.rom");
         SelectModel(model);
-        owner.BuildMachine(0, 0, nullptr);
+        owner.BuildMachine(ReadMachineSettings(ConfigRoot), 0, 0, nullptr);
         const int32_t size = model == kModel3 ? 8192 : model == kModelC2717 ? 16384 : 4096;
         ASSERT_EQ(owner.GetMonitorRomSize(), size) << model;
         for (int32_t i = 0; i < size; ++i) ASSERT_EQ(Mem().GetRom()[i], 0xFF) << model << " " << i;
@@ -160,7 +160,7 @@ TEST_F(BuilderTest, MissingRomFileGivesFFRom) {
     TempDir dir;
     ModelElement(0).child("RomFile").text().set(dir.path.c_str());
     SelectModel(0);
-    owner.BuildMachine(0, 0, nullptr);
+    owner.BuildMachine(ReadMachineSettings(ConfigRoot), 0, 0, nullptr);
     EXPECT_EQ(owner.GetMonitorRomSize(), 4096);
     EXPECT_EQ(Mem().GetRom()[0], 0xFF);
 }
@@ -171,22 +171,25 @@ TEST_F(BuilderTest, SnapshotRomNeedsAtLeast4K) {
     ModelElement(2).child("RomFile").text().set(dir.File("m.rom", file).c_str());
     SelectModel(2);
     const std::vector<uint8_t> snap = Bytes(8192, 9);
-    owner.BuildMachine(1, 8192, snap.data());
+    owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, 8192, snap.data());
     EXPECT_EQ(owner.GetMonitorRomSize(), 8192);
     EXPECT_EQ(Mem().GetRom()[100], snap[100]);
-    owner.BuildMachine(1, 2048, snap.data());  // too short: the file is used
+    owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, 2048, snap.data());  // too short: the file is used
     EXPECT_EQ(owner.GetMonitorRomSize(), 4096);
     EXPECT_EQ(Mem().GetRom()[100], file[100]);
 }
 
 TEST_F(BuilderTest, AppliersReturnValues) {
     Build(kModel2A);
-    std::vector<int> musica{7}, mif{34};
-    EXPECT_EQ(owner.ApplySettings(musica), 1);  // also when sound-if is not "musica"
-    EXPECT_EQ(owner.ApplySettings(mif), 1);
-    std::vector<int> storage{19};
-    EXPECT_EQ(owner.ApplySettings(storage), 1);
-    EXPECT_EQ(storage, std::vector<int>{19});  // not connected: nothing appended
+    MachineSettings now = owner.Settings();
+    now.sound.soundIf = SoundInterface::Musica;
+    EXPECT_TRUE(owner.ApplySettings(now).reset);
+    now.sound.soundIf = SoundInterface::Mif85;
+    EXPECT_TRUE(owner.ApplySettings(now).reset);
+    now.pmd32.extraCommands = !now.pmd32.extraCommands;
+    const SettingsApplied storage = owner.ApplySettings(now);
+    EXPECT_TRUE(storage.reset);
+    EXPECT_EQ(storage.codes, std::vector<int>{19});  // not connected: nothing appended
     EXPECT_EQ(owner.GetPmd32(), nullptr);
 }
 
@@ -204,35 +207,34 @@ protected:
 TEST_F(StorageTest, ConnectMountsAllDrivesAndDriveBRemountsTheLaterOnes) {
     Build(kModel2A);
     SetUpDrives();
-    std::vector<int> codes{19};
-    EXPECT_EQ(owner.ApplySettings(codes), 1);
+    SettingsApplied done = ApplyDocument();
+    EXPECT_TRUE(done.reset);
     ASSERT_NE(owner.GetPmd32(), nullptr);
-    for (int code : {20, 22, 24, 26}) EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end());
+    auto has = [&done](int code) { return std::find(done.codes.begin(), done.codes.end(), code) != done.codes.end(); };
+    for (int code : {20, 22, 24, 26}) EXPECT_TRUE(has(code)) << code;
     for (int i = 0; i < 4; ++i) EXPECT_EQ(owner.GetPmd32()->Drive(i).name, paths[i]) << i;
 
-    // New files for every drive, but only drive B's code.
-    std::string fresh[4];
-    for (int i = 0; i < 4; ++i) {
-        fresh[i] = dir.File(std::string("n") + char('a' + i) + ".p32", std::vector<uint8_t>(512, 0));
-        Drive(i).text().set(fresh[i].c_str());
-    }
-    std::vector<int> b{22};
-    EXPECT_EQ(owner.ApplySettings(b), 0);
+    // A new file for drive B alone: B and the drives after it are mounted again.
+    const std::string fresh = dir.File("nb.p32", std::vector<uint8_t>(512, 0));
+    Drive(1).text().set(fresh.c_str());
+    done = ApplyDocument();
+    EXPECT_FALSE(done.reset);
+    EXPECT_FALSE(has(20));
+    for (int code : {22, 24, 26}) EXPECT_TRUE(has(code)) << code;
     EXPECT_EQ(owner.GetPmd32()->Drive(0).name, paths[0]);
-    for (int i = 1; i < 4; ++i) EXPECT_EQ(owner.GetPmd32()->Drive(i).name, fresh[i]) << i;
+    EXPECT_EQ(owner.GetPmd32()->Drive(1).name, fresh);
+    for (int i = 2; i < 4; ++i) EXPECT_EQ(owner.GetPmd32()->Drive(i).name, paths[i]) << i;
 
     // A drive whose file is gone is emptied.
     Drive(3).text().set((dir.path + "/gone.p32").c_str());
-    std::vector<int> d{26};
-    owner.ApplySettings(d);
+    ApplyDocument();
     EXPECT_EQ(owner.GetPmd32()->Drive(3).handle, -1);
 }
 
 TEST_F(StorageTest, RebuildReplacesTheDiskUnitOnTheNewInterface) {
     Build(kModel2A);
     SetUpDrives();
-    std::vector<int> codes{19};
-    owner.ApplySettings(codes);
+    ApplyDocument();
     ASSERT_NE(owner.GetPmd32(), nullptr);
     // The old unit would detach from a freed interface (seen by the sanitizer).
     Build(kModel2);

@@ -74,8 +74,10 @@ TEST_F(CommandQueueTest, StepResetAndSettingsPostedFromASecondThreadWhileSlicesR
                 default:  // new settings
                     work = [&, i] {
                         if (!TPreciseTimer::OnTimerThread()) offThread++;
-                        std::vector<int> codes{ChangeCode::Compatibility, ChangeCode::Keyboard, ChangeCode::VideoInterrupt};
-                        owner.ApplySettings(codes);
+                        MachineSettings now = owner.Settings();
+                        now.model.models[kModel3].compatibilityMode = !now.model.models[kModel3].compatibilityMode;
+                        now.keyboard.useNumpad = !now.keyboard.useNumpad;
+                        owner.ApplySettings(now);
                         ran.push_back(i);
                     };
                     break;

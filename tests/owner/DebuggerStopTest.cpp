@@ -59,7 +59,7 @@ protected:
         Mem().EndBootMapping();
         Poke(0x4000, kProgram);
         Cpu().PC = 0x4000;
-        run.Attach(owner.GetCpu(), owner.GetMemory(), kModel2A);
+        run.AttachMachine(owner.GetCpu(), owner.GetMemory(), kModel2A);
     }
     // Runs the answers that have come, here (the window's thread).
     void RunAnswers() {
@@ -107,9 +107,10 @@ TEST_F(DebuggerStopTest, ABreakpointInARunningMachineOpensTheDebuggerThroughTheA
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(owner.GetSliceCount(), slices);
     owner.SetPause(1, 0);
-    std::lock_guard<std::recursive_mutex> hold(owner.CpuMutex);
-    EXPECT_EQ(Cpu().PC, kLoopCall);
-    EXPECT_EQ(Cpu().B, 0);
+    owner.RunAsCommand([&] {
+        EXPECT_EQ(Cpu().PC, kLoopCall);
+        EXPECT_EQ(Cpu().B, 0);
+    });
 }
 
 // From a machine paused in the debugger, a run command's result decides:
@@ -117,7 +118,7 @@ TEST_F(DebuggerStopTest, ABreakpointInARunningMachineOpensTheDebuggerThroughTheA
 // Stopped keeps both.
 TEST_F(DebuggerStopTest, ARunCommandEndsTheHoldOrKeepsIt) {
     Build(kModel2A);  // all NOP: never stops by itself
-    run.Attach(owner.GetCpu(), owner.GetMemory(), kModel2A);
+    run.AttachMachine(owner.GetCpu(), owner.GetMemory(), kModel2A);
     struct Case {
         DebuggerState how;
         int runState;

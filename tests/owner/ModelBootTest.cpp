@@ -87,7 +87,7 @@ TEST_F(ModelBootTest, EveryModelBootsAMonitorFromTheConfigurationAndShowsItsPatt
             dir.File(std::string("monitor") + char('0' + model) + ".rom", StandInMonitor(model, halt));
         ModelElement(model).child("RomFile").text().set(rom.c_str());
         SelectModel(model);
-        owner.BuildMachine(0, 0, nullptr);
+        owner.BuildMachine(ReadMachineSettings(ConfigRoot), 0, 0, nullptr);
         ASSERT_EQ(owner.GetModel(), model);
         owner.ResetMachine(0);
         ASSERT_EQ(Mem().GetBootFlag(), 1);

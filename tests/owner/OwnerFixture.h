@@ -40,6 +40,7 @@ public:
         return ++steps >= stepsUntilDone ? 1 : 0;
     }
     void OpenDebugger() override { opened++; }
+    void AttachMachine(ChipCpu8080* c, ChipMemory*, int) override { cpu = c; }
 };
 
 class FakeBrowser : public TapeBrowserLink {
@@ -72,7 +73,14 @@ public:
     void ShowTapeIcon(int) override {}
     void ShowDebuggerHints(bool) override {}
     void ControlsChanged() override { controlsChanges++; }
+    // Set: what the machine has goes into this document, as the main window does.
+    void SettingsChanged(const MachineSettings& now) override {
+        settingsTold++;
+        if (document) WriteMachineSettings(document, now);
+    }
+    pugi::xml_node document;
     std::atomic<int> controlsChanges{0};  // told from the slices' thread
+    int settingsTold = 0;
 };
 
 class TempDir {
@@ -189,24 +197,38 @@ protected:
     // Builds the model with romData as its monitor ROM (zeros: all NOP) and resets it.
     void Build(int model, std::vector<uint8_t> rom = std::vector<uint8_t>(4096, 0)) {
         SelectModel(model);
-        owner.BuildMachine(1, static_cast<int32_t>(rom.size()), rom.data());
+        owner.BuildMachine(BuildSettings(), 1, static_cast<int32_t>(rom.size()), rom.data());
         owner.ResetMachine(0);
-        std::lock_guard<std::recursive_mutex> hold(owner.CpuMutex);  // the slice may be reading it
-        debugger.cpu = owner.GetCpu();
+    }
+    // What a build takes from the document: the model's group and the video
+    // interrupt; the devices keep the settings last applied (the document's
+    // come with the next ApplyDocument).
+    MachineSettings BuildSettings() {
+        const MachineSettings stored = ReadMachineSettings(ConfigRoot);
+        MachineSettings v = owner.Settings();
+        v.model = stored.model;
+        v.screen.videoCpuInterrupt = stored.screen.videoCpuInterrupt;
+        return v;
+    }
+    // The document handed to the owner as the main window hands it after the
+    // settings dialog's OK, and what the machine then has written back.
+    SettingsApplied ApplyDocument(ForcedChanges forced = {}) {
+        SettingsApplied done = owner.ApplySettings(ReadMachineSettings(ConfigRoot), forced);
+        WriteMachineSettings(ConfigRoot, done.settings);
+        return done;
     }
     // Inserts or removes the ROM module (ramVariant 0) or the ROM/RAM module
-    // (1) as the settings dialog's OK does: its check, then its change code.
+    // (1) as the settings dialog's OK does: its check, and the module counts
+    // as changed.
     void SetRomModule(bool inserted, int ramVariant) {
-        std::vector<int> codes;
         const char* on = inserted ? "true" : "false";
         if (ramVariant) {
             SetAttr(Child(Section("Storages"), "RaomModule"), "inserted", on);
-            codes = {ChangeCode::Raom};
+            ApplyDocument({.raom = true});
         } else {
             SetAttr(Child(ModelElement(owner.GetModel()), "RomModule"), "inserted", on);
-            codes = {ChangeCode::RomModule};
+            ApplyDocument({.romModule = true});
         }
-        owner.ApplySettings(codes);
     }
     ChipCpu8080& Cpu() { return *owner.GetCpu(); }
     ChipMemory& Mem() { return *owner.GetMemory(); }

@@ -49,7 +49,8 @@ protected:
         node.remove_attribute(name);
         node.append_attribute(name).set_value(value);
     }
-    int Apply(std::vector<int> codes) { return owner.ApplySettings(codes); }
+    // The document handed to the owner as after the settings dialog's OK.
+    int Apply(ForcedChanges forced = {}) { return ApplyDocument(forced).reset; }
     void KeysRow(pugi::xml_node n) {
         for (auto [k, v] : {std::pair{"connected", "true"}, {"type", "keys"}, {"left", "46"}, {"right", "48"},
                             {"up", "45"}, {"down", "47"}, {"fire", "37"}})
@@ -63,10 +64,14 @@ protected:
 TEST_F(PeripheralsTest, Mif85NeedsTheSettingAndADriver) {
     Build(kModel2A);
     Attr(Section("Sound"), "sound-if", "mif85");
-    EXPECT_EQ(Apply({CC::Mif85}), 1);
+    EXPECT_EQ(Apply(), 1);
     EXPECT_EQ(owner.GetMif85(), nullptr) << "no sound driver";
+    // A driver, then the interface on it.
+    Attr(Section("Sound"), "sound-if", "none");
     Attr(Section("Sound"), "device-index", "0");
-    Apply({CC::SoundDevice, CC::Mif85});
+    Apply();
+    Attr(Section("Sound"), "sound-if", "mif85");
+    Apply();
     Mif85* mif = owner.GetMif85();
     ASSERT_NE(mif, nullptr);
     EXPECT_EQ(owner.GetSoundDriver()->ChannelCount(), 3);
@@ -83,15 +88,16 @@ TEST_F(PeripheralsTest, Mif85NeedsTheSettingAndADriver) {
     EXPECT_EQ(Cpu().IntRequest, 1);
 
     // A rebuild keeps it on the new core; a new driver gets its generator.
-    Apply({CC::Model});
+    Apply({.model = true});
     ASSERT_NE(owner.GetMif85(), nullptr);
     EXPECT_EQ(Cpu().FindPortDevice(0xEE), owner.GetMif85());
-    Apply({CC::SoundDevice});
+    Attr(Section("Sound"), "device-index", "1");
+    Apply();
     ASSERT_NE(owner.GetMif85(), nullptr);
 
     // Another sound interface removes it and its ports.
     Attr(Section("Sound"), "sound-if", "none");
-    Apply({CC::Mif85});
+    Apply();
     EXPECT_EQ(owner.GetMif85(), nullptr);
     EXPECT_EQ(Cpu().FindPortDevice(0xEE), nullptr);
 }
@@ -103,34 +109,34 @@ TEST_F(PeripheralsTest, Mif85NeedsATimerInterface) {
     Attr(Section("Sound"), "sound-if", "mif85");
     Build(kModelMato);
     ASSERT_EQ(owner.GetTimerIf(), nullptr);
-    EXPECT_EQ(Apply({CC::SoundDevice, CC::Mif85}), 1);
+    EXPECT_EQ(Apply(), 1);
     ASSERT_NE(owner.GetSoundDriver(), nullptr);
     EXPECT_EQ(owner.GetMif85(), nullptr);
     for (int port : {0xEC, 0xED, 0xEE, 0xEF}) EXPECT_EQ(Cpu().FindPortDevice(uint8_t(port)), nullptr) << port;
 
     // Built on a model with the timer interface, then the model becomes Mato.
     SelectModel(kModel2A);
-    Apply({CC::Model});
+    Apply({.model = true});
     ASSERT_NE(owner.GetMif85(), nullptr);
     SelectModel(kModelMato);
-    Apply({CC::Model});
+    Apply({.model = true});
     EXPECT_EQ(owner.GetMif85(), nullptr);
     EXPECT_EQ(Cpu().FindPortDevice(0xEC), nullptr);
     // The sound driver still runs with its own channels only.
-    Apply({CC::SoundDevice});
+    Apply();
     EXPECT_EQ(owner.GetMif85(), nullptr);
 }
 
 TEST_F(PeripheralsTest, JoystickModesFollowTheConnectedRows) {
     Build(kModel2A);
-    EXPECT_EQ(Apply({CC::Joystick}), 0);
+    EXPECT_EQ(Apply({.joystick = true}), 0);
     EXPECT_EQ(owner.GetJoystick(), nullptr);
     KeysRow(gpio1);
-    Apply({CC::Joystick});
+    Apply({.joystick = true});
     ASSERT_NE(owner.GetJoystick(), nullptr);
     EXPECT_EQ(owner.GetJoystick()->SlotCount(), 1);
     KeysRow(gpio0);
-    Apply({CC::Joystick});
+    Apply({.joystick = true});
     ASSERT_NE(owner.GetJoystick(), nullptr);
     EXPECT_EQ(owner.GetJoystick()->SlotCount(), 2);
 
@@ -144,17 +150,17 @@ TEST_F(PeripheralsTest, JoystickModesFollowTheConnectedRows) {
     owner.Keys().Clear();
 
     // A rebuild deletes the joystick with the interface; code 9 makes a new one.
-    Apply({CC::Model});
+    Apply({.model = true});
     ASSERT_NE(owner.GetJoystick(), nullptr);
     SelectModel(kModelMato);
-    Apply({CC::Model});
+    Apply({.model = true});
     EXPECT_EQ(owner.GetJoystick(), nullptr) << "no general-purpose interface";
 }
 
 TEST_F(PeripheralsTest, MiceByTypeAndModel) {
     Build(kModel1);
     Attr(mouse, "type", "m602");
-    EXPECT_EQ(Apply({CC::Mouse}), 1);
+    EXPECT_EQ(Apply(), 1);
     ASSERT_NE(dynamic_cast<Mouse602*>(owner.GetMouse()), nullptr);
     EXPECT_EQ(Cpu().FindPortDevice(0x8C), owner.GetMouse());
     EXPECT_EQ(owner.GetTimerIf()->IsCounter1Running(), 1) << "cascade on";
@@ -162,7 +168,7 @@ TEST_F(PeripheralsTest, MiceByTypeAndModel) {
 
     Attr(mouse, "type", "poly8");
     Attr(mouse, "hide-cursor", "false");
-    Apply({CC::Mouse});
+    Apply();
     ASSERT_NE(dynamic_cast<MousePoly08*>(owner.GetMouse()), nullptr);
     EXPECT_EQ(owner.GetTimerIf()->IsCounter1Running(), 0) << "cascade off";
     EXPECT_EQ(owner.GetMouse()->hideCursor, 0);
@@ -178,11 +184,11 @@ TEST_F(PeripheralsTest, MiceByTypeAndModel) {
     // The 602 only on Model-1.
     Build(kModel2);
     Attr(mouse, "type", "m602");
-    Apply({CC::Mouse});
+    Apply();
     EXPECT_EQ(owner.GetMouse(), nullptr);
     EXPECT_EQ(Cpu().FindPortDevice(0x8C), nullptr);
     Attr(mouse, "type", "none");
-    EXPECT_EQ(Apply({CC::Mouse}), 1);
+    EXPECT_EQ(Apply(), 1);
     EXPECT_EQ(owner.GetMouse(), nullptr);
 }
 
@@ -191,7 +197,7 @@ TEST_F(PeripheralsTest, MiceByTypeAndModel) {
 TEST_F(PeripheralsTest, MouseMovesAreTakenAtTheSliceStart) {
     Build(kModel1);
     Attr(mouse, "type", "m602");
-    Apply({CC::Mouse});
+    Apply();
     MouseBase* m = owner.GetMouse();
     ASSERT_NE(m, nullptr);
     owner.PreciseTimerCpuTimer();
@@ -211,7 +217,7 @@ TEST_F(PeripheralsTest, PrinterDrawnOrOnTheParallelPort) {
     Attr(printer, "type", "bt100");
     Attr(printer, "on-lpt", "false");
     paper.calls.clear();
-    EXPECT_EQ(Apply({CC::Bt100}), 0);
+    EXPECT_EQ(Apply(), 0);
     ASSERT_NE(owner.GetBt100(), nullptr);
     EXPECT_EQ(paper.calls, (std::vector<std::pair<int, int>>{{0, 0}, {640, 820}}));
 
@@ -221,6 +227,7 @@ TEST_F(PeripheralsTest, PrinterDrawnOrOnTheParallelPort) {
     gpio.WritePort(0x4C, 0xFE, 0);
     EXPECT_EQ(owner.GetBt100()->GetDotQueue()->Size(), 1u);
     owner.ClearPrinter();
+    owner.RunAsCommand([] {});  // commands run in the order posted
     EXPECT_TRUE(owner.GetBt100()->GetDotQueue()->Empty());
 
     // The head moves with the CPU's cycles.
@@ -231,17 +238,17 @@ TEST_F(PeripheralsTest, PrinterDrawnOrOnTheParallelPort) {
     // A rebuild detaches the paper and removes the printer with the interface;
     // code 1 brings it back.
     paper.calls.clear();
-    Apply({CC::Model});
+    Apply({.model = true});
     ASSERT_NE(owner.GetBt100(), nullptr);
     EXPECT_EQ(paper.calls.back(), std::make_pair(640, 820));
 
     Attr(printer, "on-lpt", "true");
-    Apply({CC::Bt100});
+    Apply();
     EXPECT_EQ(owner.GetBt100(), nullptr);
     EXPECT_NE(owner.GetBt100Lpt(), nullptr);
     EXPECT_EQ(paper.calls.back(), std::make_pair(0, 0));
     Attr(printer, "type", "xy41xx");
-    Apply({CC::Bt100});
+    Apply();
     EXPECT_EQ(owner.GetBt100Lpt(), nullptr);
     EXPECT_FALSE(owner.HoldsParallelPort());
 }

@@ -109,13 +109,13 @@ TEST_F(PostedRunStateTest, TheWindowsPauseReturnsOnceTheCommandHasRun) {
     ASSERT_TRUE(SlicesRun());
     runView.states.clear();
     for (int i = 0; i < 20; ++i) {
-        owner.PauseAsCommand(1, i % 2);
+        owner.SetPause(1, i % 2);
         EXPECT_EQ(owner.GetRunState(), 1);
         const int32_t slices = owner.GetSliceCount();
-        owner.ResetAsCommand(0);
+        owner.ResetMachine(0);
         EXPECT_EQ(Cpu().PC, 0);
         EXPECT_EQ(owner.GetSliceCount(), slices);
-        owner.PauseAsCommand(0, i % 2);
+        owner.SetPause(0, i % 2);
         EXPECT_EQ(owner.GetRunState(), 0);
     }
     // Told at once, on this thread.
@@ -123,7 +123,7 @@ TEST_F(PostedRunStateTest, TheWindowsPauseReturnsOnceTheCommandHasRun) {
     EXPECT_EQ(runView.offThread, 0);
     // Closing: no command runs any more, the change is made here.
     owner.Closing = 1;
-    owner.PauseAsCommand(1, 1);
+    owner.SetPause(1, 1);
     EXPECT_EQ(owner.GetRunState(), 1);
     owner.Closing = 0;
 }
@@ -171,8 +171,7 @@ TEST_F(PostedRunStateTest, TheWindowsSettingsChangeRunsAsACommandAndTellsTheWind
     modelView.shown.clear();
 
     SelectModel(kModel2);
-    std::vector<int> codes{ChangeCode::Model};
-    owner.ApplySettingsAsCommand(codes);
+    owner.ApplySettingsAsCommand(ReadMachineSettings(ConfigRoot));
     EXPECT_EQ(owner.GetModel(), kModel2);
     EXPECT_EQ(modelView.shown, std::vector<int>{kModel2});
     EXPECT_EQ(modelView.modelOffThread, 0);
@@ -187,7 +186,7 @@ TEST_F(PostedRunStateTest, TheWindowsSettingsChangeRunsAsACommandAndTellsTheWind
     // Closing: no command runs any more, the change is made here.
     owner.Closing = 1;
     SelectModel(kModel2A);
-    owner.ApplySettingsAsCommand(codes);
+    owner.ApplySettingsAsCommand(ReadMachineSettings(ConfigRoot));
     EXPECT_EQ(owner.GetModel(), kModel2A);
     EXPECT_GE(threadBrowser.deviceElsewhere, 1);
     owner.Closing = 0;

@@ -67,8 +67,7 @@ TEST_F(RequestWordsTest, EmulationThreadNeverWaitsAndTheCpuHoldsUntilTheRequestI
     // the user-interface thread can then take the CPU mutex (a pause on
     // focus loss while the new-tape dialog is open).
     std::vector<int> served;
-    std::thread emulation([&] {
-        std::lock_guard<std::recursive_mutex> slice(owner.CpuMutex);  // as inside a slice
+    owner.RunAsCommand([&] {  // on the emulation thread, between two slices
         owner.HoldForWindow([&] {
             served.push_back(1);
             // A request raised while one is served is not lost: it is served
@@ -80,7 +79,6 @@ TEST_F(RequestWordsTest, EmulationThreadNeverWaitsAndTheCpuHoldsUntilTheRequestI
             owner.ReleaseWindowHold();
         });
     });
-    emulation.join();
     EXPECT_TRUE(served.empty());
     EXPECT_TRUE(owner.CpuHeldForWindow());
     owner.SetPause(1, 0);
@@ -88,8 +86,9 @@ TEST_F(RequestWordsTest, EmulationThreadNeverWaitsAndTheCpuHoldsUntilTheRequestI
     // While it waits the CPU holds: no instruction runs. The machine runs on
     // its timer, so its registers are read under the CPU mutex.
     auto pcNow = [this] {
-        std::lock_guard<std::recursive_mutex> hold(owner.CpuMutex);
-        return Cpu().PC;
+        uint16_t pc = 0;
+        owner.RunAsCommand([&] { pc = Cpu().PC; });
+        return pc;
     };
     const uint16_t pc = pcNow();
     owner.PreciseTimerCpuTimer();
@@ -189,7 +188,7 @@ TEST_F(RequestWordsTest, KeyboardScanOnlyWhenNeitherWindowHoldsIt) {
 TEST_F(RequestWordsTest, TwoMachinesNeverShareKeys) {
     Build(kModel2A);
     MachineOwner other;
-    other.BuildMachine(0, 0, nullptr);
+    other.BuildMachine(ReadMachineSettings(ConfigRoot), 0, 0, nullptr);
     // Space is column 0, row bit 10h; each owner scans its own key state.
     owner.Keys().SetKey(VK_SPACE, true);
     for (int i = 0; i < SliceRunner::kKeyboardSlices; ++i) {

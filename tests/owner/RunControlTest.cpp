@@ -1,5 +1,6 @@
 // Screen tick, controls tick, pausing, and the timer thread against rebuilds and shutdown.
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "OwnerFixture.h"
@@ -194,13 +195,19 @@ TEST_F(RunControlTest, SliceWaitingForTheMutexDoesNotRunAfterPause) {
     Build(kModel2A);
     Mem().EndBootMapping();
     const uint32_t before = Cpu().InstructionCounter;
-    std::thread slice;
-    {
-        std::lock_guard<std::recursive_mutex> hold(owner.CpuMutex);
-        slice = std::thread([this] { owner.PreciseTimerCpuTimer(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        owner.SetPause(1, 0);
-    }
+    // A command's work holds the machine on the emulation thread while a
+    // slice waits for it and a pause is posted behind it.
+    std::promise<void> release;
+    std::promise<void> holding;
+    owner.Post([&] {
+        holding.set_value();
+        release.get_future().wait();
+    });
+    holding.get_future().wait();
+    std::thread slice([this] { owner.PreciseTimerCpuTimer(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    owner.PostPause(1, 0);
+    release.set_value();
     slice.join();
     EXPECT_EQ(Cpu().InstructionCounter, before);
 }
@@ -244,7 +251,7 @@ TEST_F(OwnerTest, DestroyedWhileRunning) {
     auto running = std::make_unique<MachineOwner>();
     SelectModel(kModel2);
     const std::vector<uint8_t> rom(4096, 0);  // all NOP: a machine without a ROM would not run
-    running->BuildMachine(1, static_cast<int32_t>(rom.size()), rom.data());
+    running->BuildMachine(ReadMachineSettings(ConfigRoot), 1, static_cast<int32_t>(rom.size()), rom.data());
     running->ResetMachine(1);
     running->SetPause(0, 1);
     ASSERT_EQ(running->GetRunState(), 0);
@@ -282,9 +289,9 @@ TEST_F(RunControlTest, AMachineWithoutItsMonitorRomIsHeldPaused) {
         ModelElement(kModel2A).child("RomFile").text().set(c.file.c_str());
         SelectModel(kModel2A);
         if (c.snap)
-            owner.BuildMachine(1, static_cast<int32_t>(c.snap->size()), c.snap->data());
+            owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, static_cast<int32_t>(c.snap->size()), c.snap->data());
         else
-            owner.BuildMachine(0, 0, nullptr);
+            owner.BuildMachine(ReadMachineSettings(ConfigRoot), 0, 0, nullptr);
         EXPECT_EQ(owner.MonitorRomMissing(), c.missing);
         const int changes = view.runChanges;
         owner.SetPause(0, 1);
@@ -294,13 +301,11 @@ TEST_F(RunControlTest, AMachineWithoutItsMonitorRomIsHeldPaused) {
     }
     // Running with a ROM file; the file goes and the model is built again.
     ModelElement(kModel2A).child("RomFile").text().set(rom4k.c_str());
-    std::vector<int> codes{ChangeCode::Model};
-    owner.ApplySettings(codes);
+    ApplyDocument();
     owner.SetPause(0, 1);
     ASSERT_EQ(owner.GetRunState(), 0);
     ModelElement(kModel2A).child("RomFile").text().set("");
-    codes = {ChangeCode::Model};
-    owner.ApplySettings(codes);
+    ApplyDocument();
     EXPECT_TRUE(owner.MonitorRomMissing());
     EXPECT_EQ(owner.GetRunState(), 1);
     EXPECT_FALSE(owner.CpuTimer().Enabled());
@@ -308,8 +313,7 @@ TEST_F(RunControlTest, AMachineWithoutItsMonitorRomIsHeldPaused) {
     // starts the screen timer that the hold stopped, also when it asks for
     // the CPU's timer alone (a snapshot load resumes so).
     ModelElement(kModel2A).child("RomFile").text().set(rom4k.c_str());
-    codes = {ChangeCode::Model};
-    owner.ApplySettings(codes);
+    ApplyDocument();
     EXPECT_FALSE(owner.MonitorRomMissing());
     EXPECT_EQ(owner.GetRunState(), 1);
     EXPECT_FALSE(owner.ScreenTimer().Enabled());

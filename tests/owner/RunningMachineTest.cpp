@@ -76,8 +76,10 @@ TEST_F(RunningMachineTest, ResetRebuildAndPauseWhileTheTimersRun) {
                 owner.SetPause(0, 0);
                 break;
             default: {
-                std::vector<int> codes{ChangeCode::Compatibility, ChangeCode::Keyboard, ChangeCode::VideoInterrupt};
-                owner.ApplySettings(codes);
+                MachineSettings now = owner.Settings();
+                now.model.models[kModel3].compatibilityMode = !now.model.models[kModel3].compatibilityMode;
+                now.keyboard.useNumpad = !now.keyboard.useNumpad;
+                owner.ApplySettings(now);
                 break;
             }
         }
@@ -154,18 +156,14 @@ TEST_F(RunningMachineTest, NamedPipesAreRefusedWhileTheMachineRuns) {
         std::function<void()> run;
     };
     const Step steps[] = {
-        {"monitor ROM", [this] {
-             std::vector<int> codes{ChangeCode::Model};
-             owner.ApplySettings(codes);
-         }},
+        {"monitor ROM", [this] { ApplyDocument({.model = true}); }},
         {"disk image and images.cfg", [this] {
-             std::vector<int> codes{ChangeCode::Pmd32Unit};
-             owner.ApplySettings(codes);
+             // The unit made again.
+             MachineSettings now = owner.Settings();
+             now.pmd32.extraCommands = !now.pmd32.extraCommands;
+             owner.ApplySettings(now);
          }},
-        {"RAM-disk image", [this] {
-             std::vector<int> codes{ChangeCode::Raom};
-             owner.ApplySettings(codes);
-         }},
+        {"RAM-disk image", [this] { owner.ApplySettings(owner.Settings(), {.raom = true}); }},
         {"snapshot", [this, snap] { EXPECT_FALSE(LoadMachineSnapshot(owner, snap, 0).Loaded()); }},
     };
     for (const Step& s : steps) {

@@ -6,6 +6,7 @@
 #include "OwnerFixture.h"
 #include "machine/core/ChangeCodes.h"
 #include "machine/owner/SettingsApplier.h"
+#include "machine/screen/ScreenDAD85.h"
 #include "machine/storage/RaomModule.h"
 #include "machine/storage/RomModule.h"
 
@@ -60,17 +61,16 @@ TEST(SettingsApplierSteps, EveryCodeHasAtMostOneStep) {
 class SettingsApplierTest : public OwnerTest {};
 
 // The ROM module's step runs before the ROM/RAM module's, so the ROM/RAM
-// module holds 88h at the end, whatever the order of the list.
+// module holds 88h at the end, whichever came in first.
 TEST_F(SettingsApplierTest, ListOrderDoesNotMatter) {
     Build(kModel2A);
-    InsertRomModule(kModel2A);
-    InsertRaom();
-    for (std::vector<int> codes : {std::vector<int>{CC::Raom, CC::RomModule}, std::vector<int>{CC::RomModule, CC::Raom}}) {
+    for (bool raomFirst : {false, true}) {
         SetRomModule(false, 0);
         SetRomModule(false, 1);
-        InsertRomModule(kModel2A);
-        InsertRaom();
-        EXPECT_EQ(owner.ApplySettings(codes), 0);
+        if (raomFirst) InsertRaom(); else InsertRomModule(kModel2A);
+        ApplyDocument();
+        if (raomFirst) InsertRomModule(kModel2A); else InsertRaom();
+        ApplyDocument({.romModule = true, .raom = true});
         ASSERT_NE(owner.GetRomModule(), nullptr);
         ASSERT_NE(owner.GetRaomModule(), nullptr);
         EXPECT_EQ(Cpu().FindPortDevice(0x88), owner.GetRaomModule());
@@ -81,13 +81,52 @@ TEST_F(SettingsApplierTest, ListOrderDoesNotMatter) {
 // once in the same call.
 TEST_F(SettingsApplierTest, ModelCodeAddsTheDeviceCodesOnce) {
     Build(kModel2A);
-    std::vector<int> codes{CC::Model};
-    EXPECT_EQ(owner.ApplySettings(codes), 1);
+    const SettingsApplied done = ApplyDocument({.model = true});
+    EXPECT_TRUE(done.reset);
+    const std::vector<int>& codes = done.codes;
     for (int code : {CC::Compatibility, CC::Ram256k, CC::VideoInterrupt, CC::Keyboard, CC::RomModule, CC::Raom,
                      CC::Musica, CC::Mif85, CC::Pmd32Unit, CC::Joystick, CC::Mouse})
         EXPECT_EQ(std::count(codes.begin(), codes.end(), code), 1) << code;
     EXPECT_EQ(std::count(codes.begin(), codes.end(), CC::SoundDevice), 0);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), CC::Colors), 0);
+}
+
+// The window hands a value; the owner compares it with the settings it has
+// on the emulation thread, applies what changed and answers the codes it
+// found, the reset and the settings it now has, which reach the view.
+TEST_F(SettingsApplierTest, TheOwnerFindsWhatAValueChangesAndAnswers) {
+    Build(kModel2A);
+    view.document = ConfigRoot;
+    const int told = view.settingsTold;
+    MachineSettings now = owner.Settings();
+    now.screen.halfPass = HalfPass::Lcd;
+    now.general.showHintInDebugger = true;
+    SettingsApplied done = owner.ApplySettingsAsCommand(now);
+    EXPECT_EQ(done.codes, (std::vector<int>{CC::HalfPass, CC::DebuggerHints}));
+    EXPECT_FALSE(done.reset);
+    EXPECT_EQ(done.settings, now);
+    EXPECT_EQ(owner.Settings(), now);
+    EXPECT_EQ(owner.GetScreen()->GetFlags() & ScreenDAD85::kFlagStep, 0);  // the LCD look
+    // The view keeps it in the document.
+    EXPECT_EQ(view.settingsTold, told + 1);
+    EXPECT_EQ(ReadAttrString(Section("Screen"), "half-pass"), "lcd");
+    EXPECT_TRUE(ReadAttrBool(Section("General"), "show-hint-in-debugger", false));
+
+    // The same value again changes nothing.
+    done = owner.ApplySettingsAsCommand(now);
+    EXPECT_TRUE(done.codes.empty());
+    EXPECT_FALSE(done.reset);
+
+    // Forced groups count whatever the values say: the whole machine again.
+    done = owner.ApplySettingsAsCommand(now, {.model = true});
+    EXPECT_TRUE(done.reset);
+    ASSERT_FALSE(done.codes.empty());
+    EXPECT_EQ(done.codes.front(), CC::Model);
+
+    // The program start: every group.
+    done = owner.ApplySettings(now, {.all = true});
+    for (int code = CC::First; code <= CC::Last; ++code)
+        EXPECT_NE(std::find(done.codes.begin(), done.codes.end(), code), done.codes.end()) << code;
 }
 
 }  // namespace

@@ -66,9 +66,12 @@ protected:
         node.append_attribute(name).set_value(value);
     }
     void Attr(const char* section, const char* name, const char* value) { Attr(Section(section), name, value); }
-    int Apply(std::vector<int> codes) {
-        lastCodes = codes;
-        return owner.ApplySettings(lastCodes);
+    // The document handed to the owner as after the settings dialog's OK;
+    // the codes it found are kept.
+    int Apply(ForcedChanges forced = {}) {
+        const SettingsApplied done = ApplyDocument(forced);
+        lastCodes = done.codes;
+        return done.reset;
     }
     void ConnectDrives() { ::ConnectDrives(ConfigRoot, dir, paths); }
     // All mixed output drained from the driver; true when any sample is not 0.
@@ -100,7 +103,7 @@ TEST_F(SettingsTest, HardResetRebuildsAndReappliesEveryDeviceButNotSoundOrColour
     Attr("Sound", "sound-if", "musica");
     ConnectDrives();
     InsertRomModule(kModel3);
-    ASSERT_EQ(Apply({5, 1}), 1);
+    ASSERT_EQ(Apply({.model = true}), 1);
     ASSERT_EQ(created, 1);
     SoundDriver* driver = owner.GetSoundDriver();
     ASSERT_NE(owner.GetMusica(), nullptr);
@@ -111,11 +114,11 @@ TEST_F(SettingsTest, HardResetRebuildsAndReappliesEveryDeviceButNotSoundOrColour
     owner.GetScreen()->SetHalfPass(2);
     owner.CompatibilityMode.store(0);
     Attr("Screen", "video-cpu-interrupt", "false");
-    Apply({36});
+    Apply();
     ASSERT_EQ(owner.GetVideoInterruptOption(), 0);
     Attr("Screen", "video-cpu-interrupt", "true");
 
-    EXPECT_EQ(Apply({1}), 1);
+    EXPECT_EQ(Apply({.model = true}), 1);
     for (int code : {2, 35, 36, 8, 11, 29, 7, 34, 19, 9, 10, 20, 22, 24, 26})
         EXPECT_TRUE(Contains(lastCodes, code)) << code;
     for (int code : {3, 4, 5, 6}) EXPECT_FALSE(Contains(lastCodes, code)) << code;
@@ -156,7 +159,7 @@ TEST_F(SettingsTest, BuildAloneKeepsMusicaOnTheNewCore) {
     Attr("Sound", "device-index", "0");
     Attr("Sound", "sound-if", "musica");
     Build(kModel2);
-    ASSERT_EQ(Apply({5, 7}), 1);
+    ASSERT_EQ(Apply(), 1);
     IfMusica* musica = owner.GetMusica();
     ASSERT_NE(musica, nullptr);
     Build(kModel2);
@@ -176,8 +179,9 @@ TEST_F(SettingsTest, SoundAndMuteTogetherKeepTheStoredMute) {
     for (const char* mute : {"true", "false"}) {
         SCOPED_TRACE(mute);
         Attr("Sound", "mute", mute);
+        Attr("Sound", "device-index", std::string(mute) == "true" ? "0" : "1");
         const int before = hintView.mutes;
-        EXPECT_EQ(Apply({6, 5}), 1);  // a new driver: reset
+        EXPECT_EQ(Apply(), 1);  // a new driver: reset
         ASSERT_NE(owner.GetSoundDriver(), nullptr);
         EXPECT_EQ(lastChannels, 2);
         if (std::string(mute) == "true")
@@ -189,42 +193,66 @@ TEST_F(SettingsTest, SoundAndMuteTogetherKeepTheStoredMute) {
     // 6 alone: volumes and mute on the same driver, no reset.
     SoundDriver* driver = owner.GetSoundDriver();
     Attr("Sound", "mute", "true");
-    EXPECT_EQ(Apply({6}), 0);
+    EXPECT_EQ(Apply(), 0);
     EXPECT_EQ(owner.GetSoundDriver(), driver);
     EXPECT_EQ(driver->Amplitude(0), 0);
     // Without a device there is no driver and no reset.
     Attr("Sound", "device-index", "-1");
-    EXPECT_EQ(Apply({5, 6}), 0);
+    EXPECT_EQ(Apply(), 0);
     EXPECT_EQ(owner.GetSoundDriver(), nullptr);
 }
 
 TEST_F(SettingsTest, StorageCode19MountsAllFourDrives) {
     Build(kModel2A);
     ConnectDrives();
-    EXPECT_EQ(Apply({19}), 1);
+    EXPECT_EQ(Apply(), 1);
     for (int code : {20, 22, 24, 26}) EXPECT_TRUE(Contains(lastCodes, code)) << code;
     ASSERT_NE(owner.GetPmd32(), nullptr);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(owner.GetPmd32()->Drive(i).name, paths[i]) << i;
     // Only an image change: no reset.
-    EXPECT_EQ(Apply({26}), 0);
+    EXPECT_EQ(Apply(), 0);
 }
 
 TEST_F(SettingsTest, ResetResultPerCode) {
     Build(kModel2A);
+    // Each change on top of the ones before it.
     struct Case {
-        std::vector<int> codes;
+        const char* what;
+        std::function<void(MachineSettings&)> change;
+        ForcedChanges forced;
         int reset;
     };
     const std::vector<Case> cases = {
-        {{3}, 0}, {{4}, 0}, {{2}, 0}, {{36}, 0}, {{8}, 0}, {{28}, 0}, {{9}, 0}, {{31}, 0},
-        {{11}, 0}, {{11, 12}, 1}, {{29}, 0}, {{29, 30}, 1}, {{10}, 1}, {{7}, 1}, {{34}, 1},
-        {{13, 14, 15, 16, 17, 18, 32, 33, 35}, 0}, {{}, 0},
+        {"half-pass", [](MachineSettings& v) { v.screen.halfPass = HalfPass::Lcd; }, {}, 0},
+        {"colours", [](MachineSettings& v) { v.screen.colorProfile = ColorProfile::Mono; }, {}, 0},
+        {"compatibility", [](MachineSettings& v) { v.model.models[kModel3].compatibilityMode = true; }, {}, 0},
+        {"keyboard", [](MachineSettings& v) { v.keyboard.useNumpad = true; }, {}, 0},
+        {"debugger hints", [](MachineSettings& v) { v.general.showHintInDebugger = true; }, {}, 0},
+        {"joysticks", [](MachineSettings&) {}, {.joystick = true}, 0},
+        {"BT100", [](MachineSettings& v) { v.printer.type = PrinterType::Bt100; }, {}, 0},
+        {"ROM module package", [](MachineSettings&) {}, {.romModule = true}, 0},
+        {"ROM module inserted", [](MachineSettings& v) { v.model.models[kModel2A].romModuleInserted = true; }, {}, 1},
+        {"RAOM package", [](MachineSettings&) {}, {.raom = true}, 0},
+        {"RAOM inserted", [](MachineSettings& v) { v.raom.inserted = true; }, {}, 1},
+        {"mouse", [](MachineSettings& v) { v.mouse.type = MouseType::M602; }, {}, 1},
+        {"Musica", [](MachineSettings& v) { v.sound.soundIf = SoundInterface::Musica; }, {}, 1},
+        {"MIF 85", [](MachineSettings& v) { v.sound.soundIf = SoundInterface::Mif85; }, {}, 1},
+        {"disks and printers",
+         [](MachineSettings& v) {
+             v.kzd1.writeProtect = v.pmd30.writeProtect = true;
+             v.kzd1.image = v.pmd30.image = "none.img";
+             v.kzd1.connected = v.pmd30.connected = true;
+             v.printer.type = PrinterType::Centronics;
+         },
+         {}, 0},
+        {"video interrupt (a rebuild)", [](MachineSettings& v) { v.screen.videoCpuInterrupt = true; }, {}, 1},
+        {"nothing", [](MachineSettings&) {}, {}, 0},
     };
     for (const Case& c : cases) {
-        std::string name;
-        for (int code : c.codes) name += std::to_string(code) + " ";
-        SCOPED_TRACE(name);
-        EXPECT_EQ(Apply(c.codes), c.reset);
+        SCOPED_TRACE(c.what);
+        MachineSettings now = owner.Settings();
+        c.change(now);
+        EXPECT_EQ(owner.ApplySettings(now, c.forced).reset, c.reset != 0);
     }
 }
 
@@ -233,17 +261,20 @@ TEST_F(SettingsTest, MusicaOnlyWithDriverTimerAndMusicaSetting) {
     // Not "musica": no interface, still a reset.
     Attr("Sound", "device-index", "0");
     Attr("Sound", "sound-if", "none");
-    EXPECT_EQ(Apply({5, 7}), 1);
+    EXPECT_EQ(Apply(), 1);
     EXPECT_EQ(owner.GetMusica(), nullptr);
     EXPECT_EQ(owner.GetTimerIf()->IsSoundEnabled(), 0);
     // "musica" but no driver: none either.
     Attr("Sound", "sound-if", "musica");
     Attr("Sound", "device-index", "-1");
-    EXPECT_EQ(Apply({5, 7}), 1);
+    EXPECT_EQ(Apply(), 1);
     EXPECT_EQ(owner.GetMusica(), nullptr);
     // With a driver: 6 channels, mapped at FCh/FCh, not reset with the CPU.
+    Attr("Sound", "sound-if", "none");
     Attr("Sound", "device-index", "0");
-    EXPECT_EQ(Apply({5, 7}), 1);
+    Apply();
+    Attr("Sound", "sound-if", "musica");
+    EXPECT_EQ(Apply(), 1);
     EXPECT_EQ(lastChannels, 6);
     ASSERT_NE(owner.GetMusica(), nullptr);
     const PortMapEntry* fc = PortEntry(Cpu(), 0xFC);
@@ -256,7 +287,7 @@ TEST_F(SettingsTest, MusicaOnlyWithDriverTimerAndMusicaSetting) {
     // Switched off again: port, hook and the timer's channel are gone.
     const CycleHook old = owner.GetMusica()->TickHook();
     Attr("Sound", "sound-if", "none");
-    EXPECT_EQ(Apply({7}), 1);
+    EXPECT_EQ(Apply(), 1);
     EXPECT_EQ(owner.GetMusica(), nullptr);
     EXPECT_EQ(PortEntry(Cpu(), 0xFC), nullptr);
     EXPECT_FALSE(HasCallback(Cpu(), old));
@@ -264,7 +295,7 @@ TEST_F(SettingsTest, MusicaOnlyWithDriverTimerAndMusicaSetting) {
     // Model-Mato has no timer interface: no Musica.
     Attr("Sound", "sound-if", "musica");
     Build(kModelMato);
-    EXPECT_EQ(Apply({7}), 1);
+    EXPECT_EQ(Apply(), 1);
     EXPECT_EQ(owner.GetMusica(), nullptr);
 }
 
@@ -286,7 +317,7 @@ TEST_F(SettingsTest, NewDriverReachesMusicaAndTimerVoices) {
         Mem().EndBootMapping();
         Poke(0x4000, {0xC3, 0x00, 0x40});  // JMP 4000h: touches no port
         Cpu().PC = 0x4000;
-        ASSERT_EQ(Apply({5, 7}), 1);
+        ASSERT_EQ(Apply(), 1);
         PeripheralDevice* dev = v.musica ? static_cast<PeripheralDevice*>(owner.GetMusica())
                                          : static_cast<PeripheralDevice*>(owner.GetTimerIf());
         const uint8_t base = v.musica ? 0xFC : 0x5C;
@@ -296,14 +327,15 @@ TEST_F(SettingsTest, NewDriverReachesMusicaAndTimerVoices) {
         dev->WritePort(base, 0, 0);
         RunSlices(60);  // output starts once the ring is full
         EXPECT_TRUE(Drain());
-        EXPECT_EQ(Apply({5}), 1);
+        Attr("Sound", "device-index", "1");  // another driver
+        EXPECT_EQ(Apply(), 1);
         ASSERT_NE(owner.GetSoundDriver(), nullptr);
         EXPECT_EQ(lastChannels, 6);
         RunSlices(60);
         EXPECT_TRUE(Drain());
         // Driver removed: the voices keep running with nobody to call.
         Attr("Sound", "device-index", "-1");
-        EXPECT_EQ(Apply({5}), 0);
+        EXPECT_EQ(Apply(), 0);
         const int32_t slices = owner.GetSliceCount();
         RunSlices(5);
         EXPECT_EQ(owner.GetSliceCount(), slices + 5);
@@ -322,10 +354,13 @@ TEST_F(SettingsTest, HalfPassFromTheScreenSection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "(missing)");
+        // From another setting, so that this one is a change.
+        Attr("Screen", "half-pass", c.step == 0 ? "off" : "lcd");
+        Apply();
         owner.GetScreen()->SetHalfPass(3);
         Section("Screen").remove_attribute("half-pass");
         if (c.text) Attr("Screen", "half-pass", c.text);
-        EXPECT_EQ(Apply({3}), 0);
+        EXPECT_EQ(Apply(), 0);
         EXPECT_EQ((owner.GetScreen()->GetFlags() & ScreenDAD85::kFlagStep) >> 4, c.step);
     }
 }
@@ -356,7 +391,7 @@ TEST_F(SettingsTest, ColourProfileAndPalettes) {
         SCOPED_TRACE(std::string(c.profile) + "/" + c.palette);
         Attr("Screen", "color-profile", c.profile);
         Attr("Screen", "color-pallette", c.palette);
-        EXPECT_EQ(Apply({4}), 0);
+        EXPECT_EQ(Apply(), 0);
         EXPECT_EQ(owner.GetScreen()->GetColorProfile(), c.expected);
         for (size_t i = 0; i < c.colours.size(); ++i)
             EXPECT_EQ(owner.GetScreen()->GetUserColor(int(i)), c.colours[i]) << i;
@@ -380,26 +415,24 @@ TEST_F(SettingsTest, OptionsCompatibilityVideoKeyboardHints) {
     for (bool on : {true, false}) {
         const char* v = on ? "true" : "false";
         Attr(ModelElement(kModel3), "compatibility-mode", v);
-        Attr("Screen", "video-cpu-interrupt", v);
         Attr(keyboard, "change-zy", v);
         Attr(keyboard, "use-numpad", v);
         Attr(keyboard, "mato-ctrl", v);
         Attr("General", "show-hint-in-debugger", v);
-        EXPECT_EQ(Apply({2, 36, 8, 28}), 0);
+        EXPECT_EQ(Apply(), 0);
         EXPECT_EQ(owner.CompatibilityMode.load(), on ? 1 : 0);
-        EXPECT_EQ(owner.GetVideoInterruptOption(), on ? 1 : 0);
         EXPECT_EQ(owner.GetSystemPio()->changeZy, on ? 1 : 0);
         EXPECT_EQ(owner.GetSystemPio()->useNumpad, on ? 1 : 0);
         EXPECT_EQ(owner.GetSystemPio()->matoCtrl, on ? 1 : 0);
         EXPECT_EQ(hintView.hints, on);
     }
     EXPECT_EQ(hintView.hintCalls, 2);
-    // The video-interrupt option waits for the next build: no 6Ch port yet.
-    EXPECT_EQ(PortEntry(Cpu(), 0x6C), nullptr);
     // Missing attributes read false.
+    Attr(ModelElement(kModel3), "compatibility-mode", "true");
+    Apply();
     ModelElement(kModel3).remove_attribute("compatibility-mode");
     owner.CompatibilityMode.store(1);
-    Apply({2});
+    Apply();
     EXPECT_EQ(owner.CompatibilityMode.load(), 0);
 }
 
@@ -412,7 +445,7 @@ TEST_F(SettingsTest, VideoInterruptOptionOnlyWhereTheModelHasIt) {
     Attr("Screen", "video-cpu-interrupt", "true");
     for (int model = kModel1; model <= kModelC2717; ++model) {
         SelectModel(model);
-        EXPECT_EQ(Apply({1}), 1) << model;
+        EXPECT_EQ(Apply({.model = true}), 1) << model;
         EXPECT_TRUE(Contains(lastCodes, 36)) << model;
         const bool fitted = model <= kModel3;
         EXPECT_EQ(owner.GetVideoInterruptOption(), fitted ? 1 : 0) << model;
@@ -427,13 +460,14 @@ TEST_F(SettingsTest, VideoInterruptOptionOnlyWhereTheModelHasIt) {
             EXPECT_EQ(uint8_t(file[56]), 0x07) << model;  // register 7, disabled: as reset
         }
     }
-    // Code 36 alone follows the setting on such a model.
+    // The setting alone builds such a model again with it (codes 36 and 1).
     Attr("Screen", "video-cpu-interrupt", "false");
     SelectModel(kModel2);
-    Apply({1});
+    Apply({.model = true});
     ASSERT_EQ(owner.GetVideoInterruptOption(), 0);
     Attr("Screen", "video-cpu-interrupt", "true");
-    EXPECT_EQ(Apply({36}), 0);
+    EXPECT_EQ(Apply(), 1);
+    EXPECT_TRUE(Contains(lastCodes, 36));
     EXPECT_EQ(owner.GetVideoInterruptOption(), 1);
 }
 

@@ -256,9 +256,9 @@ TEST_F(SliceTest, NoInstructionWhileTheSoundRingIsFull) {
     owner.SetSoundFactory([](int, int channels, std::span<const int> volumes) {
         return std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
     });
-    Section("Sound").attribute("device-index").set_value("0");
-    std::vector<int> codes{5};
-    ASSERT_EQ(owner.ApplySoundSettings(codes), 1);
+    MachineSettings sound = owner.Settings();
+    sound.sound.deviceIndex = 0;
+    ASSERT_TRUE(owner.ApplySettings(sound).reset);
     EXPECT_EQ(owner.CpuTimer().IntervalMicroseconds(),
               SoundDriver::PacedSlicePeriodMicroseconds * SoundDriver::PacedSlicesPerWake);
     NopMachine();
@@ -285,8 +285,9 @@ TEST_F(SliceTest, NoInstructionWhileTheSoundRingIsFull) {
     EXPECT_GT(Cpu().InstructionCounter, instructions);
 
     // Without a driver the timer alone sets the pace.
-    Section("Sound").attribute("device-index").set_value("-1");
-    EXPECT_EQ(owner.ApplySoundSettings(codes), 0);
+    sound = owner.Settings();
+    sound.sound.deviceIndex = -1;
+    EXPECT_FALSE(owner.ApplySettings(sound).reset);
     EXPECT_EQ(owner.GetSoundDriver(), nullptr);
     EXPECT_EQ(owner.CpuTimer().IntervalMicroseconds(),
               SoundDriver::UnpacedSlicePeriodMicroseconds * SoundDriver::UnpacedSlicesPerWake);
@@ -301,9 +302,9 @@ TEST_F(SliceTest, SpeakerReachesAReplacedDriverAndNoneAfterRemoval) {
     // Mode word 80h, then PC2 set / reset forever.
     Poke(0x4000, {0x3E, 0x80, 0xD3, 0x87, 0x3E, 0x05, 0xD3, 0x87, 0x3E, 0x04, 0xD3, 0x87, 0xC3, 0x04, 0x40});
     Cpu().PC = 0x4000;
-    Section("Sound").attribute("device-index").set_value("0");
-    std::vector<int> codes{5};
-    ASSERT_EQ(owner.ApplySoundSettings(codes), 1);  // driver created after the build
+    MachineSettings value = owner.Settings();
+    value.sound.deviceIndex = 0;
+    ASSERT_TRUE(owner.ApplySettings(value).reset);  // driver created after the build
     for (int i = 0; i < 60; ++i) owner.PreciseTimerCpuTimer();
     std::vector<int16_t> out(SoundDriver::RingFrames * 2, 0);
     owner.GetSoundDriver()->FillOutput(out.data(), SoundDriver::RingFrames);
@@ -311,8 +312,9 @@ TEST_F(SliceTest, SpeakerReachesAReplacedDriverAndNoneAfterRemoval) {
     for (int16_t s : out) sound = sound || s != 0;
     EXPECT_TRUE(sound);
     // Removing the driver leaves the speaker without a writer (no stale one).
-    Section("Sound").attribute("device-index").set_value("-1");
-    owner.ApplySoundSettings(codes);
+    value = owner.Settings();
+    value.sound.deviceIndex = -1;
+    owner.ApplySettings(value);
     const int32_t slices = owner.GetSliceCount();
     for (int i = 0; i < 5; ++i) owner.PreciseTimerCpuTimer();
     EXPECT_EQ(owner.GetSliceCount(), slices + 5);

@@ -59,6 +59,8 @@ protected:
         });
         ConfigRoot.append_child("Controls").append_child("Keyboard");
         SetAttr(Section("Sound"), "device-index", "0");
+        // The switch to a snapshot's machine reaches the document as in the main window.
+        view.document = ConfigRoot;
     }
     void Configure(const MachineCase& s) {
         SelectModel(s.model);
@@ -74,9 +76,7 @@ protected:
         }
     }
     void ApplyAll() {
-        std::vector<int> codes;
-        for (int c = ChangeCode::First; c <= ChangeCode::Last; ++c) codes.push_back(c);
-        owner.ApplySettings(codes);
+        ApplyDocument({.all = true});
         owner.ResetMachine(0);
         debugger.cpu = owner.GetCpu();
     }

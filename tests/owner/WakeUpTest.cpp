@@ -77,9 +77,12 @@ public:
                 return std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
             });
         const std::vector<uint8_t> rom(model == kModel3 ? 8192 : 4096, 0);
-        owner.BuildMachine(1, static_cast<int32_t>(rom.size()), rom.data());
-        std::vector<int> codes{ChangeCode::SoundDevice};
-        owner.ApplySoundSettings(codes);
+        // Built without sound, then the document's sound device.
+        const MachineSettings stored = ReadMachineSettings(ConfigRoot);
+        MachineSettings silent = stored;
+        silent.sound.deviceIndex = -1;
+        owner.BuildMachine(silent, 1, static_cast<int32_t>(rom.size()), rom.data());
+        owner.ApplySettings(stored);
         owner.ResetMachine(0);
         ChipMemory& mem = *owner.GetMemory();
         mem.EndBootMapping();

@@ -173,9 +173,8 @@ class ControlPicturesTest : public QObject {
     }
     void Rebuild(int model) {
         ConfigSection("Model").attribute("current").set_value(kModelNames[model]);
-        std::vector<int> codes{1};
         form->SetPause(1, 1);
-        form->ApplySettings(codes);
+        form->ApplySettings(form->DocumentSettings(), {.model = true});
         form->SetPause(0, 1);
     }
 

@@ -31,6 +31,7 @@ public:
         return false;
     }
     void OpenDebugger() override {}
+    void AttachMachine(ChipCpu8080*, ChipMemory*, int) override {}
 
 private:
     std::chrono::microseconds spin;

@@ -57,8 +57,9 @@ class FirstStartPanelTest : public QObject {
     FirstStartPanel* Panel() { return form->findChild<FirstStartPanel*>("FirstStartPanel"); }
     QString Message() { return form->findChild<QLabel*>("LabelFirstStartMessage")->text(); }
     int VideoByte(int i) {
-        std::lock_guard<std::recursive_mutex> hold(form->Owner().CpuMutex);  // between two slices
-        return form->Owner().GetMemory()->GetVideoRam()[i];
+        int byte = 0;
+        form->Owner().RunAsCommand([&] { byte = form->Owner().GetMemory()->GetVideoRam()[i]; });  // between two slices
+        return byte;
     }
     // Held: paused, and shown so (the run item checked, the button offers Run,
     // no LED lit), and no slice runs.

@@ -69,8 +69,9 @@ class FormActionRecordingTest : public QObject {
     ChipCpu8080& Cpu() { return *form->Owner().GetCpu(); }
     // Read between two slices: the CPU thread writes the flag inside a slice.
     bool Halted() {
-        std::lock_guard<std::recursive_mutex> hold(form->Owner().CpuMutex);
-        return Cpu().Halt == 1;
+        bool halted = false;
+        form->Owner().RunAsCommand([&] { halted = Cpu().Halt == 1; });
+        return halted;
     }
 
 private slots:

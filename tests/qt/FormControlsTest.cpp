@@ -201,8 +201,7 @@ private slots:
         QCOMPARE(form->ImageIndex(button), 6);
         // The sound page applied with mute on.
         WriteAttrBool(ConfigSection("Sound"), "mute", 1);
-        std::vector<int> codes{6};
-        form->ApplySettings(codes);
+        form->ApplySettings(form->DocumentSettings());
         QVERIFY(form->Muted());
         QVERIFY(!item->isChecked());
         QCOMPARE(form->ImageIndex(button), 7);
@@ -243,11 +242,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(o.GetSliceCount() > start + 2, 10000);
         form->Screen()->repaint();
 
-        // The same by hand: code 1 alone, then a reset.
+        // The same by hand: the stored model built again alone, then a reset.
         QVERIFY(WriteAttrString(ConfigSection("Model"), "current", "Model-3"));
         form->SetPause(1, 1);
-        std::vector<int> codes{1};
-        form->ApplySettings(codes);
+        MachineSettings now = o.Settings();
+        now.model = form->DocumentSettings().model;
+        form->ApplySettings(now, {.model = true});
         form->ResetMachine(1);
         QCOMPARE(o.GetModel(), int(kModel3));
         QVERIFY(o.GetCpu() && o.GetMemory() && o.GetSystemPio());

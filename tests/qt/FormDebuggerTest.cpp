@@ -114,7 +114,7 @@ class FormDebuggerTest : public QObject {
     // What the main window does on a stop's answer.
     void OpenDebugger() {
         owner->SetPause(1, 0);
-        form->Run().Attach(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
+        form->Run().AttachMachine(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
         form->FollowMachine();
         if (form->isVisible())
             form->EnterStopped();
@@ -151,7 +151,7 @@ private slots:
         form->SetPrompts(prompts);
         form->SetView(&owner->View());
         std::vector<uint8_t> rom(4096, 0);
-        owner->BuildMachine(1, static_cast<int32_t>(rom.size()), rom.data());
+        owner->BuildMachine(ReadMachineSettings(ConfigRoot), 1, static_cast<int32_t>(rom.size()), rom.data());
         owner->ResetMachine(0);
         Mem().EndBootMapping();
         for (size_t i = 0; i < kProgram.size(); ++i) Mem().WriteByte(0x4000 + static_cast<int>(i), kProgram[i]);

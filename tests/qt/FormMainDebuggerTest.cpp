@@ -128,8 +128,9 @@ private slots:
         } else {
             // The CPU runs on: its PC is read between slices.
             auto pc = [&o] {
-                std::lock_guard<std::recursive_mutex> hold(o.CpuMutex);
-                return o.GetCpu()->PC;
+                uint16_t at = 0;
+                o.RunAsCommand([&] { at = o.GetCpu()->PC; });
+                return at;
             };
             QTRY_COMPARE_WITH_TIMEOUT(pc(), halt, 10000);
             QTest::qWait(200);
@@ -185,8 +186,7 @@ private slots:
         d->SetType(TFormDebugger::TypeAscii);
         for (bool on : {true, false, true}) {
             ConfigSection("General").attribute("show-hint-in-debugger").set_value(on ? "true" : "false");
-            std::vector<int> codes{28};
-            form->ApplySettings(codes);
+            form->ApplySettings(form->DocumentSettings());
             for (const auto& p : panels) {
                 QWidget* w = d->findChild<QWidget*>(p[0]);
                 QVERIFY2(w, qPrintable(p[0]));
@@ -221,18 +221,18 @@ private slots:
         TFormDebugger* d = form->FormDebugger();
         MachineOwner& o = form->Owner();
         auto pc = [&o] {
-            std::lock_guard<std::recursive_mutex> hold(o.CpuMutex);
-            return o.GetCpu()->PC;
+            uint16_t at = 0;
+            o.RunAsCommand([&] { at = o.GetCpu()->PC; });
+            return at;
         };
-        {
-            std::lock_guard<std::recursive_mutex> hold(o.CpuMutex);
+        o.RunAsCommand([&o] {
             ChipMemory& m = *o.GetMemory();
             const uint8_t code[] = {0x00, 0xCD, 0x10, 0x40, 0x00};  // NOP; CALL 4010h; NOP
             for (int i = 0; i < 5; ++i) m.WriteByte(0x4000 + i, code[i]);
             m.WriteByte(0x4010, 0xC9);  // RET
             o.GetCpu()->PC = 0x4000;
             o.GetCpu()->SP = 0x7000;
-        }
+        });
         d->EnterStopped();
         d->SbStepClick();
         QTRY_COMPARE_WITH_TIMEOUT(pc(), uint16_t(0x4001), 5000);
@@ -253,14 +253,14 @@ private slots:
         TFormDebugger* d = form->FormDebugger();
         MachineOwner& o = form->Owner();
         auto bc = [&o] {
-            std::lock_guard<std::recursive_mutex> hold(o.CpuMutex);
-            return o.GetCpu()->GetBC();
+            uint16_t value = 0;
+            o.RunAsCommand([&] { value = o.GetCpu()->GetBC(); });
+            return value;
         };
-        {
-            std::lock_guard<std::recursive_mutex> hold(o.CpuMutex);
+        o.RunAsCommand([&o] {
             o.GetMemory()->WriteByte(0x4000, 0x03);  // INX B
             o.GetCpu()->PC = 0x4000;
-        }
+        });
         d->EnterStopped();
         d->RegsDblClick(1);
         QLineEdit* edit = d->ValueEditor();

@@ -173,10 +173,9 @@ private slots:
         const QString text = prompts.Texts(FakePrompts::Kind::Warning).front();
         QVERIFY2(text.startsWith("Drive A is empty") && text.contains(prog->Path("sd/disk.p32")), qPrintable(text));
         QVERIFY2(text.endsWith(QString::fromStdString(LangText("FormMain", reason.toStdString()))), qPrintable(text));
-        // Applied again, the same image is told again.
+        // Applied again (the machine built again), the same image is told again.
         prompts.Clear();
-        std::vector<int> codes{ChangeCode::Pmd32Unit};
-        form->ApplySettings(codes);
+        form->ApplySettings(form->DocumentSettings(), {.model = true});
         QCOMPARE(prompts.Warnings().size(), 1);
     }
 
@@ -223,10 +222,9 @@ private slots:
         QCOMPARE(QString::fromStdString(ReadElementText(
                      FindChildElement(FindChildElement(ConfigSection("Storages"), "PMD-32"), "DriveB"))),
                  QString("disk.p32"));
-        // Applied again, it is told again; an empty drive is never told.
+        // Applied again (the machine built again), it is told again; an empty drive is never told.
         prompts.Clear();
-        std::vector<int> codes{ChangeCode::Pmd32Unit};
-        form->ApplySettings(codes);
+        form->ApplySettings(form->DocumentSettings(), {.model = true});
         QCOMPARE(prompts.Warnings().size(), 1);
     }
 
@@ -477,8 +475,7 @@ private slots:
         QVERIFY(!form->FormKeyMap()->ChangeZy());
         // The setting changed while the picture is open (change code 8).
         ConfigSectionForWrite("Controls").child("Keyboard").attribute("change-zy").set_value("true");
-        std::vector<int> codes{8};
-        form->ApplySettings(codes);
+        form->ApplySettings(form->DocumentSettings());
         QCOMPARE(int(form->Owner().GetSystemPio()->changeZy), 1);
         QVERIFY(form->FormKeyMap()->ChangeZy());
         form->FormKeyMap()->hide();

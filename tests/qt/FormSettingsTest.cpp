@@ -158,8 +158,8 @@ private slots:
             QCOMPARE(d.findChild<QLineEdit*>("EditMon")->text(), QStringLiteral("monitor2.rom"));
             d.findChild<QPushButton*>("BtnOk")->click();
         });
-        QVERIFY(Dialog().ChangeList().size() >= 1);
-        QCOMPARE(Dialog().ChangeList().front(), int(ChangeCode::Model));
+        QVERIFY(form->LastSettingsApplied().codes.size() >= 1);
+        QCOMPARE(form->LastSettingsApplied().codes.front(), int(ChangeCode::Model));
         QCOMPARE(form->Owner().GetModel(), 1);
         // The document was saved with the choice.
         const QByteArray saved = prog->Read("Orvik.xml");
@@ -168,8 +168,9 @@ private slots:
         // The monitor runs and writes its bytes to video RAM.
         // Read between two slices: the CPU thread writes the video RAM inside a slice.
         const auto videoByte = [this](int i) {
-            std::lock_guard<std::recursive_mutex> hold(form->Owner().CpuMutex);
-            return int(form->Owner().GetMemory()->GetVideoRam()[i]);
+            int byte = 0;
+            form->Owner().RunAsCommand([&] { byte = form->Owner().GetMemory()->GetVideoRam()[i]; });
+            return byte;
         };
         QTRY_VERIFY_WITH_TIMEOUT(videoByte(2) == 0x0F, 10000);
         QCOMPARE(videoByte(0), 0x55);
@@ -197,7 +198,7 @@ private slots:
             QVERIFY(!d.findChild<QCheckBox*>("CheckAZ")->isChecked());
             d.findChild<QPushButton*>("BtnOk")->click();
         });
-        QCOMPARE(Dialog().ChangeList(), std::vector<int>{ChangeCode::RomModule});
+        QCOMPARE(form->LastSettingsApplied().codes, std::vector<int>{ChangeCode::RomModule});
         QCOMPARE(form->XMLDoc().SavedText(), before);
     }
 
@@ -421,7 +422,7 @@ private slots:
         Open("MiPrinters", [](TFormSettings& d) { d.findChild<QPushButton*>("BtnOk")->click(); });
         // Only the printer page loaded (the Model page, whose loading picks the
         // module package, did not): nothing changed at all.
-        QCOMPARE(Dialog().ChangeList(), std::vector<int>{});
+        QCOMPARE(form->LastSettingsApplied().codes, std::vector<int>{});
         QCOMPARE(prompts.Questions().size(), 1);
     }
 
@@ -582,7 +583,7 @@ private slots:
         pugi::xml_node packages = ConfigSection("RomPackages");
         QCOMPARE(QString::fromUtf8(packages.child("RomPackage").attribute("name").value()), QStringLiteral("Basic"));
         QCOMPARE(QString::fromUtf8(packages.child("RomPackage").child("RomFile").text().get()), QStringLiteral("basic.rmm"));
-        const std::vector<int>& codes = Dialog().ChangeList();
+        const std::vector<int>& codes = form->LastSettingsApplied().codes;
         QVERIFY(std::find(codes.begin(), codes.end(), int(ChangeCode::RomModuleInserted)) != codes.end());
         QVERIFY(form->Owner().Settings().RomModuleInserted());
         QCOMPARE(int(form->Owner().Settings().RomModuleFiles().size()), 1);

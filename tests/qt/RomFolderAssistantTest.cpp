@@ -91,6 +91,9 @@ std::map<std::string, std::vector<std::string>> Packages(pugi::xml_node root) {
 
 }  // namespace
 
+// What the machine owner finds between the settings before the assistant's OK and the value it wrote.
+std::vector<int> Codes(const TFormRomFolder& form) { return ChangeCodesBetween(form.Before(), form.Settings()); }
+
 class RomFolderAssistantTest : public QObject {
     Q_OBJECT
 
@@ -196,7 +199,7 @@ private slots:
         QCOMPARE(ReadAttrString(RomModuleOf(root, "Model-2"), "name"), std::string("basic2"));
         QVERIFY(!ReadAttrBool(RomModuleOf(root, "Model-3"), "inserted", false));
         // Model-2 is the current model: its monitor and its newly inserted module.
-        QCOMPARE(form.ChangeCodes(), (std::vector<int>{ChangeCode::Model, ChangeCode::RomModuleInserted,
+        QCOMPARE(Codes(form), (std::vector<int>{ChangeCode::Model, ChangeCode::RomModuleInserted,
                                                         ChangeCode::RomModule}));
         // The saved document reads back the same.
         QVERIFY(doc->Save());
@@ -214,7 +217,7 @@ private slots:
         QCOMPARE(Cell(second, "basic2.rmm", C::kColAction), QStringLiteral("ROM package \"basic2\" already there"));
         second.accept();
         QVERIFY(!second.Changed());
-        QVERIFY(second.ChangeCodes().empty());
+        QVERIFY(Codes(second).empty());
         QCOMPARE(doc->SavedText(), before);
 
         // A folder outside the program folder: the full path is stored.
@@ -222,7 +225,7 @@ private slots:
         TFormRomFolder out(nullptr, outside.path().toStdString(), d.table, *doc);
         out.accept();
         QCOMPARE(RomFileOf(doc->Root(), "Model-1"), (outside.path() + "/m1-copy.rom").toStdString());
-        QVERIFY(out.ChangeCodes().empty());  // Model-1 is not the current model
+        QVERIFY(Codes(out).empty());  // Model-1 is not the current model
     }
 
     // The shipped configuration starts on Consul 2717: a folder without its monitor makes
@@ -246,7 +249,7 @@ private slots:
         QCOMPARE(RomFileOf(doc->Root(), "Model-3"), std::string("roms/m3.rom"));
         // The new current model, with its module plugged in.
         QCOMPARE(ReadAttrString(RomModuleOf(doc->Root(), "Model-2"), "name"), std::string("basic2"));
-        QCOMPARE(form.ChangeCodes(), (std::vector<int>{ChangeCode::Model, ChangeCode::RomModuleInserted,
+        QCOMPARE(Codes(form), (std::vector<int>{ChangeCode::Model, ChangeCode::RomModuleInserted,
                                                         ChangeCode::RomModule}));
 
         // The current model has its monitor now: no switch, nothing to do.
@@ -322,7 +325,7 @@ private slots:
         QCOMPARE(packages.at("BASIC2"), std::vector<std::string>{"mine.rmm"});
         QCOMPARE(packages.at("basic2 (2)"), std::vector<std::string>{"roms/basic2.rmm"});
         QCOMPARE(ReadAttrString(RomModuleOf(doc->Root(), "Model-2"), "name"), std::string("games"));
-        QVERIFY(form.ChangeCodes().empty());  // a new package alone changes no machine
+        QVERIFY(Codes(form).empty());  // a new package alone changes no machine
     }
 
     // A ROM module and the RAOM module are never plugged in together: the current model's
@@ -347,7 +350,7 @@ private slots:
             QVERIFY(raomIn());  // Model-3 is not the current model
             QVERIFY(ReadAttrBool(RomModuleOf(doc->Root(), "Model-3"), "inserted", false));
             QVERIFY(!ReadAttrBool(RomModuleOf(doc->Root(), "Model-2"), "inserted", false));
-            QVERIFY(form.ChangeCodes().empty());
+            QVERIFY(Codes(form).empty());
         }
         TFormRomFolder form(nullptr, roms.toStdString(), d.table, *doc);
         QTreeWidgetItem* basic2 = form.Row(size_t(RowOf(form, "basic2.rmm")));
@@ -356,7 +359,7 @@ private slots:
         form.accept();
         QVERIFY(!raomIn());
         QCOMPARE(ReadAttrString(RomModuleOf(doc->Root(), "Model-2"), "name"), std::string("basic2"));
-        QCOMPARE(form.ChangeCodes(), (std::vector<int>{ChangeCode::RomModuleInserted, ChangeCode::RomModule, ChangeCode::Raom}));
+        QCOMPARE(Codes(form), (std::vector<int>{ChangeCode::RomModuleInserted, ChangeCode::RomModule, ChangeCode::Raom}));
     }
 
     // Two BASIC modules of one model: one module takes one package, so one box is checked.

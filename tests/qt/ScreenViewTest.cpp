@@ -43,7 +43,7 @@ private slots:
         std::vector<uint8_t> vram(ScreenDAD85::kVideoRamSize, 0);
         auto screen = std::make_unique<ScreenDAD85>(0, nullptr);
         ScreenView view;
-        view.SetScreen(screen.get());
+        view.SetScreen(ScreenPixels(screen.get()));
         view.resize(ScreenDAD85::kMaxWidth, ScreenDAD85::kMaxHeight);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -108,12 +108,12 @@ private slots:
             auto lock = other->LockBitmap();
             QVERIFY(other->TakeChangedRows(first, last));
         }
-        view.SetScreen(other.get());
+        view.SetScreen(ScreenPixels(other.get()));
         view.PostFrame();
         QCoreApplication::processEvents();
         const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(CountDifferencesAt(shot, BitmapAsImage(*other), 0, 0), 0);
-        view.SetScreen(nullptr);
+        view.SetScreen(ScreenPixels());
     }
 
     // The rows drawn, in bitmap rows at the renderer's scale, gathered until taken.

@@ -75,11 +75,11 @@ private slots:
             listed = devices->count();
             toldWhy = why->isVisibleTo(&settings) && !why->text().isEmpty();
             settings.BtnOkClick();
-            codes = settings.ChangeList();
             settings.hide();
             return int(QDialog::Accepted);
         });
         form->ActionNamed("MiSetSound")->trigger();
+        codes = form->LastSettingsApplied().codes;
         QVERIFY(prompts.dialogs.contains("FormSettings"));
         if (noDevices) {
             QCOMPARE(listed, 0);
@@ -161,14 +161,14 @@ private slots:
             return std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
         });
         WriteAttrInt(ConfigSection("Sound"), "device-index", 0);
-        std::vector<int> codes{ChangeCode::SoundDevice};
-        form->ApplySettings(codes);
+        form->ApplySettings(form->DocumentSettings());
         QVERIFY(form->Owner().GetSoundDriver()->IsStreamOpen());
         QVERIFY(shownOn() && switchable());
         QVERIFY(prompts.boxes.empty());
         form->Owner().SetSoundFactory([](int, int, std::span<const int>) { return std::unique_ptr<SoundDriver>(); });
-        codes = {ChangeCode::SoundDevice};
-        form->ApplySettings(codes);
+        // Another device, which does not open.
+        WriteAttrInt(ConfigSection("Sound"), "device-index", 1);
+        form->ApplySettings(form->DocumentSettings());
         QCOMPARE(prompts.Warnings(), QStringList{"Sound"});
         QVERIFY(shownOff() && !switchable());
         QVERIFY(!form->Muted());

@@ -90,8 +90,9 @@ private slots:
         MachineOwner& owner = form->Owner();
         ScreenView* view = form->Screen();
         const auto pc = [&owner] {
-            std::lock_guard<std::recursive_mutex> hold(owner.CpuMutex);  // slices write it
-            return owner.GetCpu()->PC;
+            uint16_t at = 0;
+            owner.RunAsCommand([&] { at = owner.GetCpu()->PC; });  // slices write it
+            return at;
         };
         QTRY_VERIFY_WITH_TIMEOUT(pc() == halt, 10000);
         // The drawn picture has reached the view: a frame taken after the halt.

@@ -273,7 +273,7 @@ private slots:
             dialog.show();
             if (!QTest::qWaitForWindowExposed(&dialog)) problems << "settings not shown";
             dialog.SelectPage(5);
-            dialog.RomPackagesPage()->Load();  // the package added after the program start
+            dialog.TabRomPackagesShow();  // the package added after the program start
             auto* combo = dialog.findChild<QComboBox*>("CbRomPackage");
             const int at = combo->findText("Wide");
             if (at < 0) problems << "no package Wide";

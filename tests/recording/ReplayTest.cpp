@@ -125,7 +125,7 @@ protected:
     void Build(int model) {
         ConfigRoot.child("Model").attribute("current").set_value(kModelNames[model]);
         const Bytes rom = Program(model);
-        owner.BuildMachine(1, static_cast<int32_t>(rom.size()), rom.data());
+        owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, static_cast<int32_t>(rom.size()), rom.data());
         owner.ResetMachine(0);
     }
     // One slice of the run; the host side (screen ticks, keys, tape) varies
@@ -226,13 +226,12 @@ TEST_F(ReplayTest, RecordedRunWithSavePointsAndRollbackPlaysBackIdentically) {
 // still sees every interrupt at the same instruction, also after a rollback
 // to a save point that lies two cycles before a mouse interrupt.
 TEST_F(ReplayTest, MouseInterruptsReplayWithoutTheHostMouse) {
-    ConfigRoot.append_child("Controls").append_child("Mouse").append_attribute("type").set_value("poly8");
     // Only the mouse interrupts here.
     ConfigRoot.child("Screen").attribute("video-cpu-interrupt").set_value("false");
     const std::string prc = dir.file("mouse.prc");
     Build(kModel1);
-    std::vector<int> codes{10};
-    owner.ApplySettings(codes);
+    ConfigRoot.append_child("Controls").append_child("Mouse").append_attribute("type").set_value("poly8");
+    owner.ApplySettings(ReadMachineSettings(ConfigRoot));
     ASSERT_NE(owner.GetMouse(), nullptr);
     for (int i = 0; i < 50; ++i) Slice(i, 0);
     RecordingSession session(owner);

@@ -4,14 +4,18 @@
 #include <portaudio.h>
 
 #include "shell/settings/logic/Pages.h"
+#include "shell/settings/logic/SettingsValue.h"
 
 namespace {
 
-DisplayChoice Load(const char* screenXml) {
+// The value a document of one element reads as, as the pages show it.
+MachineSettings Shown(const char* xml) {
     pugi::xml_document doc;
-    EXPECT_TRUE(doc.load_string(screenXml));
-    return LoadDisplay(doc.document_element());
+    EXPECT_TRUE(doc.load_string((std::string("<Orvik>") + xml + "</Orvik>").c_str()));
+    return ShownSettings(doc.document_element()).machine;
 }
+
+DisplayChoice Load(const char* screenXml) { return ShownDisplay(Shown(screenXml).screen); }
 
 TEST(DisplayPage, HalfPass) {
     struct Row {
@@ -76,13 +80,11 @@ TEST(SoundPage, DeviceChoice) {
 }
 
 TEST(SoundPage, Volumes) {
-    pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string("<Sound volume-speaker='-5' volume-sound-if='150' volume-x='100'/>"));
-    pugi::xml_node s = doc.document_element();
-    EXPECT_EQ(LoadVolume(s, "volume-tape", 50), 50);
-    EXPECT_EQ(LoadVolume(s, "volume-x", 50), 100);
-    EXPECT_EQ(LoadVolume(s, "volume-speaker", 90), 90);
-    EXPECT_EQ(LoadVolume(s, "volume-sound-if", 90), 90);
+    const SoundSettings s = Shown("<Sound volume-speaker='-5' volume-sound-if='150'/>").sound;
+    EXPECT_EQ(s.volumeTape, 50);
+    EXPECT_EQ(s.volumeSpeaker, 90);
+    EXPECT_EQ(s.volumeSoundIf, 90);
+    EXPECT_EQ(Shown("<Sound volume-tape='100'/>").sound.volumeTape, 100);
 }
 
 TEST(GeneralPage, Languages) {

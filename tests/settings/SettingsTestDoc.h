@@ -1,11 +1,9 @@
 #pragma once
-// A configuration document with every section at its default values, and
-// the control values that match it.
+// A configuration document with every section at its default values.
 #include <pugixml.hpp>
 
 #include <string>
 
-#include "shell/settings/logic/SettingsWriter.h"
 
 inline const char* const kSettingsXml = R"(<Orvik version="1">
 <General language="English" show-hint-in-debugger="false" show-place-bar-on-file-dialog="true" show-info-on-enter-full-screen="true"/>
@@ -31,15 +29,6 @@ inline const char* const kSettingsXml = R"(<Orvik version="1">
 <DriveC write-protect="false"/><DriveD write-protect="false"/><SD-Root/></PMD-32></Storages>
 <Printer type="none" on-lpt="false" port="gpio0"/>
 </Orvik>)";
-
-// The controls as the pages show the default document.
-inline SettingsControls DefaultControls() {
-    SettingsControls c;
-    c.model = 7;
-    c.mouse = 0;
-    c.deviceNumber = -1;
-    return c;
-}
 
 // The element at a path of names separated by '/', below root.
 inline pugi::xml_node At(pugi::xml_node root, const std::string& path) {

@@ -43,7 +43,7 @@ protected:
         rom[0xB6C] = 0xC5;
         rom[0xB9B] = 0xC9;
         ConfigRoot.child("Model").attribute("current").set_value(kOwnerModelNames[model]);
-        owner.BuildMachine(1, static_cast<int32_t>(rom.size()), rom.data());
+        owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, static_cast<int32_t>(rom.size()), rom.data());
         owner.ResetMachine(0);
         owner.GetMemory()->EndBootMapping();
         ASSERT_NE(owner.GetTape(), nullptr);

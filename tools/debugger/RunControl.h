@@ -28,7 +28,7 @@ public:
 
     explicit RunControl(DebuggerHold& hold) : hold(hold) {}
 
-    void Attach(ChipCpu8080* c, ChipMemory* m, int modelIndex) {
+    void AttachMachine(ChipCpu8080* c, ChipMemory* m, int modelIndex) override {
         cpu = c;
         memory = m;
         model = modelIndex;

@@ -4,7 +4,7 @@
 
 #include "common/Paths.h"
 #include "machine/core/ModelCapabilities.h"
-#include "shell/settings/logic/SettingsWriter.h"
+#include "shell/settings/logic/SettingsValue.h"
 #include "common/TextUtils.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "common/Config.h"
 #include "machine/owner/ColorTable.h"
 #include "common/TextUtils.h"
 
@@ -17,27 +16,34 @@ char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 }  // namespace
 
-DisplayChoice LoadDisplay(pugi::xml_node screen) {
+DisplayChoice ShownDisplay(const ScreenSettings& s) {
     DisplayChoice d;
-    const std::string hp = ReadAttrString(screen, "half-pass");
-    if (hp == "lcd")
-        d.displayMode = 2;
-    else if (hp == "off")
-        d.displayMode = 0;
-    else if (hp == "b75")
-        d.halfPass = 0;
-    else if (hp == "b25")
-        d.halfPass = 2;
-    else if (hp == "b0")
-        d.halfPass = 3;
-    const std::string cp = ReadAttrString(screen, "color-profile");
-    d.colorProfile = cp == "mono" ? 0 : cp == "standard" ? 1 : cp == "color" ? 2 : 3;
-    const std::string pal = ReadAttrString(screen, "color-pallette");
-    d.palette = pal == "rgb" ? 0 : pal == "video" ? 1 : 2;
-    static const char* const attrs[4] = {"attr00", "attr01", "attr10", "attr11"};
-    for (int i = 0; i < 4; ++i) d.userColors[i] = ColorTable::ColorIndexFromName(ReadAttrString(screen, attrs[i]));
-    d.videoInterrupt = ReadAttrBool(screen, "video-cpu-interrupt", false);
+    switch (s.halfPass) {
+        case HalfPass::Lcd: d.displayMode = 2; break;
+        case HalfPass::Off: d.displayMode = 0; break;
+        case HalfPass::B75: d.halfPass = 0; break;
+        case HalfPass::B25: d.halfPass = 2; break;
+        case HalfPass::B0: d.halfPass = 3; break;
+        case HalfPass::B50: break;
+    }
+    d.colorProfile = int(s.colorProfile);
+    d.palette = int(s.palette);
+    for (int i = 0; i < 4; ++i) d.userColors[i] = s.attr[size_t(i)];
+    d.videoInterrupt = s.videoCpuInterrupt;
     return d;
+}
+
+void ReadDisplay(const DisplayChoice& d, ScreenSettings& s) {
+    static const HalfPass levels[4] = {HalfPass::B75, HalfPass::B50, HalfPass::B25, HalfPass::B0};
+    s.halfPass = d.displayMode == 0   ? HalfPass::Off
+                 : d.displayMode == 2 ? HalfPass::Lcd
+                                      : levels[(d.halfPass >= 0 && d.halfPass < 4) ? d.halfPass : 1];
+    s.colorProfile = ColorProfile((d.colorProfile >= 0 && d.colorProfile < 4) ? d.colorProfile : 3);
+    s.palette = ColorPalette((d.palette >= 0 && d.palette < 3) ? d.palette : 2);
+    // The colours are the user's only with a defined palette of the colour profile.
+    if (s.colorProfile == ColorProfile::Color && s.palette == ColorPalette::Defined)
+        for (int i = 0; i < 4; ++i) s.attr[size_t(i)] = d.userColors[i];
+    s.videoCpuInterrupt = d.videoInterrupt;
 }
 
 int PresetRow(int colorProfile, int palette) {
@@ -76,11 +82,6 @@ int ChosenSoundDevice(bool directSound, int stored) {
     const SoundDeviceChoice choice = ChooseSoundDevice(SoundDevicesOfHostApi(type), stored, SoundDefaultOutputDevice(type));
     if (choice.selected >= 0) return choice.items[size_t(choice.selected)].number;
     return stored == -1 ? kSoundDeviceNone : stored;
-}
-
-int LoadVolume(pugi::xml_node sound, const char* name, int def) {
-    const int v = ReadAttrInt(sound, name, def);
-    return (v < 0 || v > 100) ? 90 : v;
 }
 
 std::vector<LanguageEntry> LanguageEntries(const std::vector<std::string>& fileNames) {

@@ -1,11 +1,10 @@
 #pragma once
 // Loading rules of the Display, Sound and General pages that are more than
 // copying a value into a control.
-#include <pugixml.hpp>
-
 #include <string>
 #include <vector>
 
+#include "machine/owner/MachineSettings.h"
 #include "machine/sound/SoundDevices.h"
 
 // ---- Display ---------------------------------------------------------------
@@ -18,7 +17,9 @@ struct DisplayChoice {
     int userColors[4] = {15, 15, 15, 15};  // preset row 4, from attr00..attr11
     bool videoInterrupt = false;
 };
-DisplayChoice LoadDisplay(pugi::xml_node screen);
+// The entries for the screen settings; the value back from the entries.
+DisplayChoice ShownDisplay(const ScreenSettings& screen);
+void ReadDisplay(const DisplayChoice& shown, ScreenSettings& screen);
 
 // The preset row for the colour entry and palette entry: with "color" the
 // palette entry + 2, with ColorAce 0, otherwise the colour entry itself.
@@ -48,9 +49,6 @@ SoundDeviceChoice ChooseSoundDevice(const std::vector<SoundDeviceEntry>& devices
 // stays without asking the library; else the choice among the listed output
 // devices; with none listed -1 becomes kSoundDeviceNone, another index stays.
 int ChosenSoundDevice(bool directSound, int stored);
-
-// A volume read with its default; a value outside 0..100 reads 90.
-int LoadVolume(pugi::xml_node sound, const char* name, int def);
 
 // ---- General ---------------------------------------------------------------
 

@@ -1,5 +1,7 @@
 #include "shell/settings/logic/RomPackages.h"
 
+#include "machine/owner/MachineSettings.h"
+
 #include <cstdio>
 
 #include "common/Config.h"
@@ -98,18 +100,17 @@ std::string SavePackage(pugi::xml_node romPackages, const std::string& name, con
 DeleteResult DeletePackage(pugi::xml_node root, const std::string& typed) {
     const std::string n = TrimBlanks(typed);
     if (n.empty()) return DeleteResult::Blank;
-    pugi::xml_node models = FindChildElement(root, "Model");
-    for (pugi::xml_node m = models.first_child(); m; m = m.next_sibling()) {
-        if (m.type() != pugi::node_element || std::string(m.name()).rfind("Model", 0) != 0) continue;
-        pugi::xml_node rm = FindChildElement(m, "RomModule");
-        if (rm && SameTextNoCase(ReadAttrString(rm, "name"), n)) return DeleteResult::InUse;
-    }
+    MachineSettings v = ReadMachineSettings(root);
+    for (const ModelElementSettings& m : v.model.models)
+        if (SameTextNoCase(m.romModuleName, n)) return DeleteResult::InUse;
     pugi::xml_node packages = FindChildElement(root, "RomPackages");
     const PackageList list = ListPackages(packages);
     const int at = FindPackage(list.names, n);
     if (at < 0) return DeleteResult::NotFound;
     packages.remove_child(PackageAt(packages, list, at));
-    pugi::xml_node raom = FindChildElement(FindChildElement(root, "Storages"), "RaomModule");
-    if (raom && SameTextNoCase(ReadAttrString(raom, "name"), n)) WriteAttrString(raom, "name", "");
+    if (SameTextNoCase(v.raom.name, n)) {
+        v.raom.name.clear();
+        WriteMachineSettings(root, v);
+    }
     return DeleteResult::Deleted;
 }

@@ -3,18 +3,11 @@
 #include <array>
 #include <string>
 
-#include "common/Config.h"
 #include "machine/core/ModelCapabilities.h"
 #include "machine/storage/RomPackageFiles.h"
 #include "shell/settings/logic/Media.h"
 
 namespace {
-
-bool OneOf(const std::string& text, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (text == w) return true;
-    return false;
-}
 
 // The devices claim their connectors in the order the pages load them; a
 // device that finds one taken asks, and either it or the one there goes off.
@@ -64,11 +57,8 @@ int ShownVolume(std::optional<int> stored, int def) {
 
 }  // namespace
 
-StartSettingsResult StartSettings(pugi::xml_node root, const std::vector<JoyDevice>* joyDevices,
-                                  const StartHost& host) {
-    StartSettingsResult out;
-    MachineSettings& v = out.value;
-    v = ReadMachineSettings(root, joyDevices);
+MachineSettings ShownMachineSettings(pugi::xml_node root, const std::vector<JoyDevice>* joyDevices) {
+    MachineSettings v = ReadMachineSettings(root, joyDevices);
 
     if (!IsModelIndex(v.model.current)) v.model.current = kModelC2717;
     ModelElementSettings& chosen = v.model.models[v.model.current];
@@ -86,23 +76,30 @@ StartSettingsResult StartSettings(pugi::xml_node root, const std::vector<JoyDevi
         if (v.raom.inserted) chosen.romModuleInserted = false;
     }
 
-    pugi::xml_node screen = FindChildElement(root, "Screen");
-    if (!OneOf(ReadAttrString(screen, "half-pass"), {"off", "b75", "b50", "b25", "b0", "lcd"}))
-        v.screen.halfPass = HalfPass::B50;
-    if (!OneOf(ReadAttrString(screen, "color-profile"), {"mono", "standard", "color", "multicolor"}))
-        v.screen.colorProfile = ColorProfile::Multicolor;
+    const ScreenWordsKnown known = ScreenWordsOf(root);
+    if (!known.halfPass) v.screen.halfPass = HalfPass::B50;
+    if (!known.colorProfile) v.screen.colorProfile = ColorProfile::Multicolor;
 
     SoundSettings& sound = v.sound;
     sound.volumeSpeaker = ShownVolume(sound.volumeSpeaker, 90);
     sound.volumeTape = ShownVolume(sound.volumeTape, 50);
     sound.volumeSoundIf = ShownVolume(sound.volumeSoundIf, 90);
-    if (host.soundDevice) sound.deviceIndex = host.soundDevice(sound.directSound, sound.deviceIndex);
 
     std::array<std::string, 4> images;
     for (int d = 0; d < 4; ++d) images[size_t(d)] = v.pmd32.drives[size_t(d)].image;
     const DriveView drives = ShownDrives(images);
     for (int d = 0; d < 4; ++d)
         if (drives.duplicate[size_t(d)]) v.pmd32.drives[size_t(d)].image.clear();
+    return v;
+}
+
+StartSettingsResult StartSettings(pugi::xml_node root, const std::vector<JoyDevice>* joyDevices,
+                                  const StartHost& host) {
+    StartSettingsResult out;
+    MachineSettings& v = out.value;
+    v = ShownMachineSettings(root, joyDevices);
+    SoundSettings& sound = v.sound;
+    if (host.soundDevice) sound.deviceIndex = host.soundDevice(sound.directSound, sound.deviceIndex);
 
     SettleConnectors(v, host.connectorTaken);
 

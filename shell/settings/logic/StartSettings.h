@@ -29,7 +29,7 @@ struct StartSettingsResult {
     bool parallelPortMissing = false;
 };
 
-// The rules, as the pages load and the dialog's OK keeps:
+// What the pages show for the stored value (they load from it):
 // - a model name the dialog does not know is the Consul 2717;
 // - the compatibility box shows the chosen model's attribute, and is Model-3's;
 // - the chosen model's ROM module names one of the packages in that package's
@@ -38,7 +38,10 @@ struct StartSettingsResult {
 // - a half-pass text the dialog does not know is "b50", a colour profile "multicolor";
 // - a missing volume takes its default, one outside 0-100 is 90, and then
 //   every volume is stored;
-// - a PMD-32 image that an earlier drive already holds is taken out;
+// - a PMD-32 image that an earlier drive already holds is taken out.
+MachineSettings ShownMachineSettings(pugi::xml_node root, const std::vector<JoyDevice>* joyDevices);
+
+// The rules of ShownMachineSettings, and then those of the start:
 // - two devices on one connector: asked in the order the pages load them
 //   (joysticks, KZD-1, PMD-30, PMD-32, printer), Yes switches the earlier
 //   one off, No the later one;

@@ -5,13 +5,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "common/Config.h"
-#include "shell/settings/FormSettings.h"
+#include "shell/settings/pages/PageShared.h"
 
 using namespace setpage;
 
-TPageControls::TPageControls(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabControl", "Ovládacie prvky", "Nastavenie klávesnice a joysticku...") {
+TPageControls::TPageControls(PageShared& with)
+    : TSettingsPage(with, "TabControl", "Ovládacie prvky", "Nastavenie klávesnice a joysticku...") {
     auto* col = new QVBoxLayout(this);
     QGroupBox* gbKey = Group(this, "GbKey", "Klávesnica ");
     auto* key = new QVBoxLayout(gbKey);
@@ -38,6 +37,7 @@ TPageControls::TPageControls(TFormSettings& dialog)
         joy->addWidget(checkJoy[r], r, 0);
         joy->addWidget(btnJoy[r], r, 1);
         joy->addWidget(lblJoyType[r], r, 2);
+        shared.AddSwitchOff(checks[r], [this, r] { SwitchOff(checkJoy[r]); });
     }
     col->addWidget(gbJoy);
     QGroupBox* gbMouse = Group(this, "GbMouse", "Myš");
@@ -50,26 +50,18 @@ TPageControls::TPageControls(TFormSettings& dialog)
     mouse->addWidget(checkMouseHideCursor);
     col->addWidget(gbMouse);
     col->addStretch(1);
-    bindings = {
-        {checkAZ, &SettingsControls::changeZY, "Controls/Keyboard", "change-zy", false},
-        {checkNumpad, &SettingsControls::useNumpad, "Controls/Keyboard", "use-numpad", false},
-        {checkExtMato, &SettingsControls::matoCtrl, "Controls/Keyboard", "mato-ctrl", false},
-        {checkMouseHideCursor, &SettingsControls::hideCursor, "Controls/Mouse", "hide-cursor", true},
-    };
 }
 
-void TPageControls::Load() {
-    pugi::xml_node controls = ConfigSection("Controls");
-    LoadBindings(bindings);
-    pugi::xml_node mouse = FindChildElement(controls, "Mouse");
-    static const char* const words[3] = {"none", "m602", "poly8"};
+void TPageControls::Load(const SettingsValue& v) {
+    checkAZ->setChecked(v.machine.keyboard.changeZy);
+    checkNumpad->setChecked(v.machine.keyboard.useNumpad);
+    checkExtMato->setChecked(v.machine.keyboard.matoCtrl);
+    checkMouseHideCursor->setChecked(v.machine.mouse.hideCursor);
     for (QRadioButton* r : rbMouse) r->setAutoExclusive(false);
-    for (int i = 0; i < 3; ++i) rbMouse[i]->setChecked(AttrEquals(mouse, "type", words[i]));
+    for (int i = 0; i < 3; ++i) rbMouse[i]->setChecked(int(v.machine.mouse.type) == i);
     for (QRadioButton* r : rbMouse) r->setAutoExclusive(true);
-    pugi::xml_node joy = FindChildElement(controls, "Joystick");
-    static const char* const rows[2] = {"Gpio0", "Gpio1"};
     for (int r = 0; r < 2; ++r) {
-        const bool on = ReadAttrBool(FindChildElement(joy, rows[r]), "connected", false);
+        const bool on = v.machine.joystick.connected[size_t(r)];
         if (checkJoy[r]->isChecked() == on) CheckJoyClick(r);
         checkJoy[r]->setChecked(on);
         btnJoy[r]->setEnabled(checkJoy[r]->isChecked());
@@ -79,12 +71,12 @@ void TPageControls::Load() {
 void TPageControls::CheckJoyClick(int row) {
     if (joyGuard) return;
     joyGuard = true;
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     const int connector = row == 0 ? kK3 : kK4;
     if (!checkJoy[row]->isChecked()) {
         if (connectors.Occupant(connector) == Device::Joystick) connectors.Free(connector);
     } else if (connectors.Occupant(connector) != Device::Joystick) {
-        if (dlg.CheckConnector(connector)) {
+        if (shared.CheckConnector(connector)) {
             connectors.Set(connector, Device::Joystick);
         } else {
             checkJoy[row]->setChecked(false);
@@ -99,20 +91,23 @@ void TPageControls::CheckJoyClick(int row) {
 
 void TPageControls::BtnJoyClick(int row) {
     // The joystick set-up dialog is not part of the program yet.
-    if (!dlg.RunJoystickSetup(row)) return;
-    if (auto text = dlg.JoystickText(row)) lblJoyType[row & 1]->setText(*text);
+    if (!shared.RunJoystickSetup(row)) return;
+    if (auto text = shared.JoystickText(row)) lblJoyType[row & 1]->setText(*text);
 }
 
 void TPageControls::ShowJoystickTypes() {
     for (int r = 0; r < 2; ++r)
-        if (auto text = dlg.JoystickText(r)) lblJoyType[r]->setText(*text);
+        if (auto text = shared.JoystickText(r)) lblJoyType[r]->setText(*text);
 }
 
-void TPageControls::Read(SettingsControls& c) const {
-    ReadBindings(bindings, c);
-    c.mouse = -1;
+void TPageControls::Read(SettingsValue& v) const {
+    v.machine.keyboard.changeZy = checkAZ->isChecked();
+    v.machine.keyboard.useNumpad = checkNumpad->isChecked();
+    v.machine.keyboard.matoCtrl = checkExtMato->isChecked();
+    v.machine.mouse.hideCursor = checkMouseHideCursor->isChecked();
     for (int i = 0; i < 3; ++i)
-        if (rbMouse[i]->isChecked()) c.mouse = i;
-    c.joyK3 = checkJoy[0]->isChecked();
-    c.joyK4 = checkJoy[1]->isChecked();
+        if (rbMouse[i]->isChecked()) v.machine.mouse.type = MouseType(i);
+    v.machine.joystick.connected = {checkJoy[0]->isChecked(), checkJoy[1]->isChecked()};
+    // Rows edited in the joystick set-up dialog count as a change.
+    if (shared.joystickChanged) v.forced.joystick = true;
 }

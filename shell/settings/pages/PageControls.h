@@ -8,9 +8,9 @@ class QPushButton;
 class TPageControls : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageControls(TFormSettings& dialog);
-    void Load() override;
-    void Read(SettingsControls& c) const override;
+    explicit TPageControls(PageShared& shared);
+    void Load(const SettingsValue& v) override;
+    void Read(SettingsValue& v) const override;
     void ShowJoystickTypes();
 
 private:
@@ -26,5 +26,4 @@ private:
     QLabel* lblJoyType[2] = {};
     QRadioButton* rbMouse[3] = {};
     QCheckBox* checkMouseHideCursor = nullptr;
-    std::vector<setpage::BoolBinding> bindings;
 };

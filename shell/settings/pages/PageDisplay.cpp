@@ -3,15 +3,14 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "common/Config.h"
 #include "machine/owner/ColorTable.h"
 #include "shell/settings/logic/Pages.h"
 #include "shell/settings/pages/PageWidgets.h"
 
 using namespace setpage;
 
-TPageDisplay::TPageDisplay(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabDisplay", "Obrazovka", "Nastavenie spôsobu zobrazovania...") {
+TPageDisplay::TPageDisplay(PageShared& with)
+    : TSettingsPage(with, "TabDisplay", "Obrazovka", "Nastavenie spôsobu zobrazovania...") {
     auto* col = new QVBoxLayout(this);
     QLabel* lblDispMode = Label(this, "LblDispMode", "Režim vykresľovania vo fullscreen móde a násobkoch zväčšenia v okne:");
     lblDispMode->setWordWrap(true);
@@ -54,8 +53,8 @@ TPageDisplay::TPageDisplay(TFormSettings& dialog)
     col->addStretch(1);
 }
 
-void TPageDisplay::Load() {
-    const DisplayChoice d = LoadDisplay(ConfigSection("Screen"));
+void TPageDisplay::Load(const SettingsValue& v) {
+    const DisplayChoice d = ShownDisplay(v.machine.screen);
     cbDispMode->setCurrentIndex(d.displayMode);
     cbHalfpass->setCurrentIndex(d.halfPass);
     cbColor->setCurrentIndex(d.colorProfile);
@@ -90,11 +89,13 @@ void TPageDisplay::CbPalletteChange() {
     }
 }
 
-void TPageDisplay::Read(SettingsControls& c) const {
-    c.displayMode = cbDispMode->currentIndex();
-    c.halfPass = cbHalfpass->currentIndex();
-    c.colorProfile = cbColor->currentIndex();
-    c.palette = cbPallette->currentIndex();
-    for (int i = 0; i < 4; ++i) c.attr[i] = cbAttr[i]->currentIndex();
-    c.videoInterrupt = checkIntVideoCPU->isChecked();
+void TPageDisplay::Read(SettingsValue& v) const {
+    DisplayChoice d;
+    d.displayMode = cbDispMode->currentIndex();
+    d.halfPass = cbHalfpass->currentIndex();
+    d.colorProfile = cbColor->currentIndex();
+    d.palette = cbPallette->currentIndex();
+    for (int i = 0; i < 4; ++i) d.userColors[i] = cbAttr[i]->currentIndex();
+    d.videoInterrupt = checkIntVideoCPU->isChecked();
+    ReadDisplay(d, v.machine.screen);
 }

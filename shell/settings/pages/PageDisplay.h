@@ -9,9 +9,9 @@ class QLabel;
 class TPageDisplay : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageDisplay(TFormSettings& dialog);
-    void Load() override;
-    void Read(SettingsControls& c) const override;
+    explicit TPageDisplay(PageShared& shared);
+    void Load(const SettingsValue& v) override;
+    void Read(SettingsValue& v) const override;
 
 private:
     void CbDispModeChange();

@@ -9,17 +9,16 @@
 
 #include <algorithm>
 
-#include "common/Config.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "ui/LangWindows.h"
-#include "shell/settings/FormSettings.h"
+#include "shell/settings/pages/PageShared.h"
 #include "shell/settings/logic/Pages.h"
 
 using namespace setpage;
 
-TPageGeneral::TPageGeneral(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabGeneral", "Všeobecné", "Všeobecné nastavenia") {
+TPageGeneral::TPageGeneral(PageShared& with)
+    : TSettingsPage(with, "TabGeneral", "Všeobecné", "Všeobecné nastavenia") {
     auto* col = new QVBoxLayout(this);
     QGroupBox* gbLang = Group(this, "GbLang", "Jazyk");
     auto* lang = new QHBoxLayout(gbLang);
@@ -59,14 +58,9 @@ TPageGeneral::TPageGeneral(TFormSettings& dialog)
     col->addWidget(checkShowPlaceBar);
     col->addWidget(checkInfoFS);
     col->addStretch(1);
-    bindings = {
-        {checkHintDbg, &SettingsControls::hintInDebugger, "General", "show-hint-in-debugger", false},
-        {checkShowPlaceBar, &SettingsControls::showPlaceBar, "General", "show-place-bar-on-file-dialog", true},
-        {checkInfoFS, &SettingsControls::infoOnFullScreen, "General", "show-info-on-enter-full-screen", true},
-    };
 }
 
-void TPageGeneral::Load() {
+void TPageGeneral::Load(const SettingsValue& v) {
     cbeLang->clear();
     languageBases.clear();
     for (const std::string& folder : LanguageFolders())
@@ -85,31 +79,34 @@ void TPageGeneral::Load() {
     }
     std::vector<LanguageEntry> entries;
     for (const std::string& b : languageBases) entries.push_back({b, b});
-    cbeLang->setCurrentIndex(FindLanguage(entries, ReadAttrString(ConfigSection("General"), "language")));
+    cbeLang->setCurrentIndex(FindLanguage(entries, v.shell.language));
     cbeLang->setEnabled(cbeLang->count() > 0);
     lblLang->setEnabled(cbeLang->count() > 0);
 
-    std::unique_ptr<AssociationStore> store = dlg.AssociationStoreNow();
+    std::unique_ptr<AssociationStore> store = shared.AssociationStoreNow();
     ReadAssociations(*store, assoc);
     for (int i = 0; i < 4; ++i) checkRegtype[i]->setChecked(assoc.checked[i]);
-    LoadBindings(bindings);
+    checkHintDbg->setChecked(v.machine.general.showHintInDebugger);
+    checkShowPlaceBar->setChecked(v.shell.showPlaceBar);
+    checkInfoFS->setChecked(v.shell.infoOnFullScreen);
 }
 
-bool TPageGeneral::HasLanguages() const { return cbeLang->count() > 0; }
-
-void TPageGeneral::Read(SettingsControls& c) const { ReadBindings(bindings, c); }
+void TPageGeneral::Read(SettingsValue& v) const {
+    v.machine.general.showHintInDebugger = checkHintDbg->isChecked();
+    v.shell.showPlaceBar = checkShowPlaceBar->isChecked();
+    v.shell.infoOnFullScreen = checkInfoFS->isChecked();
+}
 
 void TPageGeneral::CbeLangChange(int index) {
     if (index < 0 || index >= static_cast<int>(languageBases.size())) return;
     // The real base name, so that "en.old" stays "en.old".
     const std::string name = languageBases[index];
     LoadLanguage(name);
-    dlg.ShowPageHeader();
-    WriteAttrString(ConfigSection("General"), "language", name);
+    emit LanguageChanged(name);
 }
 
 void TPageGeneral::BtnRegtypeUpdateClick() {
     for (int i = 0; i < 4; ++i) assoc.checked[i] = checkRegtype[i]->isChecked();
-    std::unique_ptr<AssociationStore> store = dlg.AssociationStoreNow();
+    std::unique_ptr<AssociationStore> store = shared.AssociationStoreNow();
     UpdateAssociations(*store, assoc, S(QCoreApplication::applicationFilePath()));
 }

@@ -14,10 +14,13 @@ class QLabel;
 class TPageGeneral : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageGeneral(TFormSettings& dialog);
-    void Load() override;
-    void Read(SettingsControls& c) const override;
-    bool HasLanguages() const;
+    explicit TPageGeneral(PageShared& shared);
+    void Load(const SettingsValue& v) override;
+    void Read(SettingsValue& v) const override;
+
+signals:
+    // Another language was loaded: it is stored at once.
+    void LanguageChanged(const std::string& name);
 
 private:
     void CbeLangChange(int index);
@@ -31,5 +34,4 @@ private:
     QCheckBox* checkHintDbg = nullptr;
     QCheckBox* checkShowPlaceBar = nullptr;
     QCheckBox* checkInfoFS = nullptr;
-    std::vector<setpage::BoolBinding> bindings;
 };

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "common/Config.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "common/RomRecogniser.h"
@@ -16,12 +15,9 @@
 #include "machine/core/ModelCapabilities.h"
 #include "machine/owner/MachineBuilder.h"
 #include "shell/romfolder/logic/RomFolderPlan.h"
-#include "shell/settings/FormSettings.h"
+#include "shell/settings/pages/PageShared.h"
 #include "shell/settings/logic/Media.h"
 #include "shell/settings/logic/RomPackages.h"
-#include "shell/settings/pages/PageRomPackages.h"
-#include "shell/settings/pages/PageSound.h"
-#include "shell/settings/pages/PageStorages2.h"
 #include "shell/settings/pages/PageWidgets.h"
 #include "ui/ControlPictures.h"
 
@@ -42,8 +38,8 @@ QString TPageModel::ModelCaption(int model) {
     return text.empty() ? U(kModelCaptions[model]) : Q(text);
 }
 
-TPageModel::TPageModel(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabModel", "Model počítača", "Nastavenie emulovaného modelu počítača...") {
+TPageModel::TPageModel(PageShared& with)
+    : TSettingsPage(with, "TabModel", "Model počítača", "Nastavenie emulovaného modelu počítača...") {
     auto* col = new QVBoxLayout(this);
     col->setSpacing(2);  // the model pictures need the height
     QGroupBox* gb = Group(this, "GbModel", "Model ");
@@ -133,14 +129,10 @@ int TPageModel::SelectedModel() const {
     return 7;
 }
 
-void TPageModel::Load() {
-    const std::string current = ReadAttrString(ConfigSection("Model"), "current");
-    int m = 7;
-    for (int i = 0; i < 8; ++i)
-        if (current == SelectedModelName(i)) {
-            m = i;
-            break;
-        }
+void TPageModel::Load(const SettingsValue& v) {
+    shown = v.machine.model;
+    packageNames = PackageNames(v.machine.romPackages);
+    const int m = IsModelIndex(shown.current) ? shown.current : kModelC2717;
     if (radioModel[m]->isChecked())
         RadioModelClick();
     else
@@ -150,65 +142,62 @@ void TPageModel::Load() {
 
 void TPageModel::RadioModelClick() {
     const int m = SelectedModel();
-    pugi::xml_node me = FindChildElement(ConfigSection("Model"), SelectedModelName(m));
-    const std::string monitor = ReadElementText(FindChildElement(me, "RomFile"));
-    SetKeptPath(editMon, StoredFileUse(monitor).kept ? monitor : ShownIfExists(monitor), StoredFileUse(monitor));
+    shared.model = m;
+    const ModelElementSettings& me = shown.models[size_t(m)];
+    const std::string& monitor = me.romFile;
+    const FileUse use = StoredFileUse(monitor);
+    SetKeptPath(editMon, use.kept ? monitor : ShownIfExists(monitor), use);
+    editMon->stored = monitor;
     ShowMonitorName();
     const ModelCapabilities& has = Capabilities(m);
     checkM3Comp->setVisible(has.compatibilityMode);
     checkM3Comp->setEnabled(has.compatibilityMode);
-    checkM3Comp->setChecked(ReadAttrBool(me, "compatibility-mode", false));
+    checkM3Comp->setChecked(me.compatibilityMode);
     check256k->setVisible(has.ram256k);
     check256k->setEnabled(has.ram256k);
-    check256k->setChecked(ReadAttrBool(me, "ram256k", false));
+    check256k->setChecked(me.ram256k);
     if (!has.romModule) {
         cbPkg->setCurrentIndex(-1);
         checkInsertRm->setChecked(false);
         checkInsertRm->setEnabled(false);
         lblPkg->setEnabled(false);
         cbPkg->setEnabled(false);
-        if (!has.soundInterface) dlg.SoundPage()->ClearSoundInterface();
+        if (!has.soundInterface) emit SoundInterfaceGone();
     } else {
-        if (!has.soundInterface) dlg.SoundPage()->ClearSoundInterface();
+        if (!has.soundInterface) emit SoundInterfaceGone();
         checkInsertRm->setEnabled(true);
-        pugi::xml_node rm = FindChildElement(me, "RomModule");
-        checkInsertRm->setChecked(ReadAttrBool(rm, "inserted", false));
+        checkInsertRm->setChecked(me.romModuleInserted);
         CheckInsertRmClick();
-        const std::string name = ReadAttrString(rm, "name");
-        if (cbPkg->count() == 0) {
-            FillPackageCombo(cbPkg, name);
-        } else {
-            std::vector<std::string> names;
-            for (int i = 0; i < cbPkg->count(); ++i) names.push_back(S(cbPkg->itemText(i)));
-            cbPkg->setCurrentIndex(FindPackage(names, name));
-        }
+        if (cbPkg->count() == 0)
+            FillPackageCombo(cbPkg, packageNames, me.romModuleName);
+        else
+            cbPkg->setCurrentIndex(FindPackage(packageNames, me.romModuleName));
     }
     // The packages page shows the same package.
-    dlg.RomPackagesPage()->Follow(cbPkg->currentIndex(), cbPkg->count());
+    emit PackageShown(cbPkg->currentIndex(), cbPkg->count());
 }
 
 void TPageModel::CheckInsertRmClick() {
     const bool on = checkInsertRm->isChecked();
     lblPkg->setEnabled(on && checkInsertRm->isEnabled());
     cbPkg->setEnabled(on && checkInsertRm->isEnabled());
-    if (on) dlg.Storages2Page()->UncheckRaom();
+    if (on) emit RomModuleChecked();
 }
 
 void TPageModel::CbPkgSelect() {
-    dlg.RomPackagesPage()->Follow(cbPkg->currentIndex(), -1);
-    dlg.Flags().romModulePackage = true;
+    emit PackageShown(cbPkg->currentIndex(), -1);
+    shared.flags.romModulePackage = true;
 }
 
-void TPageModel::RefreshPackages() {
+void TPageModel::RefreshPackages(const std::vector<std::string>& names) {
+    packageNames = names;
     cbPkg->clear();
-    const bool flag = dlg.Flags().romModulePackage;
     RadioModelClick();
-    dlg.Flags().romModulePackage = flag;
 }
 
 void TPageModel::SbMonOpenClick() {
     std::string path = S(editMon->text());
-    if (!dlg.ChooseFile(false, "text.OpenMonitor.Title", "text.OpenMonitor.Filter", "rom", path)) return;
+    if (!shared.ChooseFile(false, "text.OpenMonitor.Title", "text.OpenMonitor.Filter", "rom", path)) return;
     SetPath(editMon, MakeRelativePath(path), true);
     ShowMonitorName();
 }
@@ -226,7 +215,7 @@ void TPageModel::ShowMonitorName() {
     }
     const RomNameTexts names = LoadRomNameTexts(kSection);
     KnownRom rom;
-    if (RecogniseRomFile(path, dlg.KnownRoms(), rom) != RomFileVerdict::Known) {
+    if (RecogniseRomFile(path, shared.KnownRoms(), rom) != RomFileVerdict::Known) {
         lblMonName->setText(Q(names.unknown));
         return;
     }
@@ -235,14 +224,24 @@ void TPageModel::ShowMonitorName() {
     lblMonName->setText(Q(RomDisplayName(rom, caption, names)));
 }
 
-void TPageModel::Read(SettingsControls& c) const {
-    c.model = SelectedModel();
-    c.monitor = ReadPath(editMon);
-    c.m3Compatibility = checkM3Comp->isChecked();
-    c.ram256k = check256k->isChecked();
-    c.insertRomModule = checkInsertRm->isChecked();
-    c.romModulePackage = cbPkg->currentIndex() >= 0 ? S(cbPkg->currentText()) : std::string();
+void TPageModel::Read(SettingsValue& v) const {
+    ModelSettings& model = v.machine.model;
+    const int m = SelectedModel();
+    model.current = m;
+    ModelElementSettings& me = model.models[size_t(m)];
+    me.romFile = WrittenPath(editMon);
+    model.models[kModel3].compatibilityMode = checkM3Comp->isChecked();
+    const ModelCapabilities& has = Capabilities(m);
+    if (has.ram256k) me.ram256k = check256k->isChecked();
+    if (has.romModule) {
+        const std::string package = cbPkg->currentIndex() >= 0 ? S(cbPkg->currentText()) : std::string();
+        if (PlaceModule(me.romModuleInserted, me.romModuleName, checkInsertRm->isChecked(), package,
+                        shared.flags.romModulePackage))
+            v.forced.romModule = true;
+    }
 }
+
+void TPageModel::KeepWritten(const SettingsValue& v) { shown = v.machine.model; }
 
 void TPageModel::UncheckInsertRm() {
     if (!checkInsertRm->isChecked()) return;

@@ -2,6 +2,9 @@
 // Model: the emulated computer, its monitor ROM and the ROM module.
 #include "shell/settings/pages/SettingsPage.h"
 
+#include <string>
+#include <vector>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -12,9 +15,10 @@ namespace setpage { class PathLineEdit; }
 class TPageModel : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageModel(TFormSettings& dialog);
-    void Load() override;
-    void Read(SettingsControls& c) const override;
+    explicit TPageModel(PageShared& shared);
+    void Load(const SettingsValue& v) override;
+    void Read(SettingsValue& v) const override;
+    void KeepWritten(const SettingsValue& v) override;
 
     // The model's name as its radio button shows it: the language file's
     // caption, else the built-in one; empty outside 0-7.
@@ -24,13 +28,21 @@ public:
     // Loads the chosen model's values into the page.
     void RadioModelClick();
     // The package list changed on the packages page.
-    void RefreshPackages();
+    void RefreshPackages(const std::vector<std::string>& names);
     QCheckBox* InsertRm() const { return checkInsertRm; }
     void UncheckInsertRm();
     QComboBox* Package() const { return cbPkg; }
     // Room for the model with the most controls, whichever is chosen, so
     // that the dialog sized on opening holds the page for every model.
     QSize minimumSizeHint() const override;
+
+signals:
+    // Models without a sound interface.
+    void SoundInterfaceGone();
+    // The package the page shows (index in a list of count; -1 keeps the list).
+    void PackageShown(int index, int count);
+    // The ROM module box was checked: the RAOM module comes out.
+    void RomModuleChecked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,6 +54,8 @@ private:
     // Names the dump the monitor edit shows, from the table of known dumps.
     void ShowMonitorName();
 
+    ModelSettings shown;  // the models' values the page loaded
+    std::vector<std::string> packageNames;
     QRadioButton* radioModel[8] = {};
     QLabel* imgModel[8] = {};
     QCheckBox* checkM3Comp = nullptr;

@@ -4,16 +4,15 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "common/Config.h"
 #include "common/Lang.h"
 #include "machine/owner/MachineSettings.h"
 #include "platform/ParPort.h"
-#include "shell/settings/FormSettings.h"
+#include "shell/settings/pages/PageShared.h"
 
 using namespace setpage;
 
-TPagePrinter::TPagePrinter(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabPrinter", "Tlačiarne a plotre", "Nastavenie tlačiarní a plotrov") {
+TPagePrinter::TPagePrinter(PageShared& with)
+    : TSettingsPage(with, "TabPrinter", "Tlačiarne a plotre", "Nastavenie tlačiarní a plotrov") {
     QWidget* page = this;
     auto* col = new QVBoxLayout(page);
     auto* kinds = new QButtonGroup(page);
@@ -22,6 +21,10 @@ TPagePrinter::TPagePrinter(TFormSettings& dialog)
     rbPrtXY41xx = Radio(page, "RbPrtXY41xx", "Grafická jednotka  XY 41xx");
     cbPrtCentronics = Radio(page, "CbPrtCentronics", "Tlačiareň s rozhraním CENTRONICS");
     rbPrtNone->setChecked(true);
+    shared.AddSwitchOff("RbPrtNone", [this] {
+        touched = true;
+        rbPrtNone->setChecked(true);
+    });
     rbPrtXY41xx->setEnabled(false);
     cbPrtCentronics->setEnabled(false);
     for (QRadioButton* r : {rbPrtNone, rbPrtBt100, rbPrtXY41xx, cbPrtCentronics}) {
@@ -65,14 +68,13 @@ TPagePrinter::TPagePrinter(TFormSettings& dialog)
     col->addWidget(gb);
     col->addStretch(1);
 }
-void TPagePrinter::Load() {
-    pugi::xml_node p = ConfigSection("Printer");
-    // Any other type shows no printer, so that a cancelled choice is not
-    // written by the next OK.
-    QRadioButton* chosen = AttrEquals(p, "type", "bt100")        ? rbPrtBt100
-                           : AttrEquals(p, "type", "xy41xx")     ? rbPrtXY41xx
-                           : AttrEquals(p, "type", "centronics") ? cbPrtCentronics
-                                                                 : rbPrtNone;
+void TPagePrinter::Load(const SettingsValue& v) {
+    const PrinterSettings& p = v.machine.printer;
+    lptPort = p;
+    QRadioButton* chosen = p.type == PrinterType::Bt100        ? rbPrtBt100
+                           : p.type == PrinterType::Xy41xx     ? rbPrtXY41xx
+                           : p.type == PrinterType::Centronics ? cbPrtCentronics
+                                                               : rbPrtNone;
     if (chosen->isChecked()) {
         if (chosen == rbPrtBt100) RbPrtBt100Click();
         else if (chosen == rbPrtXY41xx) RbPrtXY41xxClick();
@@ -84,19 +86,19 @@ void TPagePrinter::Load() {
     checkOnLpt->setEnabled(rbPrtBt100->isChecked() || rbPrtXY41xx->isChecked());
     // As stored: the program start probed the port (and took on-lpt back when it was not there).
     lptProbing = true;
-    checkOnLpt->setChecked(ReadAttrBool(p, "on-lpt", false));
+    checkOnLpt->setChecked(p.onLpt);
     lptProbing = false;
-    const std::string port = ReadAttrString(p, "port");
-    prtConnectorTag = port == "ims2" ? 2 : port == "gpio1" ? 1 : 0;
+    const ShellSettings& c = v.shell;
+    prtConnectorTag = c.centronicsPort;
     cbPrtConnector->setCurrentIndex(prtConnectorTag);
-    checkInvData->setChecked(ReadAttrBool(p, "neg-data", false));
-    const std::string mode = ReadAttrString(p, "mode");
-    (mode == "normal" ? rbNorm : mode == "file" ? rbToFile : rbDirectLpt)->setChecked(true);
-    checkOnlyText->setChecked(ReadAttrBool(p, "only-text", false));
+    checkInvData->setChecked(c.negData);
+    (c.mode == CentronicsMode::Normal ? rbNorm : c.mode == CentronicsMode::ToFile ? rbToFile : rbDirectLpt)
+        ->setChecked(true);
+    checkOnlyText->setChecked(c.onlyText);
 }
 
 void TPagePrinter::RbPrtNoneClick() {
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     if (connectors.Occupant(kK3) == Device::Bt100 || connectors.Occupant(kK3) == Device::Printer) connectors.Free(kK3);
     if (connectors.Occupant(kK4) == Device::Xy41xx || connectors.Occupant(kK4) == Device::Printer) connectors.Free(kK4);
     if (connectors.Occupant(kK5) == Device::Printer) connectors.Free(kK5);
@@ -104,12 +106,12 @@ void TPagePrinter::RbPrtNoneClick() {
 }
 
 void TPagePrinter::RbPrtBt100Click() {
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     if (connectors.Occupant(kK3) == Device::Bt100) {
         CbPrtCentronicsClick();
         return;
     }
-    if (connectors.Occupant(kK3) == Device::Printer || dlg.CheckConnector(kK3)) {
+    if (connectors.Occupant(kK3) == Device::Printer || shared.CheckConnector(kK3)) {
         if (connectors.Occupant(kK4) == Device::Xy41xx || connectors.Occupant(kK4) == Device::Printer)
             connectors.Free(kK4);
         if (connectors.Occupant(kK5) == Device::Printer) connectors.Free(kK5);
@@ -126,12 +128,12 @@ void TPagePrinter::RbPrtBt100Click() {
 }
 
 void TPagePrinter::RbPrtXY41xxClick() {
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     if (connectors.Occupant(kK4) == Device::Xy41xx) {
         CbPrtCentronicsClick();
         return;
     }
-    if (connectors.Occupant(kK4) == Device::Printer || dlg.CheckConnector(kK4)) {
+    if (connectors.Occupant(kK4) == Device::Printer || shared.CheckConnector(kK4)) {
         if (connectors.Occupant(kK3) == Device::Bt100 || connectors.Occupant(kK3) == Device::Printer)
             connectors.Free(kK3);
         if (connectors.Occupant(kK5) == Device::Printer) connectors.Free(kK5);
@@ -148,7 +150,7 @@ void TPagePrinter::RbPrtXY41xxClick() {
 }
 
 void TPagePrinter::CbPrtCentronicsClick() {
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     if (cbPrtCentronics->isChecked()) {
         const int c = cbPrtConnector->currentIndex();
         const int held = connectors.Occupant(c);
@@ -156,7 +158,7 @@ void TPagePrinter::CbPrtCentronicsClick() {
             if (connectors.Occupant(kK3) == Device::Bt100) connectors.Free(kK3);
             if (connectors.Occupant(kK4) == Device::Xy41xx) connectors.Free(kK4);
             connectors.Set(c, Device::Printer);
-        } else if (held != Device::Printer && !dlg.CheckConnector(c)) {
+        } else if (held != Device::Printer && !shared.CheckConnector(c)) {
             rbPrtNone->setChecked(true);
         }
     }
@@ -166,9 +168,9 @@ void TPagePrinter::CbPrtCentronicsClick() {
 }
 
 void TPagePrinter::CbPrtConnectorChange(int index) {
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     if (index == prtConnectorTag) return;
-    if (dlg.CheckConnector(index)) {
+    if (shared.CheckConnector(index)) {
         connectors.Set(index, Device::Printer);
         prtConnectorTag = index;
     } else {
@@ -179,24 +181,26 @@ void TPagePrinter::CbPrtConnectorChange(int index) {
 void TPagePrinter::CheckOnLptClick() {
     // Every change probes, unticking too: a missing port is reported either way.
     if (lptProbing) return;
-    if (dlg.ParallelPortHeld()) return;  // the running machine holds it
-    const PrinterSettings port = ReadMachineSettings(ConfigRoot).printer;
+    if (shared.ParallelPortHeld()) return;  // the running machine holds it
+    const PrinterSettings& port = lptPort;
     const int handle = LptOpen(port.lptNumber);
     if (handle >= 0) {
         LptClose(handle);
         return;
     }
     lptProbing = true;
-    dlg.Prompter().Warning(&dlg, Text("err.CheckOnLpt.Title"),
+    shared.Prompter().Warning(shared.Window(), Text("err.CheckOnLpt.Title"),
                            Q(LangTextArg(kSection, "err.CheckOnLpt.Message", std::to_string(int(port.lptBase)))));
     checkOnLpt->setChecked(false);
-    WriteAttrBool(ConfigSection("Printer"), "on-lpt", 0);
     lptProbing = false;
+    emit PortMissing();
 }
 
-void TPagePrinter::Read(SettingsControls& c) const {
-    c.printerBt100 = rbPrtBt100->isChecked();
-    c.printerXy41xx = rbPrtXY41xx->isChecked();
-    c.printerCentronics = cbPrtCentronics->isChecked();
-    c.onLpt = checkOnLpt->isChecked();
+void TPagePrinter::Read(SettingsValue& v) const {
+    PrinterSettings& p = v.machine.printer;
+    p.type = rbPrtBt100->isChecked()        ? PrinterType::Bt100
+             : rbPrtXY41xx->isChecked()     ? PrinterType::Xy41xx
+             : cbPrtCentronics->isChecked() ? PrinterType::Centronics
+                                            : PrinterType::None;
+    p.onLpt = checkOnLpt->isChecked();
 }

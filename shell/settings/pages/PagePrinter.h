@@ -3,14 +3,18 @@
 #include "shell/settings/pages/PageWidgets.h"
 #include "shell/settings/pages/SettingsPage.h"
 
+#include "machine/owner/MachineSettings.h"
+
 class TPagePrinter : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPagePrinter(TFormSettings& dialog);
-    void Load() override;
-    void Read(SettingsControls& c) const override;
-    // A device that takes the printer's connector sets "no printer".
-    void SwitchOff() { rbPrtNone->setChecked(true); }
+    explicit TPagePrinter(PageShared& shared);
+    void Load(const SettingsValue& v) override;
+    void Read(SettingsValue& v) const override;
+
+signals:
+    // The LPT port did not open: on-lpt is stored off at once.
+    void PortMissing();
 
 private:
     void RbPrtNoneClick();
@@ -22,6 +26,7 @@ private:
 
     bool lptProbing = false;  // the on-lpt box is set by a probe or by loading: no probe then
     int prtConnectorTag = 0;
+    PrinterSettings lptPort;  // the port's number and base in the value loaded
     QRadioButton* rbPrtNone = nullptr;
     QRadioButton* rbPrtBt100 = nullptr;
     QRadioButton* rbPrtXY41xx = nullptr;

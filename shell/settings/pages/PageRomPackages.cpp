@@ -10,16 +10,14 @@
 #include "common/Config.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
-#include "shell/settings/FormSettings.h"
-#include "shell/settings/pages/PageModel.h"
-#include "shell/settings/pages/PageStorages2.h"
+#include "shell/settings/pages/PageShared.h"
 #include "shell/settings/pages/PageWidgets.h"
 #include "ui/ListColumns.h"
 
 using namespace setpage;
 
-TPageRomPackages::TPageRomPackages(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabRomPackages", "ROM moduly", "Nastavenie ROM modulu...") {
+TPageRomPackages::TPageRomPackages(PageShared& with)
+    : TSettingsPage(with, "TabRomPackages", "ROM moduly", "Nastavenie ROM modulu...") {
     auto* col = new QVBoxLayout(this);
     QGroupBox* gb = Group(this, "GbRomPackages", "ROM balíčky");
     auto* g = new QVBoxLayout(gb);
@@ -102,15 +100,15 @@ void TPageRomPackages::FitColumns() {
 }
 
 void TPageRomPackages::Fill(const std::string& wanted) {
-    const bool was = loading;
     loading = true;
     romFiles.clear();
-    packageTable = ListPackages(ConfigSection("RomPackages"));
-    FillPackageCombo(cbRomPackage, wanted);
-    loading = was;
+    names = PackageNames(packages);
+    FillPackageCombo(cbRomPackage, names, wanted);
+    loading = false;
 }
 
-void TPageRomPackages::Load() {
+void TPageRomPackages::Load(const SettingsValue& v) {
+    packages = v.machine.romPackages;
     romPackageEdited = false;
     Fill("");
     CbRomPackageSelect();
@@ -127,7 +125,7 @@ void TPageRomPackages::Follow(int index, int count) {
 void TPageRomPackages::CbRomPackageSelect() {
     romFiles.clear();
     const int at = cbRomPackage->currentIndex();
-    if (at >= 0) romFiles = BuildRomFileList(PackageAt(ConfigSection("RomPackages"), packageTable, at));
+    if (at >= 0 && size_t(at) < packages.packages.size()) romFiles = packages.packages[size_t(at)].files;
     FillRomFileListView();
     romPackageEdited = false;
     sbRomPackageSave->setEnabled(false);
@@ -135,21 +133,16 @@ void TPageRomPackages::CbRomPackageSelect() {
 }
 
 void TPageRomPackages::CbRomPackageChange() {
-    const PackageButtons b = PackageButtonsFor(S(cbRomPackage->currentText()), packageTable.names, romPackageEdited,
+    const PackageButtons b = PackageButtonsFor(S(cbRomPackage->currentText()), names, romPackageEdited,
                                                static_cast<size_t>(lvRomFileList->topLevelItemCount()));
     sbRomPackageSave->setEnabled(b.save);
     sbRomPackageDel->setEnabled(b.del);
 }
 
-void TPageRomPackages::RefreshOtherPages() {
-    dlg.ModelPage()->RefreshPackages();
-    dlg.Storages2Page()->RefreshPackages();
-}
-
 void TPageRomPackages::SbRomPackageSaveClick() {
     const std::string name = SavePackage(ConfigSection("RomPackages"), S(cbRomPackage->currentText()), romFiles);
     if (name.empty()) return;
-    RefreshOtherPages();
+    ReadPackagesBack();
     Fill(name);
     CbRomPackageSelect();
 }
@@ -159,22 +152,28 @@ void TPageRomPackages::SbRomPackageDelClick() {
         case DeleteResult::Blank:
         case DeleteResult::NotFound: sbRomPackageDel->setEnabled(false); return;
         case DeleteResult::InUse:
-            dlg.Prompter().Warning(&dlg, Text("err.DeletePackage.Title"), Text("err.DeletePackage.Message"));
+            shared.Prompter().Warning(shared.Window(), Text("err.DeletePackage.Title"), Text("err.DeletePackage.Message"));
             return;
         case DeleteResult::Deleted: break;
     }
+    packages = ReadMachineSettings(ConfigRoot).romPackages;
     Fill("");
-    RefreshOtherPages();
+    emit PackagesChanged(names);
     CbRomPackageSelect();
+}
+
+void TPageRomPackages::ReadPackagesBack() {
+    packages = ReadMachineSettings(ConfigRoot).romPackages;
+    emit PackagesChanged(PackageNames(packages));
 }
 
 void TPageRomPackages::SbRomFileAddClick() {
     std::string path;
-    if (!dlg.ChooseFile(false, "text.AddRomFile.Title", "text.AddRomFile.Filter", "rmm", path)) return;
+    if (!shared.ChooseFile(false, "text.AddRomFile.Title", "text.AddRomFile.Filter", "rmm", path)) return;
     int32_t status = 1;
     const int32_t size = CheckRomFile(path, status);
     if (status != 0) {
-        dlg.Prompter().Warning(&dlg, Text("err.AddRomFile.Title"),
+        shared.Prompter().Warning(shared.Window(), Text("err.AddRomFile.Title"),
                                Q(LangTextArg(kSection, "err.AddRomFile.Message", path)));
         return;
     }

@@ -3,6 +3,9 @@
 #include "shell/settings/logic/RomPackages.h"
 #include "shell/settings/pages/SettingsPage.h"
 
+#include <string>
+#include <vector>
+
 class QComboBox;
 class QToolButton;
 class QTreeWidget;
@@ -10,11 +13,15 @@ class QTreeWidget;
 class TPageRomPackages : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageRomPackages(TFormSettings& dialog);
-    void Load() override;
+    explicit TPageRomPackages(PageShared& shared);
+    void Load(const SettingsValue& v) override;
     // Shows the package at index of the model page's list (count: that list's
     // length, the list is built again when it differs; -1 keeps it).
     void Follow(int index, int count);
+
+signals:
+    // A package was saved or deleted: the names of the packages now.
+    void PackagesChanged(const std::vector<std::string>& names);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -29,11 +36,13 @@ private:
     void SbRomFileAddClick();
     void SbRomFileDelClick();
     void FillRomFileListView();
-    void RefreshOtherPages();
+    // The packages as the document keeps them after a save.
+    void ReadPackagesBack();
 
     bool loading = false;
     bool romPackageEdited = false;
-    PackageList packageTable;  // of CbRomPackage
+    RomPackagesSettings packages;    // of CbRomPackage
+    std::vector<std::string> names;  // their names
     RomFileList romFiles;      // of the shown package
     QComboBox* cbRomPackage = nullptr;
     QToolButton* sbRomPackageSave = nullptr;

@@ -5,7 +5,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "common/Config.h"
 #include "machine/sound/SoundDevices.h"
 #include "shell/settings/logic/Pages.h"
 #include "shell/settings/pages/PageWidgets.h"
@@ -20,8 +19,8 @@ bool SoundHostApiPresent(int type) {
 }
 }  // namespace
 
-TPageSound::TPageSound(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabSound", "Zvuk", "Nastavenie zvukového výstupu emulátora...") {
+TPageSound::TPageSound(PageShared& with)
+    : TSettingsPage(with, "TabSound", "Zvuk", "Nastavenie zvukového výstupu emulátora...") {
     auto* col = new QVBoxLayout(this);
     QGroupBox* gbOut = Group(this, "GbOutType", "Typ výstupu ");
     auto* out = new QHBoxLayout(gbOut);
@@ -73,10 +72,10 @@ TPageSound::TPageSound(TFormSettings& dialog)
     col->addStretch(1);
 }
 
-void TPageSound::Load() {
-    pugi::xml_node s = ConfigSection("Sound");
-    const bool ds = AttrEquals(s, "out-type", "dsound"), wo = AttrEquals(s, "out-type", "waveout");
-    deviceTag = ReadAttrInt(s, "device-index", -1);
+void TPageSound::Load(const SettingsValue& v) {
+    const SoundSettings& s = v.machine.sound;
+    const bool ds = s.directSound, wo = !s.directSound;
+    deviceTag = s.deviceIndex;
     loading = true;
     radioWO->setAutoExclusive(false);
     radioDS->setAutoExclusive(false);
@@ -98,13 +97,11 @@ void TPageSound::Load() {
         lblNoAudioDevice->hide();
         radioDS->setEnabled(ds);
     }
-    // A volume out of range shows 90, which OK writes.
-    trackSpeaker->setValue(LoadVolume(s, "volume-speaker", 90));
-    trackTape->setValue(LoadVolume(s, "volume-tape", 50));
-    trackMusicIF->setValue(LoadVolume(s, "volume-sound-if", 90));
-    const std::string sif = ReadAttrString(s, "sound-if");
-    cbMusicIF->setCurrentIndex(sif == "musica" ? 1 : sif == "mif85" ? 2 : 0);
-    checkMute->setChecked(ReadAttrBool(s, "mute", false));
+    trackSpeaker->setValue(s.volumeSpeaker.value_or(90));
+    trackTape->setValue(s.volumeTape.value_or(50));
+    trackMusicIF->setValue(s.volumeSoundIf.value_or(90));
+    cbMusicIF->setCurrentIndex(int(s.soundIf));
+    checkMute->setChecked(s.mute);
     CheckMuteClick();
 }
 
@@ -152,12 +149,14 @@ void TPageSound::ClearSoundInterface() {
     cbMusicIF->setCurrentIndex(0);
 }
 
-void TPageSound::Read(SettingsControls& c) const {
-    c.directSound = radioDS->isChecked();
-    if (cbAudioDevice->currentIndex() >= 0) c.deviceNumber = cbAudioDevice->currentData().toInt();
-    c.volumeSpeaker = trackSpeaker->value();
-    c.volumeTape = trackTape->value();
-    c.volumeSoundIf = trackMusicIF->value();
-    c.mute = checkMute->isChecked();
-    c.soundIf = cbMusicIF->currentIndex() < 0 ? 0 : cbMusicIF->currentIndex();
+void TPageSound::Read(SettingsValue& v) const {
+    SoundSettings& s = v.machine.sound;
+    s.directSound = radioDS->isChecked();
+    // With no device listed the stored one stays.
+    if (cbAudioDevice->currentIndex() >= 0) s.deviceIndex = cbAudioDevice->currentData().toInt();
+    s.volumeSpeaker = trackSpeaker->value();
+    s.volumeTape = trackTape->value();
+    s.volumeSoundIf = trackMusicIF->value();
+    s.mute = checkMute->isChecked();
+    s.soundIf = SoundInterface(cbMusicIF->currentIndex() < 0 ? 0 : cbMusicIF->currentIndex());
 }

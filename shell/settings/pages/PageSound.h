@@ -11,9 +11,9 @@ class QSlider;
 class TPageSound : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageSound(TFormSettings& dialog);
-    void Load() override;
-    void Read(SettingsControls& c) const override;
+    explicit TPageSound(PageShared& shared);
+    void Load(const SettingsValue& v) override;
+    void Read(SettingsValue& v) const override;
 
     void SetMute(bool mute);
     bool Muted() const;

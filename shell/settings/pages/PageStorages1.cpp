@@ -7,29 +7,25 @@
 
 #include <array>
 
-#include "common/Config.h"
 #include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
-#include "shell/settings/FormSettings.h"
+#include "shell/settings/pages/PageShared.h"
 #include "shell/settings/logic/Media.h"
 #include "machine/core/ModelCapabilities.h"
-#include "shell/settings/pages/PageModel.h"
 
 using namespace setpage;
 
-namespace {
-const char* const kDrives[4] = {"DriveA", "DriveB", "DriveC", "DriveD"};
-}
 
-TPageStorages1::TPageStorages1(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabStorages1", "Záznamové zariadenia",
+TPageStorages1::TPageStorages1(PageShared& with)
+    : TSettingsPage(with, "TabStorages1", "Záznamové zariadenia",
                     "Nastavenie kazetopaskových a disketových jednotiek...") {
     auto* col = new QVBoxLayout(this);
     gb32 = Named(new QGroupBox(this), "Gb32");
     auto* grid = new QGridLayout(gb32);
     check32Enable = Check(gb32, "Check32Enable", "Disketová jednotka PMD 32");
     connect(check32Enable, &QCheckBox::toggled, this, [this] { Check32EnableClick(); });
+    shared.AddSwitchOff("Check32Enable", [this] { SwitchOff(check32Enable); });
     grid->addWidget(check32Enable, 0, 0, 1, 6);
     static const char* const lbls[4] = {"Lbl32A", "Lbl32B", "Lbl32C", "Lbl32D"};
     static const char* const lblTexts[4] = {"A:", "B:", "C:", "D:"};
@@ -82,6 +78,7 @@ TPageStorages1::TPageStorages1(TFormSettings& dialog)
     check30Enable = Check(gb30, "Check30Enable", "Disketová jednotka PMD 30 alebo MFD 85");
     check30Enable->setEnabled(false);
     connect(check30Enable, &QCheckBox::toggled, this, [this] { Check30EnableClick(); });
+    shared.AddSwitchOff("Check30Enable", [this] { SwitchOff(check30Enable); });
     g30->addWidget(check30Enable, 0, 0, 1, 6);
     QLabel* lbl30 = Label(gb30, "Lbl30", "Obraz:");
     edit30 = PathLine(gb30, "Edit30");
@@ -90,9 +87,9 @@ TPageStorages1::TPageStorages1(TFormSettings& dialog)
     QToolButton* n30 = SpeedButton(gb30, "Sb30New", "Vytvoriť nový obraz...", ControlPictures::Command::NewImage);
     QToolButton* e30 = SpeedButton(gb30, "Sb30Eject", "Vysunúť...", ControlPictures::Command::Eject);
     connect(o30, &QToolButton::clicked, this,
-            [this] { dlg.SimpleOpen(edit30, check30Wp, "text.OpenP30.Title", "text.OpenP30.Filter", "P30"); });
+            [this] { shared.SimpleOpen(edit30, check30Wp, "text.OpenP30.Title", "text.OpenP30.Filter", "P30"); });
     connect(n30, &QToolButton::clicked, this,
-            [this] { dlg.SimpleNew(edit30, check30Wp, "text.CreateP30.Title", "text.CreateP30.Filter", "P30"); });
+            [this] { shared.SimpleNew(edit30, check30Wp, "text.CreateP30.Title", "text.CreateP30.Filter", "P30"); });
     connect(e30, &QToolButton::clicked, this, [this] {
         SetPath(edit30, kNoFile, true);
         check30Wp->setChecked(true);
@@ -118,25 +115,21 @@ TPageStorages1::TPageStorages1(TFormSettings& dialog)
     col->addStretch(1);
 }
 
-void TPageStorages1::Load() {
-    pugi::xml_node st = ConfigSection("Storages");
-    pugi::xml_node p30 = FindChildElement(st, "PMD-30");
-    const bool p30On = ReadAttrBool(p30, "connected", false);
-    if (check30Enable->isChecked() == p30On) Check30EnableClick();
-    check30Enable->setChecked(p30On);
-    check30Wp->setChecked(ReadAttrBool(p30, "write-protect", false));
-    SetPath(edit30, ShownIfExists(ReadElementText(p30)), false);
+void TPageStorages1::Load(const SettingsValue& v) {
+    const Pmd30Settings& p30 = v.machine.pmd30;
+    if (check30Enable->isChecked() == p30.connected) Check30EnableClick();
+    check30Enable->setChecked(p30.connected);
+    check30Wp->setChecked(p30.writeProtect);
+    LoadPath(edit30, p30.image, ShownIfExists(p30.image));
 
-    pugi::xml_node p32 = FindChildElement(st, "PMD-32");
-    const bool p32On = ReadAttrBool(p32, "connected", false);
-    check32SD->setChecked(ReadAttrBool(p32, "extra-commands", false));
-    if (check32Enable->isChecked() == p32On) Check32EnableClick();
-    check32Enable->setChecked(p32On);
+    const Pmd32Settings& p32 = v.machine.pmd32;
+    check32SD->setChecked(p32.extraCommands);
+    if (check32Enable->isChecked() == p32.connected) Check32EnableClick();
+    check32Enable->setChecked(p32.connected);
     std::array<std::string, 4> stored;
     for (int d = 0; d < 4; ++d) {
-        pugi::xml_node de = FindChildElement(p32, kDrives[d]);
-        stored[d] = ReadElementText(de);
-        check32Wp[d]->setChecked(ReadAttrBool(de, "write-protect", false));
+        stored[size_t(d)] = p32.drives[size_t(d)].image;
+        check32Wp[d]->setChecked(p32.drives[size_t(d)].writeProtect);
     }
     const DriveView view = ShownDrives(stored);
     // An image shown in an earlier drive is taken out of this one for good;
@@ -146,19 +139,20 @@ void TPageStorages1::Load() {
             SetKeptPath(edit32[d], view.shown[d], view.use[d]);
         else
             SetPath(edit32[d], view.shown[d], view.duplicate[d]);
+        edit32[d]->stored = stored[size_t(d)];
     }
     ShowKept32();
-    SetPath(editRootPath, ShownIfFolder(ReadElementText(FindChildElement(p32, "SD-Root"))), false);
+    LoadPath(editRootPath, p32.sdRoot, ShownIfFolder(p32.sdRoot));
     Check32SDClick();
 }
 
 void TPageStorages1::Check32EnableClick() {
     if (guard32) return;
     guard32 = true;
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     if (check32Enable->isChecked()) {
         if (connectors.Occupant(kK3) != Device::Pmd32) {
-            if (dlg.CheckConnector(kK3)) {
+            if (shared.CheckConnector(kK3)) {
                 connectors.Set(kK3, Device::Pmd32);
             } else {
                 check32Enable->setChecked(false);
@@ -185,20 +179,20 @@ void TPageStorages1::Check32SDClick() {
 
 void TPageStorages1::Sb32OpenClick(int drive) {
     if (drive < 0 || drive > 3) return;
-    const bool consul = Capabilities(dlg.ModelPage()->SelectedModel()).consulDiskImages;
+    const bool consul = Capabilities(shared.model).consulDiskImages;
     std::string path = S(edit32[drive]->text());
-    if (!dlg.ChooseFile(false, "text.OpenP32.Title", consul ? "text.OpenZBR.Filter" : "text.OpenP32.Filter",
+    if (!shared.ChooseFile(false, "text.OpenP32.Title", consul ? "text.OpenZBR.Filter" : "text.OpenP32.Filter",
                         consul ? "dcz" : "p32", path))
         return;
-    if (!::FileHasSize(path, Pmd32ImageSize(dlg.ModelPage()->SelectedModel(), path))) {
+    if (!::FileHasSize(path, Pmd32ImageSize(shared.model, path))) {
         Sb32EjectClick(drive);
-        dlg.Prompter().Warning(&dlg, Text("err.OpenP32.Title"), Q(LangTextArg(kSection, "err.OpenP32.Message", path)));
+        shared.Prompter().Warning(shared.Window(), Text("err.OpenP32.Title"), Q(LangTextArg(kSection, "err.OpenP32.Message", path)));
         return;
     }
     const std::string shown = MakeRelativePath(path);
     for (int d = 0; d < 4; ++d)
         if (d != drive && SameNoCase(S(edit32[d]->text()), shown)) {
-            dlg.Prompter().Warning(&dlg, Text("err.OpenP32Diff.Title"),
+            shared.Prompter().Warning(shared.Window(), Text("err.OpenP32Diff.Title"),
                                    Q(LangTextArg(kSection, "err.OpenP32Diff.Message", path)));
             return;
         }
@@ -210,13 +204,13 @@ void TPageStorages1::Sb32OpenClick(int drive) {
 void TPageStorages1::Sb32NewClick(int drive) {
     if (drive < 0 || drive > 3) return;
     std::string path = S(edit32[drive]->text());
-    if (!dlg.ChooseFile(true, "text.CreateP32.Title", "text.CreateP32.Filter", "p32", path)) return;
-    if (CreateMediumFile(path, Pmd32ImageSize(dlg.ModelPage()->SelectedModel(), path), 0xE5)) {
+    if (!shared.ChooseFile(true, "text.CreateP32.Title", "text.CreateP32.Filter", "p32", path)) return;
+    if (CreateMediumFile(path, Pmd32ImageSize(shared.model, path), 0xE5)) {
         SetPath(edit32[drive], MakeRelativePath(path), true);
         check32Wp[drive]->setChecked(false);
         ShowKept32();
     } else {
-        dlg.Prompter().ErrorKey(&dlg, kSection, "err.CreateMedium");
+        shared.Prompter().ErrorKey(shared.Window(), kSection, "err.CreateMedium");
         Sb32EjectClick(drive);
     }
 }
@@ -253,16 +247,16 @@ void TPageStorages1::ShowKept32() {
 void TPageStorages1::SbRootPathClick() {
     std::string folder = StoredPathAbsolute(S(editRootPath->text()));
     if (folder.empty() || !QFileInfo(Q(folder)).isDir()) folder = UserFilesDir();
-    if (dlg.ChooseFolder(LangText(kSection, "text.SelectFolderSD.Title"), folder))
+    if (shared.ChooseFolder(LangText(kSection, "text.SelectFolderSD.Title"), folder))
         SetPath(editRootPath, MakeRelativePath(folder), true);
 }
 
 void TPageStorages1::Check30EnableClick() {
     if (guard30) return;
     guard30 = true;
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     if (check30Enable->isChecked() && connectors.Occupant(kK5) != Device::Pmd30) {
-        if (dlg.CheckConnector(kK5)) {
+        if (shared.CheckConnector(kK5)) {
             connectors.Set(kK5, Device::Pmd30);
         } else {
             check30Enable->setChecked(false);
@@ -274,15 +268,17 @@ void TPageStorages1::Check30EnableClick() {
     guard30 = false;
 }
 
-void TPageStorages1::Read(SettingsControls& c) const {
-    c.pmd30Enabled = check30Enable->isChecked();
-    c.pmd30Protect = check30Wp->isChecked();
-    c.pmd30Image = ReadPath(edit30);
-    c.pmd32Enabled = check32Enable->isChecked();
-    c.pmd32Sd = check32SD->isChecked();
+void TPageStorages1::Read(SettingsValue& v) const {
+    Pmd30Settings& p30 = v.machine.pmd30;
+    p30.connected = check30Enable->isChecked();
+    p30.writeProtect = check30Wp->isChecked();
+    p30.image = WrittenPath(edit30);
+    Pmd32Settings& p32 = v.machine.pmd32;
+    p32.connected = check32Enable->isChecked();
+    p32.extraCommands = check32SD->isChecked();
     for (int d = 0; d < 4; ++d) {
-        c.pmd32Protect[d] = check32Wp[d]->isChecked();
-        c.pmd32Image[d] = ReadPath(edit32[d]);
+        p32.drives[size_t(d)].writeProtect = check32Wp[d]->isChecked();
+        p32.drives[size_t(d)].image = WrittenPath(edit32[d]);
     }
-    c.sdRoot = ReadPath(editRootPath);
+    p32.sdRoot = WrittenPath(editRootPath);
 }

@@ -6,9 +6,9 @@
 class TPageStorages1 : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageStorages1(TFormSettings& dialog);
-    void Load() override;
-    void Read(SettingsControls& c) const override;
+    explicit TPageStorages1(PageShared& shared);
+    void Load(const SettingsValue& v) override;
+    void Read(SettingsValue& v) const override;
 
 private:
     void Check32EnableClick();

@@ -3,18 +3,16 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "common/Config.h"
 #include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
-#include "shell/settings/FormSettings.h"
+#include "shell/settings/pages/PageShared.h"
 #include "shell/settings/logic/Media.h"
-#include "shell/settings/pages/PageModel.h"
 
 using namespace setpage;
 
-TPageStorages2::TPageStorages2(TFormSettings& dialog)
-    : TSettingsPage(dialog, "TabStorages2", "Záznamové zariadenia",
+TPageStorages2::TPageStorages2(PageShared& with)
+    : TSettingsPage(with, "TabStorages2", "Záznamové zariadenia",
                     "Nastavenie kazetopaskových a disketových jednotiek...") {
     auto* col = new QVBoxLayout(this);
     QGroupBox* gbRaom = Named(new QGroupBox(this), "GbRaom");
@@ -30,7 +28,7 @@ TPageStorages2::TPageStorages2(TFormSettings& dialog)
     QLabel* lblPkgR = Label(gbRaom, "LblRaomPkg", "ROM balíček:");
     cbRaomPkg = Named(new QComboBox(gbRaom), "CbRaomPkg");
     cbRaomPkg->setProperty("dynamicItems", true);
-    connect(cbRaomPkg, qOverload<int>(&QComboBox::activated), this, [this] { dlg.Flags().raom = true; });
+    connect(cbRaomPkg, qOverload<int>(&QComboBox::activated), this, [this] { shared.flags.raom = true; });
     QLabel* lblRaom = Label(gbRaom, "LblRaom", "Obraz RAM disku:");
     editRaom = PathLine(gbRaom, "EditRaom");
     QToolButton* o = SpeedButton(gbRaom, "SbRaomOpen", "Otvoriť...", ControlPictures::Command::Open);
@@ -58,6 +56,7 @@ TPageStorages2::TPageStorages2(TFormSettings& dialog)
     checkKzdEnable = Check(gbKzd, "CheckKzdEnable", "Kazetopáskový záznamník dát KZD-1");
     checkKzdEnable->setEnabled(false);
     connect(checkKzdEnable, &QCheckBox::toggled, this, [this] { CheckKzdEnableClick(); });
+    shared.AddSwitchOff("CheckKzdEnable", [this] { SwitchOff(checkKzdEnable); });
     k->addWidget(checkKzdEnable, 0, 0, 1, 6);
     QLabel* conn = Label(gbKzd, "LblKzdConn", "Konektor:");
     radioKzdK3 = Radio(gbKzd, "RadioKzdK3", "K3 - GPIO/0", "Port A");
@@ -70,9 +69,9 @@ TPageStorages2::TPageStorages2(TFormSettings& dialog)
     QToolButton* kn = SpeedButton(gbKzd, "SbKzdNew", "Vytvoriť nový obraz...", ControlPictures::Command::NewImage);
     QToolButton* ke = SpeedButton(gbKzd, "SbKzdEject", "Vysunúť...", ControlPictures::Command::Eject);
     connect(ko, &QToolButton::clicked, this,
-            [this] { dlg.SimpleOpen(editKzd, checkKzdWp, "text.OpenKzd.Title", "text.OpenKzd.Filter", "PTK"); });
+            [this] { shared.SimpleOpen(editKzd, checkKzdWp, "text.OpenKzd.Title", "text.OpenKzd.Filter", "PTK"); });
     connect(kn, &QToolButton::clicked, this,
-            [this] { dlg.SimpleNew(editKzd, checkKzdWp, "text.CreateKzd.Title", "text.CreateKzd.Filter", "PTK"); });
+            [this] { shared.SimpleNew(editKzd, checkKzdWp, "text.CreateKzd.Title", "text.CreateKzd.Filter", "PTK"); });
     connect(ke, &QToolButton::clicked, this, [this] {
         SetPath(editKzd, kNoFile, true);
         checkKzdWp->setChecked(true);
@@ -91,39 +90,36 @@ TPageStorages2::TPageStorages2(TFormSettings& dialog)
     col->addStretch(1);
 }
 
-void TPageStorages2::Load() {
-    pugi::xml_node st = ConfigSection("Storages");
-    pugi::xml_node raom = FindChildElement(st, "RaomModule");
-    if (AttrEquals(raom, "hw-version", "chtf")) cbRaomVer->setCurrentIndex(0);
-    if (AttrEquals(raom, "hw-version", "kuvi")) cbRaomVer->setCurrentIndex(1);
+void TPageStorages2::Load(const SettingsValue& v) {
+    const RaomSettings& raom = v.machine.raom;
+    raomName = raom.name;
+    cbRaomVer->setCurrentIndex(raom.version);
     lblRaomSizesVal->setText(Q(RaomSizesText(cbRaomVer->currentIndex())));
-    const bool raomOn = ReadAttrBool(raom, "inserted", false);
-    if (checkRaomEnable->isChecked() == raomOn) CheckRaomEnableClick();
-    checkRaomEnable->setChecked(raomOn);
-    const std::string raomImage = ReadElementText(raom);
-    const std::string raomAbs = MakeAbsolutePath(raomImage);
-    SetPath(editRaom,
-            (!raomImage.empty() && (::FileHasSize(raomAbs, kRaomChtfSize) || ::FileHasSize(raomAbs, kRaomKuviSize)))
-                ? raomImage
-                : std::string(kNoFile),
-            false);
-    FillPackageCombo(cbRaomPkg, ReadAttrString(raom, "name"));
+    if (checkRaomEnable->isChecked() == raom.inserted) CheckRaomEnableClick();
+    checkRaomEnable->setChecked(raom.inserted);
+    const std::string raomAbs = MakeAbsolutePath(raom.image);
+    LoadPath(editRaom, raom.image,
+             (!raom.image.empty() && (::FileHasSize(raomAbs, kRaomChtfSize) || ::FileHasSize(raomAbs, kRaomKuviSize)))
+                 ? raom.image
+                 : std::string(kNoFile));
+    FillPackageCombo(cbRaomPkg, PackageNames(v.machine.romPackages), raomName);
 
-    pugi::xml_node kzd = FindChildElement(st, "KZD-1");
-    if (AttrEquals(kzd, "port", "gpio0"))
+    const Kzd1Settings& kzd = v.machine.kzd1;
+    if (kzd.onK3)
         radioKzdK3->setChecked(true);
     else
         radioKzdK4->setChecked(true);
-    const bool kzdOn = ReadAttrBool(kzd, "connected", false);
-    if (checkKzdEnable->isChecked() == kzdOn) CheckKzdEnableClick();
-    checkKzdEnable->setChecked(kzdOn);
-    checkKzdWp->setChecked(ReadAttrBool(kzd, "write-protect", false));
-    SetPath(editKzd, ShownIfExists(ReadElementText(kzd)), false);
+    if (checkKzdEnable->isChecked() == kzd.connected) CheckKzdEnableClick();
+    checkKzdEnable->setChecked(kzd.connected);
+    checkKzdWp->setChecked(kzd.writeProtect);
+    LoadPath(editKzd, kzd.image, ShownIfExists(kzd.image));
 }
 
-void TPageStorages2::RefreshPackages() {
-    FillPackageCombo(cbRaomPkg, ReadAttrString(FindChildElement(ConfigSection("Storages"), "RaomModule"), "name"));
+void TPageStorages2::RefreshPackages(const std::vector<std::string>& names) {
+    FillPackageCombo(cbRaomPkg, names, raomName);
 }
+
+void TPageStorages2::KeepWritten(const SettingsValue& v) { raomName = v.machine.raom.name; }
 
 void TPageStorages2::UncheckRaom() {
     if (!checkRaomEnable->isChecked()) return;
@@ -134,10 +130,10 @@ void TPageStorages2::UncheckRaom() {
 void TPageStorages2::CheckKzdEnableClick() {
     if (guardKzd) return;
     guardKzd = true;
-    ConnectorTable& connectors = dlg.ConnectorsForPages();
+    ConnectorTable& connectors = shared.connectors;
     const int c = radioKzdK4->isChecked() ? kK4 : kK3;
     if (checkKzdEnable->isChecked() && connectors.Occupant(c) != Device::Kzd1) {
-        if (dlg.CheckConnector(c))
+        if (shared.CheckConnector(c))
             connectors.Set(c, Device::Kzd1);
         else
             checkKzdEnable->setChecked(false);
@@ -152,44 +148,48 @@ void TPageStorages2::CheckKzdEnableClick() {
 void TPageStorages2::CheckRaomEnableClick() {
     const bool on = checkRaomEnable->isChecked();
     for (QWidget* w : raomControls) w->setEnabled(on);
-    if (on) dlg.ModelPage()->UncheckInsertRm();
+    if (on) emit RaomChecked();
 }
 
 void TPageStorages2::CbRaomVerChange() {
     lblRaomSizesVal->setText(Q(RaomSizesText(cbRaomVer->currentIndex())));
-    dlg.Flags().raom = true;
+    shared.flags.raom = true;
 }
 
 void TPageStorages2::SbRaomOpenClick() {
     std::string path = S(editRaom->text());
-    if (!dlg.ChooseFile(false, "text.OpenRaom.Title", "text.OpenRaom.Filter", "rwm", path)) return;
+    if (!shared.ChooseFile(false, "text.OpenRaom.Title", "text.OpenRaom.Filter", "rwm", path)) return;
     if (::FileHasSize(path, kRaomChtfSize) || ::FileHasSize(path, kRaomKuviSize)) {
         SetPath(editRaom, MakeRelativePath(path), true);
     } else {
         SetPath(editRaom, kNoFile, true);
-        dlg.Prompter().Warning(&dlg, Text("err.OpenRaom.Title"),
+        shared.Prompter().Warning(shared.Window(), Text("err.OpenRaom.Title"),
                                Q(LangTextArg(kSection, "err.OpenRaom.Message", path)));
     }
 }
 
 void TPageStorages2::SbRaomNewClick() {
     std::string path = S(editRaom->text());
-    if (!dlg.ChooseFile(true, "text.CreateRaom.Title", "text.CreateRaom.Filter", "rwm", path)) return;
+    if (!shared.ChooseFile(true, "text.CreateRaom.Title", "text.CreateRaom.Filter", "rwm", path)) return;
     if (CreateMediumFile(path, RaomImageSize(cbRaomVer->currentIndex()), 0x00)) {
         SetPath(editRaom, MakeRelativePath(path), true);
     } else {
-        dlg.Prompter().ErrorKey(&dlg, kSection, "err.CreateMedium");
+        shared.Prompter().ErrorKey(shared.Window(), kSection, "err.CreateMedium");
         SetPath(editRaom, kNoFile, true);
     }
 }
 
-void TPageStorages2::Read(SettingsControls& c) const {
-    c.raomEnabled = checkRaomEnable->isChecked();
-    c.raomPackage = cbRaomPkg->currentIndex() >= 0 ? S(cbRaomPkg->currentText()) : std::string();
-    c.raomVersion = cbRaomVer->currentIndex();
-    c.raomImage = ReadPath(editRaom);
-    c.kzdEnabled = checkKzdEnable->isChecked();
-    c.kzdOnK3 = radioKzdK3->isChecked();
-    c.kzdProtect = checkKzdWp->isChecked();
-    c.kzdImage = ReadPath(editKzd);
+void TPageStorages2::Read(SettingsValue& v) const {
+    RaomSettings& raom = v.machine.raom;
+    const std::string package = cbRaomPkg->currentIndex() >= 0 ? S(cbRaomPkg->currentText()) : std::string();
+    if (PlaceModule(raom.inserted, raom.name, checkRaomEnable->isChecked(), package, shared.flags.raom)) {
+        raom.version = cbRaomVer->currentIndex() == 1 ? 1 : 0;
+        v.forced.raom = true;
+    }
+    raom.image = WrittenPath(editRaom);
+    Kzd1Settings& kzd = v.machine.kzd1;
+    kzd.connected = checkKzdEnable->isChecked();
+    kzd.onK3 = radioKzdK3->isChecked();
+    kzd.writeProtect = checkKzdWp->isChecked();
+    kzd.image = WrittenPath(editKzd);
 }

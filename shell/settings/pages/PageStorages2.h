@@ -6,16 +6,19 @@
 class TPageStorages2 : public TSettingsPage {
     Q_OBJECT
 public:
-    explicit TPageStorages2(TFormSettings& dialog);
-    void Load() override;
-    void Read(SettingsControls& c) const override;
+    explicit TPageStorages2(PageShared& shared);
+    void Load(const SettingsValue& v) override;
+    void Read(SettingsValue& v) const override;
+
+    void KeepWritten(const SettingsValue& v) override;
 
     void UncheckRaom();
-    void RefreshPackages();
-    bool RaomEnabled() const { return checkRaomEnable->isChecked(); }
-    int RaomVersion() const { return cbRaomVer->currentIndex(); }
-    PathEdit RaomImage() const { return setpage::ReadPath(editRaom); }
-    QComboBox* RaomPackage() const { return cbRaomPkg; }
+    // The package list changed on the packages page.
+    void RefreshPackages(const std::vector<std::string>& names);
+
+signals:
+    // The RAOM box was checked: the ROM module comes out.
+    void RaomChecked();
 
 private:
     void CheckRaomEnableClick();
@@ -25,6 +28,7 @@ private:
     void CheckKzdEnableClick();
 
     bool guardKzd = false;
+    std::string raomName;  // the RAOM module's package in the value loaded
     QCheckBox* checkRaomEnable = nullptr;
     QComboBox* cbRaomVer = nullptr;
     QLabel* lblRaomSizesVal = nullptr;

@@ -5,7 +5,6 @@
 
 #include <QPainter>
 
-#include "common/Config.h"
 #include "common/Lang.h"
 #include "shell/settings/logic/RomPackages.h"
 
@@ -105,6 +104,13 @@ void SetKeptPath(PathLineEdit* edit, const std::string& stored, const FileUse& u
     edit->setToolTip(edit->keptReason);
 }
 
+void LoadPath(PathLineEdit* edit, const std::string& stored, const std::string& shown, bool userSet) {
+    SetPath(edit, shown, userSet);
+    edit->stored = stored;
+}
+
+std::string WrittenPath(const PathLineEdit* edit) { return ReadPath(edit).Written(edit->stored); }
+
 PathEdit ReadPath(const PathLineEdit* edit) {
     PathEdit p;
     p.text = S(edit->text());
@@ -113,29 +119,17 @@ PathEdit ReadPath(const PathLineEdit* edit) {
     return p;
 }
 
-void FillPackageCombo(QComboBox* combo, const std::string& wanted) {
-    const PackageList list = ListPackages(ConfigSection("RomPackages"));
+std::vector<std::string> PackageNames(const RomPackagesSettings& packages) {
+    std::vector<std::string> names;
+    for (const RomPackageSettings& p : packages.packages) names.push_back(p.name);
+    return names;
+}
+
+void FillPackageCombo(QComboBox* combo, const std::vector<std::string>& names, const std::string& wanted) {
     combo->clear();
-    for (const std::string& n : list.names) combo->addItem(Q(n));
-    combo->setCurrentIndex(FindPackage(list.names, wanted));
+    for (const std::string& n : names) combo->addItem(Q(n));
+    combo->setCurrentIndex(FindPackage(names, wanted));
     if (combo->isEditable() && combo->currentIndex() < 0) combo->setEditText(QString());
-}
-
-namespace {
-pugi::xml_node BoundNode(const char* path) {
-    const std::string p = path;
-    const size_t slash = p.find('/');
-    if (slash == std::string::npos) return ConfigSection(p.c_str());
-    return FindChildElement(ConfigSection(p.substr(0, slash).c_str()), p.substr(slash + 1).c_str());
-}
-}  // namespace
-
-void LoadBindings(const std::vector<BoolBinding>& table) {
-    for (const BoolBinding& b : table) b.box->setChecked(ReadAttrBool(BoundNode(b.path), b.attribute, b.byDefault));
-}
-
-void ReadBindings(const std::vector<BoolBinding>& table, SettingsControls& c) {
-    for (const BoolBinding& b : table) c.*b.value = b.box->isChecked();
 }
 
 }  // namespace setpage

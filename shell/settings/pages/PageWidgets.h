@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "shell/settings/logic/Media.h"
-#include "shell/settings/logic/SettingsWriter.h"
+#include "shell/settings/logic/SettingsValue.h"
 #include "ui/ControlPictures.h"
 #include "ui/LangWindows.h"
 
@@ -44,6 +44,9 @@ class PathLineEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
     bool userSet = false;
+    // The path of the value the page loaded; OK keeps it while the edit
+    // shows the placeholder the user did not put there.
+    std::string stored;
     // Shown while the path is a kept one whose file is not used (SetKeptPath).
     QAction* keptSign = nullptr;
     QString keptReason;
@@ -57,26 +60,20 @@ bool SameNoCase(const std::string& a, const std::string& b);
 
 // Path edits: the text shown and whether the user put it there.
 void SetPath(PathLineEdit* edit, const std::string& shown, bool userSet);
+// A loader's path: the value's path and what the edit shows for it.
+void LoadPath(PathLineEdit* edit, const std::string& stored, const std::string& shown, bool userSet = false);
 // A stored path whose file is not used (use.kept): shown as it is stored, with a
 // warning sign and why as its hint; it stays stored until the user changes it.
 void SetKeptPath(PathLineEdit* edit, const std::string& stored, const FileUse& use);
 // Why a kept path's file is not used, for the user.
 QString KeptReason(const FileUse& use);
 PathEdit ReadPath(const PathLineEdit* edit);
+// The path OK stores for the edit.
+std::string WrittenPath(const PathLineEdit* edit);
 
-// Fills combo with the package names of the document and picks wanted.
-void FillPackageCombo(QComboBox* combo, const std::string& wanted);
-
-// A check box bound to a configuration value: the loader reads the
-// attribute (path is "Section" or "Section/Element"), OK reads the box.
-struct BoolBinding {
-    QCheckBox* box;
-    bool SettingsControls::*value;
-    const char* path;
-    const char* attribute;
-    bool byDefault;
-};
-void LoadBindings(const std::vector<BoolBinding>& table);
-void ReadBindings(const std::vector<BoolBinding>& table, SettingsControls& c);
+// The names of the value's ROM packages.
+std::vector<std::string> PackageNames(const RomPackagesSettings& packages);
+// Fills combo with the package names and picks wanted.
+void FillPackageCombo(QComboBox* combo, const std::vector<std::string>& names, const std::string& wanted);
 
 }  // namespace setpage

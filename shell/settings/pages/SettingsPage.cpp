@@ -6,9 +6,14 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
-TSettingsPage::TSettingsPage(TFormSettings& dialog, const char* name, const char* caption_, const char* hint_)
-    : dlg(dialog), caption(QString::fromUtf8(caption_)), hint(QString::fromUtf8(hint_)) {
+TSettingsPage::TSettingsPage(PageShared& shared_, const char* name, const char* caption_, const char* hint_)
+    : shared(shared_), caption(QString::fromUtf8(caption_)), hint(QString::fromUtf8(hint_)) {
     setObjectName(QLatin1String(name));
+}
+
+void TSettingsPage::SwitchOff(QAbstractButton* box) {
+    touched = true;
+    box->setChecked(false);
 }
 
 void TSettingsPage::WatchChanges() {

@@ -1,12 +1,13 @@
 #pragma once
-// One page of the settings dialog: it builds its controls, loads them from
-// the configuration document and hands their values to OK.
+// One page of the settings dialog: it builds its controls, shows a settings
+// value in them and writes them into the value OK hands on.
 #include <QString>
 #include <QWidget>
 
-#include "shell/settings/logic/SettingsWriter.h"
+#include "shell/settings/logic/SettingsValue.h"
 
-class TFormSettings;
+class PageShared;
+class QAbstractButton;
 
 class TSettingsPage : public QWidget {
     Q_OBJECT
@@ -14,7 +15,7 @@ class TSettingsPage : public QWidget {
     Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
     Q_PROPERTY(QString hint READ Hint WRITE SetHint)
 public:
-    TSettingsPage(TFormSettings& dialog, const char* name, const char* caption, const char* hint);
+    TSettingsPage(PageShared& shared, const char* name, const char* caption, const char* hint);
 
     QString Caption() const { return caption; }
     void SetCaption(const QString& text) { caption = text; }
@@ -22,10 +23,12 @@ public:
     QString Hint() const { return hint; }
     void SetHint(const QString& text) { hint = text; }
 
-    // Loads the controls from the document.
-    virtual void Load() = 0;
-    // The values OK writes.
-    virtual void Read(SettingsControls& c) const { (void)c; }
+    // Shows the value in the controls.
+    virtual void Load(const SettingsValue& v) = 0;
+    // Writes the controls into the value (the stored one, which the page changes).
+    virtual void Read(SettingsValue& v) const { (void)v; }
+    // OK wrote v: what the page keeps of the loaded value follows it.
+    virtual void KeepWritten(const SettingsValue& v) { (void)v; }
 
     // Shown or changed since the dialog last loaded it: Cancel loads it again.
     bool touched = false;
@@ -33,7 +36,10 @@ public:
     void WatchChanges();
 
 protected:
-    TFormSettings& dlg;
+    // A device's box unchecked because another device took its connector.
+    void SwitchOff(QAbstractButton* box);
+
+    PageShared& shared;
 
 private:
     QString caption;

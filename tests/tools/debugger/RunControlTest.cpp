@@ -84,9 +84,9 @@ protected:
     void Build(int model) {
         ConfigRoot.child("Model").attribute("current").set_value(kModelNames[model]);
         std::vector<uint8_t> rom(model == kModelC2717 ? 16384 : 4096, 0);
-        owner.BuildMachine(1, static_cast<int32_t>(rom.size()), rom.data());
+        owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, static_cast<int32_t>(rom.size()), rom.data());
         owner.ResetMachine(0);
-        run.Attach(owner.GetCpu(), owner.GetMemory(), model);
+        run.AttachMachine(owner.GetCpu(), owner.GetMemory(), model);
     }
     // The program, the machine paused and stopped in the debugger as the
     // window leaves it; stopped false: neither, for slices run by hand.
@@ -377,9 +377,9 @@ protected:
     void BootMonitor() {
         ConfigRoot.child("Model").attribute("current").set_value("Model-2A");
         const std::vector<uint8_t> rom = MonitorLikeRom();
-        owner.BuildMachine(1, static_cast<int32_t>(rom.size()), rom.data());
+        owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, static_cast<int32_t>(rom.size()), rom.data());
         owner.ResetMachine(0);
-        run.Attach(owner.GetCpu(), owner.GetMemory(), kModel2A);
+        run.AttachMachine(owner.GetCpu(), owner.GetMemory(), kModel2A);
         handDriven = true;
         for (int i = 0; i < 3; ++i) owner.PreciseTimerCpuTimer();
         ASSERT_EQ(Mem().GetBootFlag(), 0);

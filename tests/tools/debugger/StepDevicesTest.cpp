@@ -56,7 +56,7 @@ struct Rig {
         place.Attach(m.cpu, &timer, {{0x5C, 0xFC, 0}}, timer.TickHook(),
                      scheduled ? timer.QuietMeasure() : QuietHook());
         m.Load(Program());
-        run.Attach(&m.cpu, &m.memory, kModel2A);
+        run.AttachMachine(&m.cpu, &m.memory, kModel2A);
     }
     void OnLevel(int, int, int32_t) {}
     std::string TimerState() {

@@ -581,8 +581,9 @@ TEST_F(DeckMachineTest, ASaveInARunningMachineHoldsItUntilEachRequestIsServed) {
     Poke(0x0000, SaveLoop(kModel2A, static_cast<int>(sent.size())));
     Cpu().PC = 0x0000;
     auto clockNow = [this] {
-        std::lock_guard<std::recursive_mutex> hold(owner.CpuMutex);
-        return Cpu().TotalClock;
+        uint32_t clock = 0;
+        owner.RunAsCommand([&] { clock = Cpu().TotalClock; });
+        return clock;
     };
     owner.SetPause(0, 1);
     std::vector<std::string> served;

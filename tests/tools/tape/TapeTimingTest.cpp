@@ -118,7 +118,7 @@ TEST_P(TapeTiming, EveryPartTakesTheTimeOfTheBitRate) {
     uint16_t search = 0;
     Build(kModel2A, Monitor(search));
     owner.TimerRefreshControlsTimer();  // without an answer poster the reset's stop was served at once
-    run.Attach(&Cpu(), &Mem(), kModel2A);
+    run.AttachMachine(&Cpu(), &Mem(), kModel2A);
     if (c.breakpoints == Breakpoints::Elsewhere) {
         run.SetBp(1, 0x5000, true);
         run.SetBp(6, 0x7F00, true);

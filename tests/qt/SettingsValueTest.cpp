@@ -1,0 +1,342 @@
+// The settings pages load from a settings value and write into one: a page
+// shows the stored value as the pages show it and writes the same value back
+// for every model; OK writes what the controls changed with the one writer,
+// and the value it hands on gives the change codes, row by row of edits made
+// in the controls.
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QSlider>
+#include <QToolButton>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/Config.h"
+#include "machine/core/ChangeCodes.h"
+#include "shell/settings/FormSettings.h"
+#include "shell/settings/logic/SettingsValue.h"
+#include "tests/qt/FakePrompts.h"
+#include "tests/settings/SettingsTestDoc.h"
+
+namespace {
+
+namespace CC = ChangeCode;
+
+// The default document with a ROM package and no sound device chosen (the
+// Sound page then lists none while hidden, as after a start that found none).
+std::string TestXml() {
+    std::string xml = kSettingsXml;
+    auto replace = [&xml](const std::string& from, const std::string& to) {
+        const size_t at = xml.find(from);
+        if (at != std::string::npos) xml.replace(at, from.size(), to);
+    };
+    replace("<RomPackages/>", "<RomPackages><RomPackage name=\"Basic\"><RomFile>basic.rmm</RomFile></RomPackage>"
+                              "<RomPackage name=\"Disk\"><RomFile>disk.rmm</RomFile></RomPackage></RomPackages>");
+    replace("device-index=\"-1\"", "device-index=\"-2\"");
+    return xml;
+}
+
+void SetAttr(pugi::xml_node root, const std::string& path, const char* attr, const char* value) {
+    pugi::xml_node n = At(root, path);
+    if (!n.attribute(attr)) n.append_attribute(attr);
+    n.attribute(attr).set_value(value);
+}
+
+// Control edits as the user makes them.
+void Check(TFormSettings& d, const char* name, bool on) {
+    auto* b = d.findChild<QAbstractButton*>(name);
+    QVERIFY2(b, name);
+    b->setChecked(on);
+}
+void Click(TFormSettings& d, const char* name) {
+    auto* b = d.findChild<QAbstractButton*>(name);
+    QVERIFY2(b, name);
+    b->click();
+}
+void Pick(TFormSettings& d, const char* name, int index) {
+    auto* c = d.findChild<QComboBox*>(name);
+    QVERIFY2(c, name);
+    c->setCurrentIndex(index);
+    emit c->activated(index);
+}
+void Slide(TFormSettings& d, const char* name, int value) {
+    auto* s = d.findChild<QSlider*>(name);
+    QVERIFY2(s, name);
+    s->setValue(value);
+}
+
+struct Expect {
+    std::string path, attr, value;
+};
+
+struct Case {
+    const char* name;
+    std::function<void(pugi::xml_node)> before;
+    std::function<void(TFormSettings&)> edit;
+    std::vector<int> codes;
+    std::vector<Expect> after;
+};
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"NoChange", nullptr, nullptr, {}, {{"Model", "current", "Model-C2717"}}},
+        {"ModelChosen", nullptr, [](auto& d) { Check(d, "RadioM1", true); }, {CC::Model}, {{"Model", "current", "Model-1"}}},
+        {"CompatibilityWhateverModel", nullptr, [](auto& d) { Check(d, "CheckM3Comp", true); }, {CC::Compatibility},
+         {{"Model/Model-3", "compatibility-mode", "true"}}},
+        {"Ram256kOnModel3", [](auto r) { SetAttr(r, "Model", "current", "Model-3"); },
+         [](auto& d) { Check(d, "Check256k", true); }, {CC::Ram256k, CC::Model}, {{"Model/Model-3", "ram256k", "true"}}},
+        {"PackagePickedAgain", nullptr, [](auto& d) { Pick(d, "CbPkg", -1); }, {CC::RomModule},
+         {{"Model/Model-C2717/RomModule", "inserted", "false"}}},
+        {"PackageIgnoredOnMato", [](auto r) { SetAttr(r, "Model", "current", "Model-Mato"); },
+         [](auto& d) { Pick(d, "CbPkg", -1); }, {}, {}},
+        {"RomModuleInserted", nullptr,
+         [](auto& d) {
+             Check(d, "CheckInsertRm", true);
+             Pick(d, "CbPkg", 0);
+         },
+         {CC::RomModuleInserted, CC::RomModule},
+         {{"Model/Model-C2717/RomModule", "inserted", "true"}, {"Model/Model-C2717/RomModule", "name", "Basic"}}},
+        {"RomModuleWithoutPackage", nullptr, [](auto& d) { Check(d, "CheckInsertRm", true); }, {CC::RomModule},
+         {{"Model/Model-C2717/RomModule", "inserted", "false"}, {"Model/Model-C2717/RomModule", "name", ""}}},
+        {"FullDisplay", nullptr, [](auto& d) { Pick(d, "CbDispMode", 0); }, {CC::HalfPass}, {{"Screen", "half-pass", "off"}}},
+        {"HalfPass75", nullptr, [](auto& d) { Pick(d, "CbHalfpass", 0); }, {CC::HalfPass}, {{"Screen", "half-pass", "b75"}}},
+        {"Lcd", nullptr, [](auto& d) { Pick(d, "CbDispMode", 2); }, {CC::HalfPass}, {{"Screen", "half-pass", "lcd"}}},
+        {"ProfileAndPalette", nullptr,
+         [](auto& d) {
+             Pick(d, "CbColor", 1);
+             Pick(d, "CbPallette", 1);
+         },
+         {CC::Colors, CC::Colors}, {{"Screen", "color-profile", "standard"}, {"Screen", "color-pallette", "video"}}},
+        {"UserColours", [](auto r) { SetAttr(r, "Screen", "color-profile", "color"); },
+         [](auto& d) {
+             Pick(d, "CbAttr01", 9);
+             Pick(d, "CbAttr11", 0);
+         },
+         {CC::Colors}, {{"Screen", "attr00", "white"}, {"Screen", "attr01", "red"}, {"Screen", "attr11", "black"}}},
+        {"UserColoursOnlyWithDefined", nullptr, [](auto& d) { Pick(d, "CbAttr00", 9); }, {},
+         {{"Screen", "attr00", "white"}}},
+        {"VideoInterrupt", nullptr, [](auto& d) { Check(d, "CheckIntVideoCPU", true); }, {CC::VideoInterrupt, CC::Model},
+         {{"Screen", "video-cpu-interrupt", "true"}}},
+        {"Volume", nullptr, [](auto& d) { Slide(d, "TrackVolumeTape", 40); }, {CC::Volumes},
+         {{"Sound", "volume-tape", "40"}, {"Sound", "volume-speaker", "90"}}},
+        {"VolumeMissing", [](auto r) { At(r, "Sound").remove_attribute("volume-speaker"); }, nullptr, {CC::Volumes},
+         {{"Sound", "volume-speaker", "90"}}},
+        {"Mute", nullptr, [](auto& d) { Check(d, "CheckMute", true); }, {CC::Volumes}, {{"Sound", "mute", "true"}}},
+        {"NoneToMusica", nullptr, [](auto& d) { Pick(d, "CbMusicIF", 1); }, {CC::SoundDevice, CC::Musica},
+         {{"Sound", "sound-if", "musica"}}},
+        {"Mif85ToMusica", [](auto r) { SetAttr(r, "Sound", "sound-if", "mif85"); },
+         [](auto& d) { Pick(d, "CbMusicIF", 1); }, {CC::SoundDevice, CC::Musica, CC::Mif85}, {{"Sound", "sound-if", "musica"}}},
+        {"Keyboard", nullptr, [](auto& d) { Check(d, "CheckNumpad", true); }, {CC::Keyboard},
+         {{"Controls/Keyboard", "use-numpad", "true"}, {"Controls/Keyboard", "change-zy", "false"}}},
+        {"MouseChosen", nullptr, [](auto& d) { Check(d, "RbMousePoly8", true); }, {CC::Mouse},
+         {{"Controls/Mouse", "type", "poly8"}}},
+        // A mouse word the value does not know reads as none, shown as none: nothing to write.
+        {"MouseWordInCapitals", [](auto r) { SetAttr(r, "Controls/Mouse", "type", "M602"); }, nullptr, {},
+         {{"Controls/Mouse", "type", "M602"}}},
+        {"HideCursorOff", nullptr, [](auto& d) { Check(d, "CheckMouseHideCursor", false); }, {CC::Mouse},
+         {{"Controls/Mouse", "hide-cursor", "false"}}},
+        {"JoystickK4", nullptr, [](auto& d) { Check(d, "CheckJoyK4", true); }, {CC::Joystick},
+         {{"Controls/Joystick/Gpio1", "connected", "true"}, {"Controls/Joystick/Gpio0", "connected", "false"}}},
+        {"JoystickDialogChanged", nullptr, [](auto& d) { d.SetJoystickChanged(true); }, {CC::Joystick}, {}},
+        {"RaomInserted", nullptr,
+         [](auto& d) {
+             Check(d, "CheckRaomEnable", true);
+             Pick(d, "CbRaomPkg", 1);
+         },
+         {CC::RaomInserted, CC::Raom},
+         {{"Storages/RaomModule", "inserted", "true"}, {"Storages/RaomModule", "name", "Disk"},
+          {"Storages/RaomModule", "hw-version", "chtf"}}},
+        {"RaomVersion", nullptr, [](auto& d) { Pick(d, "CbRaomVer", 1); }, {CC::Raom},
+         {{"Storages/RaomModule", "hw-version", "kuvi"}, {"Storages/RaomModule", "inserted", "false"}}},
+        {"RaomWithoutPackage", nullptr, [](auto& d) { Check(d, "CheckRaomEnable", true); }, {CC::Raom},
+         {{"Storages/RaomModule", "inserted", "false"}, {"Storages/RaomModule", "name", ""}}},
+        {"RaomImageMissingKept", [](auto r) { At(r, "Storages/RaomModule").text().set("gone.rwm"); }, nullptr, {},
+         {{"Storages/RaomModule", "", "gone.rwm"}}},
+        {"KzdConnected", nullptr, [](auto& d) { Check(d, "CheckKzdEnable", true); }, {CC::Kzd1Connection},
+         {{"Storages/KZD-1", "connected", "true"}, {"Storages/KZD-1", "port", "gpio1"}}},
+        {"KzdPort", nullptr, [](auto& d) { Check(d, "RadioKzdK3", true); }, {CC::Kzd1Connection},
+         {{"Storages/KZD-1", "port", "gpio0"}}},
+        {"Pmd30", nullptr,
+         [](auto& d) {
+             Check(d, "Check30Enable", true);
+             Check(d, "Check30Wp", true);
+         },
+         {CC::Pmd30Connection, CC::Pmd30WriteProtect}, {{"Storages/PMD-30", "connected", "true"}}},
+        {"Pmd32Unit", nullptr,
+         [](auto& d) {
+             Check(d, "Check32Enable", true);
+             Check(d, "Check32SD", true);
+         },
+         {CC::Pmd32Unit, CC::Pmd32Unit},
+         {{"Storages/PMD-32", "connected", "true"}, {"Storages/PMD-32", "extra-commands", "true"}}},
+        {"Pmd32MissingImageKept", [](auto r) { At(r, "Storages/PMD-32/DriveA").text().set("gone.p32"); }, nullptr, {},
+         {{"Storages/PMD-32/DriveA", "", "gone.p32"}}},
+        {"Pmd32EjectedImage", [](auto r) { At(r, "Storages/PMD-32/DriveA").text().set("a.p32"); },
+         [](auto& d) {
+             Check(d, "Check32Enable", true);
+             Click(d, "Sb32aEject");
+         },
+         {CC::Pmd32Unit, CC::Pmd32ProtectA, CC::Pmd32ImageA},
+         {{"Storages/PMD-32/DriveA", "", ""}, {"Storages/PMD-32/DriveA", "write-protect", "true"}}},
+        {"Pmd32DuplicateTakenOut",
+         [](auto r) {
+             At(r, "Storages/PMD-32/DriveA").text().set("a.p32");
+             At(r, "Storages/PMD-32/DriveC").text().set("A.P32");
+         },
+         nullptr, {CC::Pmd32ImageC}, {{"Storages/PMD-32/DriveA", "", "a.p32"}, {"Storages/PMD-32/DriveC", "", ""}}},
+        {"Bt100Chosen", nullptr, [](auto& d) { Check(d, "RbPrtBt100", true); }, {CC::Bt100}, {{"Printer", "type", "bt100"}}},
+        {"Bt100Dropped", [](auto r) { SetAttr(r, "Printer", "type", "bt100"); },
+         [](auto& d) { Check(d, "RbPrtNone", true); }, {CC::Bt100}, {{"Printer", "type", "none"}}},
+        {"BtToCentronics", [](auto r) { SetAttr(r, "Printer", "type", "bt100"); },
+         [](auto& d) { Check(d, "CbPrtCentronics", true); }, {CC::Bt100, CC::Centronics}, {{"Printer", "type", "centronics"}}},
+        {"DebuggerHints", nullptr, [](auto& d) { Check(d, "CheckHintDbg", true); }, {CC::DebuggerHints},
+         {{"General", "show-hint-in-debugger", "true"}}},
+        {"PlaceBarWithoutCode", nullptr,
+         [](auto& d) {
+             Check(d, "CheckShowPlaceBar", false);
+             Check(d, "CheckInfoFS", false);
+         },
+         {},
+         {{"General", "show-place-bar-on-file-dialog", "false"}, {"General", "show-info-on-enter-full-screen", "false"}}},
+        {"StepOrder", nullptr,
+         [](auto& d) {
+             Check(d, "CheckHintDbg", true);
+             Check(d, "RbPrtBt100", true);
+             Pick(d, "CbMusicIF", 1);
+             Check(d, "RadioM3", true);
+             Check(d, "Check256k", true);
+             Check(d, "RbMouse602", true);
+             Pick(d, "CbDispMode", 2);
+         },
+         {CC::Model, CC::Ram256k, CC::Model, CC::HalfPass, CC::SoundDevice, CC::Musica, CC::Mouse, CC::Bt100, CC::DebuggerHints}, {}},
+    };
+    return cases;
+}
+
+}  // namespace
+
+class SettingsValueTest : public QObject {
+    Q_OBJECT
+
+    pugi::xml_document doc;
+    FakePrompts prompts;
+
+    pugi::xml_node Open(const std::function<void(pugi::xml_node)>& before = nullptr) {
+        doc.reset();
+        const std::string xml = TestXml();
+        if (!doc.load_string(xml.c_str())) return {};
+        ConfigRoot = doc.document_element();
+        if (before) before(ConfigRoot);
+        prompts = FakePrompts();
+        return ConfigRoot;
+    }
+    // OK, and the change codes the owner finds for the value it wrote: from
+    // the settings before (the owner's, as the document held them) to it.
+    static std::vector<int> OkCodes(TFormSettings& dialog) {
+        const MachineSettings before = ReadMachineSettings(ConfigRoot);
+        dialog.BtnOkClick();
+        return ChangeCodesBetween(before, dialog.Written().machine, dialog.Written().forced);
+    }
+    static std::string Text(const pugi::xml_document& d) {
+        std::ostringstream out;
+        d.save(out);
+        return out.str();
+    }
+
+private slots:
+    void cleanup() { ConfigRoot = pugi::xml_node(); }
+
+    // Every model: the pages show the stored value (as the start leaves it)
+    // and read it back unchanged; OK then finds nothing to write.
+    void pagesWriteBackTheValueTheyShow() {
+        for (int m = 0; m < kModelCount; ++m) {
+            static const char* const names[kModelCount] = {"Model-1",    "Model-2",    "Model-2A",    "Model-3",
+                                                           "Model-Mato", "Model-Alfa", "Model-Alfa2", "Model-C2717"};
+            pugi::xml_node root = Open([m](pugi::xml_node r) {
+                SetAttr(r, "Model", "current", names[m]);
+                if (m != kModelMato) {
+                    SetAttr(r, std::string("Model/") + names[m] + "/RomModule", "inserted", "true");
+                    SetAttr(r, std::string("Model/") + names[m] + "/RomModule", "name", "basic");  // another case
+                }
+                SetAttr(r, "Model/Model-3", "compatibility-mode", "true");
+                SetAttr(r, "Model/Model-3", "ram256k", "true");
+                At(r, std::string("Model/") + names[m] + "/RomFile").text().set("roms/gone.rom");
+                SetAttr(r, "Screen", "half-pass", "LCD");  // unknown: b50
+                SetAttr(r, "Screen", "color-profile", "color");
+                SetAttr(r, "Screen", "attr01", "red");
+                At(r, "Sound").remove_attribute("volume-tape");
+                SetAttr(r, "Sound", "volume-speaker", "150");
+                SetAttr(r, "Sound", "sound-if", "mif85");
+                SetAttr(r, "Controls/Keyboard", "change-zy", "true");
+                SetAttr(r, "Controls/Mouse", "type", "m602");
+                SetAttr(r, "Controls/Joystick/Gpio1", "connected", "true");
+                SetAttr(r, "Storages/RaomModule", "hw-version", "kuvi");
+                At(r, "Storages/RaomModule").text().set("gone.rwm");
+                At(r, "Storages/PMD-32/DriveB").text().set("b.p32");
+                At(r, "Storages/PMD-32/DriveD").text().set("B.p32");  // the same image again
+                SetAttr(r, "Storages/PMD-30", "connected", "true");
+                SetAttr(r, "Printer", "type", "bt100");
+                SetAttr(r, "General", "show-place-bar-on-file-dialog", "false");
+            });
+            QVERIFY(root);
+            // The start writes the value as the pages show it.
+            WriteMachineSettings(root, ShownSettings(root).machine);
+            const SettingsValue stored = StoredSettings(root);
+            const std::string written = Text(doc);
+            TFormSettings dialog;
+            dialog.SetPrompts(prompts);
+            dialog.LoadPagesOnce();
+            const SettingsValue read = dialog.PagesValue();
+            QVERIFY2(read.machine == stored.machine, names[m]);
+            QVERIFY2(read.shell == stored.shell, names[m]);
+            QVERIFY2(prompts.boxes.empty(), names[m]);
+            QCOMPARE(OkCodes(dialog), std::vector<int>{});
+            QCOMPARE(Text(doc), written);
+        }
+    }
+
+    // OK compares the stored value with the one the controls make of it.
+    void okWritesWhatTheControlsChanged_data() {
+        QTest::addColumn<int>("row");
+        for (size_t i = 0; i < Cases().size(); ++i) QTest::newRow(Cases()[i].name) << int(i);
+    }
+    void okWritesWhatTheControlsChanged() {
+        QFETCH(int, row);
+        const Case& t = Cases()[size_t(row)];
+        pugi::xml_node root = Open(t.before);
+        QVERIFY(root);
+        TFormSettings dialog;
+        dialog.SetPrompts(prompts);
+        dialog.LoadPagesOnce();
+        if (t.edit) t.edit(dialog);
+        QCOMPARE(OkCodes(dialog), t.codes);
+        for (const Expect& e : t.after)
+            QVERIFY2(Value(root, e.path, e.attr) == e.value,
+                     (e.path + " " + e.attr + ": " + Value(root, e.path, e.attr)).c_str());
+        // A second OK finds nothing more to write.
+        const std::string once = Text(doc);
+        QCOMPARE(OkCodes(dialog), std::vector<int>{});
+        QCOMPARE(Text(doc), once);
+    }
+
+    // A module box checked with no package comes out on OK.
+    void moduleWithoutPackageIsUnchecked() {
+        QVERIFY(Open());
+        TFormSettings dialog;
+        dialog.SetPrompts(prompts);
+        dialog.LoadPagesOnce();
+        Check(dialog, "CheckInsertRm", true);
+        dialog.BtnOkClick();
+        QVERIFY(!dialog.findChild<QAbstractButton*>("CheckInsertRm")->isChecked());
+        Check(dialog, "CheckRaomEnable", true);
+        dialog.BtnOkClick();
+        QVERIFY(!dialog.findChild<QAbstractButton*>("CheckRaomEnable")->isChecked());
+    }
+};
+
+QTEST_MAIN(SettingsValueTest)
+#include "SettingsValueTest.moc"
