@@ -438,10 +438,11 @@ private:
     bool controlsIdle = false;  // the controls timer stopped itself for want of work
     QTimer* placeTimer = nullptr;  // places the frame once it is known
     QPoint placeAt;
-    QElapsedTimer placeClock;  // from the frame's coming
+    QElapsedTimer placeClock;  // from the window's exposure, then from its frame's coming
     int placeSettled = 0;
     int placeUnframed = 0;      // ticks shown without a frame
     bool placePending = false;  // asked for and not settled yet
+    bool placeExposed = false;  // shown on the screen since
     bool placeFramed = false;   // the frame has come since
     bool placeWatched = false;  // the window's exposure wakes the ticks
     QSize frameExtra;           // frame minus client size, last seen in a window

@@ -39,6 +39,7 @@ void TFormMain::PlaceFrame(int left, int top) {
     // the manager's moves but not with the frame extents alone.
     placeAt = QPoint(left, top);
     placePending = true;
+    placeExposed = false;
     placeFramed = false;
     placeSettled = 0;
     placeUnframed = 0;
@@ -50,8 +51,10 @@ void TFormMain::PlaceFrame(int left, int top) {
 }
 
 bool TFormMain::FramePlacing() const {
+    // Shown for a few ticks without a frame: no manager is taken to frame it.
     const QWindow* handle = windowHandle();
-    return placePending && (placeTimer->isActive() || !handle || !handle->isExposed());
+    return placePending && (!handle || !handle->isExposed() ||
+                            (placeTimer->isActive() && (placeFramed || placeUnframed < 5)));
 }
 
 void TFormMain::WakePlaceFrame() {
@@ -75,10 +78,15 @@ void TFormMain::PlaceFrameTick() {
         placeTimer->stop();
         return;
     }
+    if (!placeExposed) {
+        placeExposed = true;
+        placeClock.start();
+    }
     if (!LearnFrame(this)) {
-        // Shown without a frame: no manager frames it (the move placed it).
-        // A frame that comes later brings a Move event, which wakes the ticks.
-        if (++placeUnframed >= 5) placeTimer->stop();
+        // Shown without a frame: no manager frames it (the move placed it), or
+        // its frame extents come after the exposure; waited for 5 s from it.
+        ++placeUnframed;
+        if (placeClock.elapsed() > 5000) placeTimer->stop();  // a move wakes it
         return;
     }
     const QSize extra = frameGeometry().size() - geometry().size();

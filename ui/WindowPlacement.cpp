@@ -36,9 +36,8 @@ bool Framed(const QWidget* w) { return w->isVisible() && w->frameGeometry() != w
 
 // Watches the window until its frame has stayed where it belongs for a few
 // ticks. However long a window manager takes to map and frame the window,
-// the ticks wait for it: they pause while the window is not exposed, or shown
-// without a frame, and its exposure or a move (a frame that comes late comes
-// with one) wakes them.
+// the ticks wait for it: they pause while the window is not exposed, and its
+// exposure wakes them; shown without a frame they go on for 5 s.
 class FramePlacer : public QObject {
 public:
     static constexpr const char* kName = "FramePlacer";
@@ -68,9 +67,9 @@ protected:
 private:
     void Start() {
         pending = true;
+        exposed = false;
         framed = false;
         settled = 0;
-        unframed = 0;
         timer.stop();
         Wake();
     }
@@ -96,9 +95,14 @@ private:
             timer.stop();  // its showing or exposure starts it again
             return;
         }
+        if (!exposed) {
+            exposed = true;
+            clock.restart();
+        }
         if (!LearnFrame(window)) {
-            // No manager (the move placed it), or the frame not known yet.
-            if (++unframed >= 5) timer.stop();
+            // No manager (the move placed it), or the frame extents come after
+            // the exposure: waited for 5 s from it.
+            if (clock.elapsed() > 5000) timer.stop();  // a move wakes it
             return;
         }
         // Moves the manager does not follow are given up some time after the frame came.
@@ -125,9 +129,9 @@ private:
     QPointer<QWindow> handle;
     Target wanted;
     QTimer timer;
-    QElapsedTimer clock;  // from the frame's coming
+    QElapsedTimer clock;  // from the window's exposure, then from its frame's coming
     int settled = 0;
-    int unframed = 0;
+    bool exposed = false;
     bool framed = false;
     bool pending = false;  // placed, and not yet settled or given up
 };
