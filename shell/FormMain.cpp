@@ -699,14 +699,16 @@ void TFormMain::ShowMute(bool mute) {
 
 void TFormMain::TBtnSoundClick(bool fromClick) {
     const bool mute = !soundMuted;
+    if (fromClick) {
+        // A stored setting: handed to the owner as its settings with the new
+        // mute; the document follows its answer.
+        MachineSettings now = owner->Settings();
+        now.sound.mute = mute;
+        ApplySettings(now);
+    }
     owner->SetMute(mute);
     ShowMute(mute);
     ShowSettingsMute(mute);
-    if (fromClick) {
-        MachineSettings stored = ReadMachineSettings(ConfigRoot);
-        stored.sound.mute = mute;
-        WriteMachineSettings(ConfigRoot, stored);
-    }
 }
 
 bool TFormMain::AskSaveFile(const std::string& title, const std::string& filter, const std::string& ext,
@@ -727,7 +729,7 @@ void TFormMain::RecordSound(bool start) {
         // The recording is taken from the sound output: without one there is
         // nothing to record, and the user is told why (no device on this
         // computer, or none open).
-        const bool noDevice = ReadAttrInt(ConfigSection("Sound"), "device-index", -1) == kSoundDeviceNone;
+        const bool noDevice = owner->Settings().sound.deviceIndex == kSoundDeviceNone;
         const char* key = noDevice ? "err.NoSoundDevice" : "err.NoSoundOutput";
         prompts->Information(this, FormText((std::string(key) + ".Title").c_str()),
                              FormText((std::string(key) + ".Message").c_str()));
