@@ -321,6 +321,7 @@ MachineSettings TFormMain::DocumentSettings() const { return ReadMachineSettings
 
 SettingsApplied TFormMain::ApplySettings(const MachineSettings& now, ForcedChanges forced) {
     SettingsApplied done = owner->ApplySettingsAsCommand(now, forced);
+    lastApplied = done;
     WakeControls();  // a joystick or a disk unit may have come
     ReportDeviceFailures();
     RefreshKeyMap();  // the keyboard options may have changed

@@ -126,6 +126,8 @@ public:
     // applies it (forced: groups that count as changed whatever); the owner's
     // answer reaches the document through the view. Returns what it did.
     SettingsApplied ApplySettings(const MachineSettings& now, ForcedChanges forced = {});
+    // The owner's answer to the last settings handed to it.
+    const SettingsApplied& LastSettingsApplied() const { return lastApplied; }
     // Forwards to the machine owner.
     void SetPause(int state, int alsoRefreshTimers);
     void ResetMachine(int stopRecordings);
@@ -417,6 +419,7 @@ private:
     int placeSettled = 0;
     bool fitPending = false;  // the start's size is checked again once the frame is known
     std::unique_ptr<TFormSettings> formSettings;
+    SettingsApplied lastApplied;
     TFormJoy* formJoy = nullptr;
     TFormPrint* formPrint = nullptr;
     PrinterPaperLink* paperLink = nullptr;  // owned by the paper window

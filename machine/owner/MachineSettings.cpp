@@ -155,6 +155,14 @@ MachineSettings ReadMachineSettings(pugi::xml_node root, const std::vector<JoyDe
     return v;
 }
 
+ScreenWordsKnown ScreenWordsOf(pugi::xml_node root) {
+    const Nodes n(root);
+    ScreenWordsKnown known;
+    known.halfPass = Word(ReadAttrString(n.screen, "half-pass"), kHalfPass, -1) >= 0;
+    known.colorProfile = Word(ReadAttrString(n.screen, "color-profile"), kProfiles, -1) >= 0;
+    return known;
+}
+
 void WriteMachineSettings(pugi::xml_node root, const MachineSettings& v) {
     const MachineSettings stored = ReadMachineSettings(root, nullptr);
     const Nodes n(root);

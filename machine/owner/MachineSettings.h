@@ -184,6 +184,13 @@ struct MachineSettings {
 // name their controllers among joyDevices (the host's, when given).
 MachineSettings ReadMachineSettings(pugi::xml_node root, const std::vector<JoyDevice>* joyDevices = nullptr);
 
+// Whether the Screen element's half-pass and color-profile texts are words
+// the value names (other texts read as its defaults).
+struct ScreenWordsKnown {
+    bool halfPass = false, colorProfile = false;
+};
+ScreenWordsKnown ScreenWordsOf(pugi::xml_node root);
+
 // Writes every field of the value that differs from what the document reads
 // as; fields that read the same are left as they stand, so writing back the
 // value just read changes nothing. Elements the document lacks are not made.

@@ -284,14 +284,10 @@ SettingsValue TFormSettings::PagesValue() const {
 
 void TFormSettings::BtnOkClick() {
     LoadPagesOnce();  // never the controls of pages that did not load
-    changeList.clear();
     if (joystickRowsWriter) joystickRowsWriter();
-    // The codes come from the stored value and the one the pages make of it.
-    const SettingsValue before = StoredSettings(ConfigRoot);
     written = PagesValue();
     WriteMachineSettings(ConfigRoot, written.machine);
     StoreShellSettings(written.shell);
-    changeList = ChangeCodesBetween(before.machine, written.machine, written.forced);
     // What was written is what the pages show now: a module with no package
     // came out, and every path is stored.
     const MachineSettings& m = written.machine;

@@ -1,8 +1,8 @@
 #pragma once
 // The settings dialog: nine pages chosen from a tree; a page shows the
 // stored settings value (as the pages show it) when the dialog opens on it.
-// OK reads the pages into the value, writes it with the one writer and lists
-// the change codes for the settings applier. The pages are in pages/, what
+// OK reads the pages into the value and writes it with the one writer; the
+// main window hands the value to the machine owner. The pages are in pages/, what
 // they share in PageShared, the decisions in logic/.
 #include <QDialog>
 #include <QString>
@@ -82,11 +82,10 @@ public:
     // they load again when the dialog is next shown.
     void LoadOnNextShow() { pagesLoaded = false; }
 
-    // Reads the pages into the stored value, writes it into the document and
-    // fills the change list.
+    // Reads the pages into the stored value and writes it into the document;
+    // the main window hands the value on, and the owner finds what changed.
     void BtnOkClick();
-    std::vector<int>& ChangeList() { return changeList; }
-    // The value OK wrote.
+    // The value OK wrote, with the picks that count as changes.
     const SettingsValue& Written() const { return written; }
 
     // Page tree.
@@ -137,7 +136,6 @@ private:
     // The value the pages load: the document's, as the pages show it.
     static SettingsValue ShownValue();
 
-    std::vector<int> changeList;
     SettingsValue written;
     bool pagesLoaded = false;
     PageShared shared{*this};

@@ -158,8 +158,8 @@ private slots:
             QCOMPARE(d.findChild<QLineEdit*>("EditMon")->text(), QStringLiteral("monitor2.rom"));
             d.findChild<QPushButton*>("BtnOk")->click();
         });
-        QVERIFY(Dialog().ChangeList().size() >= 1);
-        QCOMPARE(Dialog().ChangeList().front(), int(ChangeCode::Model));
+        QVERIFY(form->LastSettingsApplied().codes.size() >= 1);
+        QCOMPARE(form->LastSettingsApplied().codes.front(), int(ChangeCode::Model));
         QCOMPARE(form->Owner().GetModel(), 1);
         // The document was saved with the choice.
         const QByteArray saved = prog->Read("Orvik.xml");
@@ -198,7 +198,7 @@ private slots:
             QVERIFY(!d.findChild<QCheckBox*>("CheckAZ")->isChecked());
             d.findChild<QPushButton*>("BtnOk")->click();
         });
-        QCOMPARE(Dialog().ChangeList(), std::vector<int>{ChangeCode::RomModule});
+        QCOMPARE(form->LastSettingsApplied().codes, std::vector<int>{ChangeCode::RomModule});
         QCOMPARE(form->XMLDoc().SavedText(), before);
     }
 
@@ -422,7 +422,7 @@ private slots:
         Open("MiPrinters", [](TFormSettings& d) { d.findChild<QPushButton*>("BtnOk")->click(); });
         // Only the printer page loaded (the Model page, whose loading picks the
         // module package, did not): nothing changed at all.
-        QCOMPARE(Dialog().ChangeList(), std::vector<int>{});
+        QCOMPARE(form->LastSettingsApplied().codes, std::vector<int>{});
         QCOMPARE(prompts.Questions().size(), 1);
     }
 
@@ -583,7 +583,7 @@ private slots:
         pugi::xml_node packages = ConfigSection("RomPackages");
         QCOMPARE(QString::fromUtf8(packages.child("RomPackage").attribute("name").value()), QStringLiteral("Basic"));
         QCOMPARE(QString::fromUtf8(packages.child("RomPackage").child("RomFile").text().get()), QStringLiteral("basic.rmm"));
-        const std::vector<int>& codes = Dialog().ChangeList();
+        const std::vector<int>& codes = form->LastSettingsApplied().codes;
         QVERIFY(std::find(codes.begin(), codes.end(), int(ChangeCode::RomModuleInserted)) != codes.end());
         QVERIFY(form->Owner().Settings().RomModuleInserted());
         QCOMPARE(int(form->Owner().Settings().RomModuleFiles().size()), 1);

@@ -115,10 +115,10 @@ private slots:
                 settings.findChild<QCheckBox*>("CheckJoyK3")->setChecked(false);
             }
             settings.BtnOkClick();
-            codes = settings.ChangeList();
             return int(QDialog::Accepted);
         });
         form->ActionNamed("MiControl")->trigger();
+        codes = form->LastSettingsApplied().codes;
         // Only the connector question, and only when K3 was handed over.
         QCOMPARE(prompts.boxes.size(), toPmd32 ? size_t(1) : size_t(0));
         QVERIFY(!ReadAttrBool(Gpio0(), "connected", false));
@@ -151,10 +151,10 @@ private slots:
             timer->start(5);
             settings.findChild<QPushButton*>("BtnJoyK3")->click();
             settings.BtnOkClick();
-            codes = settings.ChangeList();
             return int(QDialog::Accepted);
         });
         form->ActionNamed("MiControl")->trigger();
+        codes = form->LastSettingsApplied().codes;
         qputenv("PATH", path);
         QVERIFY(std::find(codes.begin(), codes.end(), int(ChangeCode::Joystick)) != codes.end());
     }

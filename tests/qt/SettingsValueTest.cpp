@@ -1,8 +1,8 @@
 // The settings pages load from a settings value and write into one: a page
 // shows the stored value as the pages show it and writes the same value back
-// for every model; OK writes what the controls changed with the one writer
-// and lists the change codes of the comparison, row by row of edits made in
-// the controls.
+// for every model; OK writes what the controls changed with the one writer,
+// and the value it hands on gives the change codes, row by row of edits made
+// in the controls.
 #include <QtTest>
 
 #include <QAbstractButton>
@@ -234,6 +234,13 @@ class SettingsValueTest : public QObject {
         prompts = FakePrompts();
         return ConfigRoot;
     }
+    // OK, and the change codes the owner finds for the value it wrote: from
+    // the settings before (the owner's, as the document held them) to it.
+    static std::vector<int> OkCodes(TFormSettings& dialog) {
+        const MachineSettings before = ReadMachineSettings(ConfigRoot);
+        dialog.BtnOkClick();
+        return ChangeCodesBetween(before, dialog.Written().machine, dialog.Written().forced);
+    }
     static std::string Text(const pugi::xml_document& d) {
         std::ostringstream out;
         d.save(out);
@@ -287,8 +294,7 @@ private slots:
             QVERIFY2(read.machine == stored.machine, names[m]);
             QVERIFY2(read.shell == stored.shell, names[m]);
             QVERIFY2(prompts.boxes.empty(), names[m]);
-            dialog.BtnOkClick();
-            QCOMPARE(dialog.ChangeList(), std::vector<int>{});
+            QCOMPARE(OkCodes(dialog), std::vector<int>{});
             QCOMPARE(Text(doc), written);
         }
     }
@@ -307,15 +313,13 @@ private slots:
         dialog.SetPrompts(prompts);
         dialog.LoadPagesOnce();
         if (t.edit) t.edit(dialog);
-        dialog.BtnOkClick();
-        QCOMPARE(dialog.ChangeList(), t.codes);
+        QCOMPARE(OkCodes(dialog), t.codes);
         for (const Expect& e : t.after)
             QVERIFY2(Value(root, e.path, e.attr) == e.value,
                      (e.path + " " + e.attr + ": " + Value(root, e.path, e.attr)).c_str());
         // A second OK finds nothing more to write.
         const std::string once = Text(doc);
-        dialog.BtnOkClick();
-        QCOMPARE(dialog.ChangeList(), std::vector<int>{});
+        QCOMPARE(OkCodes(dialog), std::vector<int>{});
         QCOMPARE(Text(doc), once);
     }
 

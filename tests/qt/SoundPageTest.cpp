@@ -75,11 +75,11 @@ private slots:
             listed = devices->count();
             toldWhy = why->isVisibleTo(&settings) && !why->text().isEmpty();
             settings.BtnOkClick();
-            codes = settings.ChangeList();
             settings.hide();
             return int(QDialog::Accepted);
         });
         form->ActionNamed("MiSetSound")->trigger();
+        codes = form->LastSettingsApplied().codes;
         QVERIFY(prompts.dialogs.contains("FormSettings"));
         if (noDevices) {
             QCOMPARE(listed, 0);

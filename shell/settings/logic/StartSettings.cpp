@@ -3,18 +3,11 @@
 #include <array>
 #include <string>
 
-#include "common/Config.h"
 #include "machine/core/ModelCapabilities.h"
 #include "machine/storage/RomPackageFiles.h"
 #include "shell/settings/logic/Media.h"
 
 namespace {
-
-bool OneOf(const std::string& text, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (text == w) return true;
-    return false;
-}
 
 // The devices claim their connectors in the order the pages load them; a
 // device that finds one taken asks, and either it or the one there goes off.
@@ -83,11 +76,9 @@ MachineSettings ShownMachineSettings(pugi::xml_node root, const std::vector<JoyD
         if (v.raom.inserted) chosen.romModuleInserted = false;
     }
 
-    pugi::xml_node screen = FindChildElement(root, "Screen");
-    if (!OneOf(ReadAttrString(screen, "half-pass"), {"off", "b75", "b50", "b25", "b0", "lcd"}))
-        v.screen.halfPass = HalfPass::B50;
-    if (!OneOf(ReadAttrString(screen, "color-profile"), {"mono", "standard", "color", "multicolor"}))
-        v.screen.colorProfile = ColorProfile::Multicolor;
+    const ScreenWordsKnown known = ScreenWordsOf(root);
+    if (!known.halfPass) v.screen.halfPass = HalfPass::B50;
+    if (!known.colorProfile) v.screen.colorProfile = ColorProfile::Multicolor;
 
     SoundSettings& sound = v.sound;
     sound.volumeSpeaker = ShownVolume(sound.volumeSpeaker, 90);

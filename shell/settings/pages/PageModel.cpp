@@ -192,9 +192,7 @@ void TPageModel::CbPkgSelect() {
 void TPageModel::RefreshPackages(const std::vector<std::string>& names) {
     packageNames = names;
     cbPkg->clear();
-    const bool flag = shared.flags.romModulePackage;
     RadioModelClick();
-    shared.flags.romModulePackage = flag;
 }
 
 void TPageModel::SbMonOpenClick() {

@@ -100,12 +100,11 @@ void TPageRomPackages::FitColumns() {
 }
 
 void TPageRomPackages::Fill(const std::string& wanted) {
-    const bool was = loading;
     loading = true;
     romFiles.clear();
     names = PackageNames(packages);
     FillPackageCombo(cbRomPackage, names, wanted);
-    loading = was;
+    loading = false;
 }
 
 void TPageRomPackages::Load(const SettingsValue& v) {
