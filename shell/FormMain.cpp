@@ -727,7 +727,7 @@ void TFormMain::RecordSound(bool start) {
         // The recording is taken from the sound output: without one there is
         // nothing to record, and the user is told why (no device on this
         // computer, or none open).
-        const bool noDevice = ReadAttrInt(ConfigSection("Sound"), "device-index", -1) == kSoundDeviceNone;
+        const bool noDevice = owner->Settings().sound.deviceIndex == kSoundDeviceNone;
         const char* key = noDevice ? "err.NoSoundDevice" : "err.NoSoundOutput";
         prompts->Information(this, FormText((std::string(key) + ".Title").c_str()),
                              FormText((std::string(key) + ".Message").c_str()));

@@ -1,7 +1,7 @@
 #pragma once
-// Change codes: each names one group of settings. The settings dialog, the
-// program start, the hard reset and the snapshot loader produce lists of them;
-// the settings applier consumes them.
+// Change codes: each names one group of settings. The machine owner finds
+// them between the settings it has and a new value (ChangeCodesBetween); the
+// settings applier consumes them.
 
 namespace ChangeCode {
 enum : int {

@@ -83,7 +83,6 @@ bool WriteJoyRow(pugi::xml_node node, const JoyRow& row, const std::vector<JoyDe
     WriteAttrInt(node, "fire", row.fire);
     WriteAttrInt(node, "sensitivity", row.sensitivity);
     WriteAttrInt(node, "pov", row.pov);
-    WriteAttrBool(node, "connected", 1);
     return true;
 }
 

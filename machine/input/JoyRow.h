@@ -45,8 +45,9 @@ int32_t JoyTypeFromText(const std::string& text);
 // outside 0-100 becomes 60; a controller row whose controller is not among
 // devices (or whose GUID text is malformed) is cleared to type -1.
 JoyRow LoadJoyRow(pugi::xml_node node, const std::vector<JoyDevice>* devices);
-// Writes a row with connected = true; the GUID of its controller for the
-// controller types, else empty. False without an element.
+// Writes a row: the GUID of its controller for the controller types, else
+// empty. Whether the connector has a joystick is the settings writer's
+// (WriteMachineSettings). False without an element.
 bool WriteJoyRow(pugi::xml_node node, const JoyRow& row, const std::vector<JoyDevice>* devices);
 // The connector's element: Controls > Joystick > Gpio0 or Gpio1 (created when missing).
 pugi::xml_node JoyRowNode(int connector, bool create);

@@ -21,6 +21,10 @@ const char* const kSoundIfs[] = {"none", "musica", "mif85"};
 const char* const kMice[] = {"none", "m602", "poly8"};
 const char* const kRaomVersions[] = {"chtf", "kuvi"};
 const char* const kPrinters[] = {"none", "bt100", "xy41xx", "centronics"};
+// Attributes also read alone.
+const char* const kShowHints = "show-hint-in-debugger";
+const char* const kHalfPassName = "half-pass";
+const char* const kColorProfileName = "color-profile";
 const char* const kDrives[4] = {"DriveA", "DriveB", "DriveC", "DriveD"};
 
 // The index of the text among the words; other texts give otherwise.
@@ -72,180 +76,171 @@ struct Nodes {
     }
 };
 
+// Every field that the reader and the writer share, with its place in the
+// document: each attribute name is spelt here alone. For each field f gets
+// the node, the name, the field in was and in now (the reader passes one
+// value twice) and what a missing or unknown text reads as.
+template <class F>
+void EachField(const Nodes& n, MachineSettings& was, MachineSettings& now, F& f) {
+    f.Word(n.model, "current", was.model.current, now.model.current, kModelNames, -1);
+    for (int m = 0; m < kModelCount; ++m) {
+        ModelElementSettings &w = was.model.models[m], &v = now.model.models[m];
+        f.Element(n.romFile[m], w.romFile, v.romFile);
+        f.Bool(n.models[m], "compatibility-mode", w.compatibilityMode, v.compatibilityMode, false);
+        f.Bool(n.models[m], "ram256k", w.ram256k, v.ram256k, false);
+        f.Bool(n.romModule[m], "inserted", w.romModuleInserted, v.romModuleInserted, false);
+        f.Text(n.romModule[m], "name", w.romModuleName, v.romModuleName);
+    }
+
+    ScreenSettings &ws = was.screen, &s = now.screen;
+    f.Word(n.screen, kHalfPassName, ws.halfPass, s.halfPass, kHalfPass, HalfPass::B0);
+    f.Word(n.screen, kColorProfileName, ws.colorProfile, s.colorProfile, kProfiles, ColorProfile::Color);
+    f.Word(n.screen, "color-pallette", ws.palette, s.palette, kPalettes, ColorPalette::Defined);
+    for (int i = 0; i < 4; ++i) f.Colour(n.screen, kAttrs[i], ws.attr[i], s.attr[i]);
+    f.Bool(n.screen, "video-cpu-interrupt", ws.videoCpuInterrupt, s.videoCpuInterrupt, false);
+
+    SoundSettings &wo = was.sound, &so = now.sound;
+    f.Either(n.sound, "out-type", wo.directSound, so.directSound, "dsound", "waveout");
+    f.Int(n.sound, "device-index", wo.deviceIndex, so.deviceIndex, -1);
+    f.Optional(n.sound, "volume-speaker", wo.volumeSpeaker, so.volumeSpeaker);
+    f.Optional(n.sound, "volume-tape", wo.volumeTape, so.volumeTape);
+    f.Optional(n.sound, "volume-sound-if", wo.volumeSoundIf, so.volumeSoundIf);
+    f.Bool(n.sound, "mute", wo.mute, so.mute, false);
+    f.Word(n.sound, "sound-if", wo.soundIf, so.soundIf, kSoundIfs, SoundInterface::None);
+
+    f.Bool(n.keyboard, "change-zy", was.keyboard.changeZy, now.keyboard.changeZy, false);
+    f.Bool(n.keyboard, "use-numpad", was.keyboard.useNumpad, now.keyboard.useNumpad, false);
+    f.Bool(n.keyboard, "mato-ctrl", was.keyboard.matoCtrl, now.keyboard.matoCtrl, false);
+    f.Word(n.mouse, "type", was.mouse.type, now.mouse.type, kMice, MouseType::None);
+    f.Bool(n.mouse, "hide-cursor", was.mouse.hideCursor, now.mouse.hideCursor, true);
+    for (int j = 0; j < 2; ++j)
+        f.Bool(n.joy[j], "connected", was.joystick.connected[j], now.joystick.connected[j], false);
+
+    f.Bool(n.raom, "inserted", was.raom.inserted, now.raom.inserted, false);
+    f.Text(n.raom, "name", was.raom.name, now.raom.name);
+    f.Word(n.raom, "hw-version", was.raom.version, now.raom.version, kRaomVersions, 0);
+    f.Element(n.raom, was.raom.image, now.raom.image);
+
+    f.Bool(n.kzd, "connected", was.kzd1.connected, now.kzd1.connected, false);
+    f.Either(n.kzd, "port", was.kzd1.onK3, now.kzd1.onK3, "gpio0", "gpio1");
+    f.Bool(n.kzd, "write-protect", was.kzd1.writeProtect, now.kzd1.writeProtect, false);
+    f.Element(n.kzd, was.kzd1.image, now.kzd1.image);
+
+    f.Bool(n.pmd30, "connected", was.pmd30.connected, now.pmd30.connected, false);
+    f.Bool(n.pmd30, "write-protect", was.pmd30.writeProtect, now.pmd30.writeProtect, false);
+    f.Element(n.pmd30, was.pmd30.image, now.pmd30.image);
+
+    f.Bool(n.pmd32, "connected", was.pmd32.connected, now.pmd32.connected, false);
+    f.Bool(n.pmd32, "extra-commands", was.pmd32.extraCommands, now.pmd32.extraCommands, false);
+    for (int d = 0; d < 4; ++d) {
+        Pmd32DriveSettings &w = was.pmd32.drives[d], &v = now.pmd32.drives[d];
+        f.Bool(n.drive[d], "write-protect", w.writeProtect, v.writeProtect, false);
+        f.Element(n.drive[d], w.image, v.image);
+    }
+    f.Element(n.sdRoot, was.pmd32.sdRoot, now.pmd32.sdRoot);
+
+    f.Word(n.printer, "type", was.printer.type, now.printer.type, kPrinters, PrinterType::None);
+    f.Bool(n.printer, "on-lpt", was.printer.onLpt, now.printer.onLpt, false);
+    f.Bool(n.general, kShowHints, was.general.showHintInDebugger, now.general.showHintInDebugger, false);
+}
+
+// Fills the fields from the document.
+struct FieldReader {
+    void Bool(pugi::xml_node e, const char* name, bool&, bool& v, bool def) { v = ReadAttrBool(e, name, def); }
+    void Int(pugi::xml_node e, const char* name, int&, int& v, int def) { v = ReadAttrInt(e, name, def); }
+    void Optional(pugi::xml_node e, const char* name, std::optional<int>&, std::optional<int>& v) {
+        v = OptionalInt(e, name);
+    }
+    void Text(pugi::xml_node e, const char* name, std::string&, std::string& v) { v = ReadAttrString(e, name); }
+    void Element(pugi::xml_node e, std::string&, std::string& v) { v = ReadElementText(e); }
+    void Either(pugi::xml_node e, const char* name, bool&, bool& v, const char* on, const char*) {
+        v = AttrEquals(e, name, on);
+    }
+    void Colour(pugi::xml_node e, const char* name, int&, int& v) {
+        v = ColorTable::ColorIndexFromName(ReadAttrString(e, name));
+    }
+    template <class T, size_t N>
+    void Word(pugi::xml_node e, const char* name, T&, T& v, const char* const (&words)[N], T otherwise) {
+        v = T(::Word(ReadAttrString(e, name), words, int(otherwise)));
+    }
+};
+
+// Writes the fields of now that differ from was (what the document reads as).
+struct FieldWriter {
+    void Bool(pugi::xml_node e, const char* name, bool& was, bool& now, bool) {
+        if (was != now) WriteAttrBool(e, name, now ? 1 : 0);
+    }
+    void Int(pugi::xml_node e, const char* name, int& was, int& now, int) {
+        if (was != now) WriteAttrInt(e, name, now);
+    }
+    void Optional(pugi::xml_node e, const char* name, std::optional<int>& was, std::optional<int>& now) {
+        if (was != now && now) WriteAttrInt(e, name, *now);
+    }
+    void Text(pugi::xml_node e, const char* name, std::string& was, std::string& now) {
+        if (was != now) WriteAttrString(e, name, now);
+    }
+    void Element(pugi::xml_node e, std::string& was, std::string& now) {
+        if (was != now) WriteElementText(e, now);
+    }
+    void Either(pugi::xml_node e, const char* name, bool& was, bool& now, const char* on, const char* off) {
+        if (was != now) WriteAttrString(e, name, now ? on : off);
+    }
+    void Colour(pugi::xml_node e, const char* name, int& was, int& now) {
+        if (was != now) WriteAttrString(e, name, ColorTable::ColorNameFromIndex(now));
+    }
+    template <class T, size_t N>
+    void Word(pugi::xml_node e, const char* name, T& was, T& now, const char* const (&words)[N], T) {
+        const int i = int(now);
+        if (was != now && i >= 0 && size_t(i) < N) WriteAttrString(e, name, words[i]);
+    }
+};
+
 }  // namespace
 
 MachineSettings ReadMachineSettings(pugi::xml_node root, const std::vector<JoyDevice>* joyDevices) {
     const Nodes n(root);
     MachineSettings v;
-    v.model.current = Word(ReadAttrString(n.model, "current"), kModelNames, -1);
-    for (int m = 0; m < kModelCount; ++m) {
-        ModelElementSettings& e = v.model.models[m];
-        e.romFile = ReadElementText(n.romFile[m]);
-        e.compatibilityMode = ReadAttrBool(n.models[m], "compatibility-mode", false);
-        e.ram256k = ReadAttrBool(n.models[m], "ram256k", false);
-        e.romModuleInserted = ReadAttrBool(n.romModule[m], "inserted", false);
-        e.romModuleName = ReadAttrString(n.romModule[m], "name");
-    }
+    FieldReader reader;
+    EachField(n, v, v, reader);
 
+    // What the writer leaves to others: the packages, the joystick rows and the printer's port.
     const PackageList packages = ListPackages(n.romPackages);
     for (size_t i = 0; i < packages.names.size(); ++i)
         v.romPackages.packages.push_back(
             {packages.names[i], BuildRomFileList(PackageAt(n.romPackages, packages, int(i)))});
-
-    ScreenSettings& s = v.screen;
-    s.halfPass = HalfPass(Word(ReadAttrString(n.screen, "half-pass"), kHalfPass, int(HalfPass::B0)));
-    s.colorProfile = ColorProfile(Word(ReadAttrString(n.screen, "color-profile"), kProfiles, int(ColorProfile::Color)));
-    s.palette = ColorPalette(Word(ReadAttrString(n.screen, "color-pallette"), kPalettes, int(ColorPalette::Defined)));
-    for (int i = 0; i < 4; ++i) s.attr[i] = ColorTable::ColorIndexFromName(ReadAttrString(n.screen, kAttrs[i]));
-    s.videoCpuInterrupt = ReadAttrBool(n.screen, "video-cpu-interrupt", false);
-
-    SoundSettings& so = v.sound;
-    so.directSound = AttrEquals(n.sound, "out-type", "dsound");
-    so.deviceIndex = ReadAttrInt(n.sound, "device-index", -1);
-    so.volumeSpeaker = OptionalInt(n.sound, "volume-speaker");
-    so.volumeTape = OptionalInt(n.sound, "volume-tape");
-    so.volumeSoundIf = OptionalInt(n.sound, "volume-sound-if");
-    so.mute = ReadAttrBool(n.sound, "mute", false);
-    so.soundIf = SoundInterface(Word(ReadAttrString(n.sound, "sound-if"), kSoundIfs, int(SoundInterface::None)));
-
-    v.keyboard.changeZy = ReadAttrBool(n.keyboard, "change-zy", false);
-    v.keyboard.useNumpad = ReadAttrBool(n.keyboard, "use-numpad", false);
-    v.keyboard.matoCtrl = ReadAttrBool(n.keyboard, "mato-ctrl", false);
-    v.mouse.type = MouseType(Word(ReadAttrString(n.mouse, "type"), kMice, int(MouseType::None)));
-    v.mouse.hideCursor = ReadAttrBool(n.mouse, "hide-cursor", true);
     for (int j = 0; j < 2; ++j) {
-        v.joystick.connected[j] = ReadAttrBool(n.joy[j], "connected", false);
         v.joystick.rows[j] = LoadJoyRow(n.joy[j], joyDevices);
         const int device = v.joystick.rows[j].device;
         if (joyDevices && device >= 0 && size_t(device) < joyDevices->size())
             v.joystick.controllers[j] = (*joyDevices)[size_t(device)].InstanceGuid;
     }
-
-    v.raom.inserted = ReadAttrBool(n.raom, "inserted", false);
-    v.raom.name = ReadAttrString(n.raom, "name");
-    v.raom.version = Word(ReadAttrString(n.raom, "hw-version"), kRaomVersions, 0);
-    v.raom.image = ReadElementText(n.raom);
-
-    v.kzd1.connected = ReadAttrBool(n.kzd, "connected", false);
-    v.kzd1.onK3 = AttrEquals(n.kzd, "port", "gpio0");
-    v.kzd1.writeProtect = ReadAttrBool(n.kzd, "write-protect", false);
-    v.kzd1.image = ReadElementText(n.kzd);
-
-    v.pmd30.connected = ReadAttrBool(n.pmd30, "connected", false);
-    v.pmd30.writeProtect = ReadAttrBool(n.pmd30, "write-protect", false);
-    v.pmd30.image = ReadElementText(n.pmd30);
-
-    v.pmd32.connected = ReadAttrBool(n.pmd32, "connected", false);
-    v.pmd32.extraCommands = ReadAttrBool(n.pmd32, "extra-commands", false);
-    for (int d = 0; d < 4; ++d) {
-        v.pmd32.drives[d].writeProtect = ReadAttrBool(n.drive[d], "write-protect", false);
-        v.pmd32.drives[d].image = ReadElementText(n.drive[d]);
-    }
-    v.pmd32.sdRoot = ReadElementText(n.sdRoot);
-
-    v.printer.type = PrinterType(Word(ReadAttrString(n.printer, "type"), kPrinters, int(PrinterType::None)));
-    v.printer.onLpt = ReadAttrBool(n.printer, "on-lpt", false);
     int lptNumber = 0;
     unsigned lptBase = 0;
     if (std::sscanf(ReadAttrString(n.printer, "lpt-port").c_str(), "%d,%X", &lptNumber, &lptBase) == 2) {
         v.printer.lptNumber = lptNumber;
         v.printer.lptBase = uint16_t(lptBase);
     }
-    v.general.showHintInDebugger = ReadAttrBool(n.general, "show-hint-in-debugger", false);
     return v;
+}
+
+bool ReadDebuggerHints(pugi::xml_node root) {
+    return ReadAttrBool(Nodes(root).general, kShowHints, false);
 }
 
 ScreenWordsKnown ScreenWordsOf(pugi::xml_node root) {
     const Nodes n(root);
     ScreenWordsKnown known;
-    known.halfPass = Word(ReadAttrString(n.screen, "half-pass"), kHalfPass, -1) >= 0;
-    known.colorProfile = Word(ReadAttrString(n.screen, "color-profile"), kProfiles, -1) >= 0;
+    known.halfPass = Word(ReadAttrString(n.screen, kHalfPassName), kHalfPass, -1) >= 0;
+    known.colorProfile = Word(ReadAttrString(n.screen, kColorProfileName), kProfiles, -1) >= 0;
     return known;
 }
 
-void WriteMachineSettings(pugi::xml_node root, const MachineSettings& v) {
-    const MachineSettings stored = ReadMachineSettings(root, nullptr);
+void WriteMachineSettings(pugi::xml_node root, const MachineSettings& value) {
+    MachineSettings stored = ReadMachineSettings(root, nullptr);
+    MachineSettings now = value;
     const Nodes n(root);
-    auto boolean = [](pugi::xml_node e, const char* name, bool was, bool now) {
-        if (was != now) WriteAttrBool(e, name, now ? 1 : 0);
-    };
-    auto text = [](pugi::xml_node e, const char* name, const std::string& was, const std::string& now) {
-        if (was != now) WriteAttrString(e, name, now);
-    };
-    auto element = [](pugi::xml_node e, const std::string& was, const std::string& now) {
-        if (was != now) WriteElementText(e, now);
-    };
-    auto number = [](pugi::xml_node e, const char* name, int was, int now) {
-        if (was != now) WriteAttrInt(e, name, now);
-    };
-    auto optional = [](pugi::xml_node e, const char* name, std::optional<int> was, std::optional<int> now) {
-        if (was != now && now) WriteAttrInt(e, name, *now);
-    };
-    auto word = [](pugi::xml_node e, const char* name, int was, int now, const auto& words) {
-        if (was != now && now >= 0 && size_t(now) < std::size(words)) WriteAttrString(e, name, words[now]);
-    };
-
-    word(n.model, "current", stored.model.current, v.model.current, kModelNames);
-    for (int m = 0; m < kModelCount; ++m) {
-        const ModelElementSettings& was = stored.model.models[m];
-        const ModelElementSettings& now = v.model.models[m];
-        element(n.romFile[m], was.romFile, now.romFile);
-        boolean(n.models[m], "compatibility-mode", was.compatibilityMode, now.compatibilityMode);
-        boolean(n.models[m], "ram256k", was.ram256k, now.ram256k);
-        boolean(n.romModule[m], "inserted", was.romModuleInserted, now.romModuleInserted);
-        text(n.romModule[m], "name", was.romModuleName, now.romModuleName);
-    }
-
-    const ScreenSettings &ws = stored.screen, &s = v.screen;
-    word(n.screen, "half-pass", int(ws.halfPass), int(s.halfPass), kHalfPass);
-    word(n.screen, "color-profile", int(ws.colorProfile), int(s.colorProfile), kProfiles);
-    word(n.screen, "color-pallette", int(ws.palette), int(s.palette), kPalettes);
-    for (int i = 0; i < 4; ++i)
-        if (ws.attr[i] != s.attr[i]) WriteAttrString(n.screen, kAttrs[i], ColorTable::ColorNameFromIndex(s.attr[i]));
-    boolean(n.screen, "video-cpu-interrupt", ws.videoCpuInterrupt, s.videoCpuInterrupt);
-
-    const SoundSettings &wo = stored.sound, &so = v.sound;
-    if (wo.directSound != so.directSound) WriteAttrString(n.sound, "out-type", so.directSound ? "dsound" : "waveout");
-    number(n.sound, "device-index", wo.deviceIndex, so.deviceIndex);
-    optional(n.sound, "volume-speaker", wo.volumeSpeaker, so.volumeSpeaker);
-    optional(n.sound, "volume-tape", wo.volumeTape, so.volumeTape);
-    optional(n.sound, "volume-sound-if", wo.volumeSoundIf, so.volumeSoundIf);
-    boolean(n.sound, "mute", wo.mute, so.mute);
-    word(n.sound, "sound-if", int(wo.soundIf), int(so.soundIf), kSoundIfs);
-
-    boolean(n.keyboard, "change-zy", stored.keyboard.changeZy, v.keyboard.changeZy);
-    boolean(n.keyboard, "use-numpad", stored.keyboard.useNumpad, v.keyboard.useNumpad);
-    boolean(n.keyboard, "mato-ctrl", stored.keyboard.matoCtrl, v.keyboard.matoCtrl);
-    word(n.mouse, "type", int(stored.mouse.type), int(v.mouse.type), kMice);
-    boolean(n.mouse, "hide-cursor", stored.mouse.hideCursor, v.mouse.hideCursor);
-    for (int j = 0; j < 2; ++j)
-        boolean(n.joy[j], "connected", stored.joystick.connected[j], v.joystick.connected[j]);
-
-    boolean(n.raom, "inserted", stored.raom.inserted, v.raom.inserted);
-    text(n.raom, "name", stored.raom.name, v.raom.name);
-    word(n.raom, "hw-version", stored.raom.version, v.raom.version, kRaomVersions);
-    element(n.raom, stored.raom.image, v.raom.image);
-
-    boolean(n.kzd, "connected", stored.kzd1.connected, v.kzd1.connected);
-    if (stored.kzd1.onK3 != v.kzd1.onK3) WriteAttrString(n.kzd, "port", v.kzd1.onK3 ? "gpio0" : "gpio1");
-    boolean(n.kzd, "write-protect", stored.kzd1.writeProtect, v.kzd1.writeProtect);
-    element(n.kzd, stored.kzd1.image, v.kzd1.image);
-
-    boolean(n.pmd30, "connected", stored.pmd30.connected, v.pmd30.connected);
-    boolean(n.pmd30, "write-protect", stored.pmd30.writeProtect, v.pmd30.writeProtect);
-    element(n.pmd30, stored.pmd30.image, v.pmd30.image);
-
-    boolean(n.pmd32, "connected", stored.pmd32.connected, v.pmd32.connected);
-    boolean(n.pmd32, "extra-commands", stored.pmd32.extraCommands, v.pmd32.extraCommands);
-    for (int d = 0; d < 4; ++d) {
-        boolean(n.drive[d], "write-protect", stored.pmd32.drives[d].writeProtect, v.pmd32.drives[d].writeProtect);
-        element(n.drive[d], stored.pmd32.drives[d].image, v.pmd32.drives[d].image);
-    }
-    element(n.sdRoot, stored.pmd32.sdRoot, v.pmd32.sdRoot);
-
-    word(n.printer, "type", int(stored.printer.type), int(v.printer.type), kPrinters);
-    boolean(n.printer, "on-lpt", stored.printer.onLpt, v.printer.onLpt);
-    boolean(n.general, "show-hint-in-debugger", stored.general.showHintInDebugger, v.general.showHintInDebugger);
+    FieldWriter writer;
+    EachField(n, stored, now, writer);
 }
 
 RomFileList RomPackagesSettings::FilesOf(const std::string& name) const {

@@ -184,6 +184,9 @@ struct MachineSettings {
 // name their controllers among joyDevices (the host's, when given).
 MachineSettings ReadMachineSettings(pugi::xml_node root, const std::vector<JoyDevice>* joyDevices = nullptr);
 
+// Whether the debugger shows its panel hints, as stored (general.showHintInDebugger alone).
+bool ReadDebuggerHints(pugi::xml_node root);
+
 // Whether the Screen element's half-pass and color-profile texts are words
 // the value names (other texts read as its defaults).
 struct ScreenWordsKnown {
@@ -207,7 +210,7 @@ struct ForcedChanges {
     bool all = false;
 };
 
-// The change codes for going from old to now, in the order the settings
-// dialog's OK appends them (a code may appear more than once).
+// The change codes for going from old to now (a code may appear more than
+// once); the machine owner finds them between its settings and a new value.
 std::vector<int> ChangeCodesBetween(const MachineSettings& old, const MachineSettings& now,
                                     ForcedChanges forced = {});

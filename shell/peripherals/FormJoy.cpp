@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "common/Config.h"
+#include "machine/owner/MachineSettings.h"
 #include "common/Lang.h"
 #include "common/Startup.h"
 #include "shell/KeyMap.h"
@@ -252,12 +253,20 @@ void TFormJoy::LoadSettings() {
 
 bool TFormJoy::WriteEditedRows() {
     if (!ConfigRoot) return false;
-    for (int i = 0; i < 2; ++i) {
+    bool written[2] = {false, false};
+    bool ok = true;
+    for (int i = 0; i < 2 && ok; ++i) {
         if (!edited[i]) continue;
-        if (!WriteJoyRow(JoyRowNode(i, true), rows[i], JoyDevices.get())) return false;
-        edited[i] = false;
+        ok = WriteJoyRow(JoyRowNode(i, true), rows[i], JoyDevices.get());
+        written[i] = ok;
+        if (ok) edited[i] = false;
     }
-    return true;
+    // A connector with a row written has a joystick.
+    MachineSettings stored = ReadMachineSettings(ConfigRoot, JoyDevices.get());
+    for (int i = 0; i < 2; ++i)
+        if (written[i]) stored.joystick.connected[i] = true;
+    WriteMachineSettings(ConfigRoot, stored);
+    return ok;
 }
 
 QString TFormJoy::DescribeConnection(int connector) const {

@@ -318,7 +318,7 @@ TEST(JoyRowConfig, LoadWriteAndDescribe) {
     axes.sensitivity = 42;
     ASSERT_TRUE(WriteJoyRow(n, axes, &devices));
     EXPECT_STREQ(n.attribute("type").value(), "axes");
-    EXPECT_STREQ(n.attribute("connected").value(), "true");
+    EXPECT_FALSE(n.attribute("connected"));  // the settings writer's
     EXPECT_EQ(LoadJoyRow(n, &devices), axes);
     EXPECT_EQ(DescribeJoyRow(axes, &devices), "Pad B");
 

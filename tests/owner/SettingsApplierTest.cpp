@@ -6,6 +6,7 @@
 #include "OwnerFixture.h"
 #include "machine/core/ChangeCodes.h"
 #include "machine/owner/SettingsApplier.h"
+#include "machine/screen/ScreenDAD85.h"
 #include "machine/storage/RaomModule.h"
 #include "machine/storage/RomModule.h"
 
@@ -88,6 +89,44 @@ TEST_F(SettingsApplierTest, ModelCodeAddsTheDeviceCodesOnce) {
         EXPECT_EQ(std::count(codes.begin(), codes.end(), code), 1) << code;
     EXPECT_EQ(std::count(codes.begin(), codes.end(), CC::SoundDevice), 0);
     EXPECT_EQ(std::count(codes.begin(), codes.end(), CC::Colors), 0);
+}
+
+// The window hands a value; the owner compares it with the settings it has
+// on the emulation thread, applies what changed and answers the codes it
+// found, the reset and the settings it now has, which reach the view.
+TEST_F(SettingsApplierTest, TheOwnerFindsWhatAValueChangesAndAnswers) {
+    Build(kModel2A);
+    view.document = ConfigRoot;
+    const int told = view.settingsTold;
+    MachineSettings now = owner.Settings();
+    now.screen.halfPass = HalfPass::Lcd;
+    now.general.showHintInDebugger = true;
+    SettingsApplied done = owner.ApplySettingsAsCommand(now);
+    EXPECT_EQ(done.codes, (std::vector<int>{CC::HalfPass, CC::DebuggerHints}));
+    EXPECT_FALSE(done.reset);
+    EXPECT_EQ(done.settings, now);
+    EXPECT_EQ(owner.Settings(), now);
+    EXPECT_EQ(owner.GetScreen()->GetFlags() & ScreenDAD85::kFlagStep, 0);  // the LCD look
+    // The view keeps it in the document.
+    EXPECT_EQ(view.settingsTold, told + 1);
+    EXPECT_EQ(ReadAttrString(Section("Screen"), "half-pass"), "lcd");
+    EXPECT_TRUE(ReadAttrBool(Section("General"), "show-hint-in-debugger", false));
+
+    // The same value again changes nothing.
+    done = owner.ApplySettingsAsCommand(now);
+    EXPECT_TRUE(done.codes.empty());
+    EXPECT_FALSE(done.reset);
+
+    // Forced groups count whatever the values say: the whole machine again.
+    done = owner.ApplySettingsAsCommand(now, {.model = true});
+    EXPECT_TRUE(done.reset);
+    ASSERT_FALSE(done.codes.empty());
+    EXPECT_EQ(done.codes.front(), CC::Model);
+
+    // The program start: every group.
+    done = owner.ApplySettings(now, {.all = true});
+    for (int code = CC::First; code <= CC::Last; ++code)
+        EXPECT_NE(std::find(done.codes.begin(), done.codes.end(), code), done.codes.end()) << code;
 }
 
 }  // namespace

@@ -83,10 +83,6 @@ std::vector<std::string> PackageFiles(pugi::xml_node package) {
     return files;
 }
 
-bool RaomInserted(pugi::xml_node root) {
-    return ReadAttrBool(FindChildElement(FindChildElement(root, "Storages"), "RaomModule"), "inserted", false);
-}
-
 }  // namespace
 
 std::string StorableRomPath(const std::string& path) {
@@ -124,7 +120,8 @@ RomFolderPlan PlanRomFolder(const RomScanResult& scan, pugi::xml_node root) {
     RomFolderPlan plan;
     plan.folderRead = scan.folderRead;
     plan.currentModel = MachineBuilder::ModelIndex(ReadAttrString(FindChildElement(root, "Model"), "current"));
-    const bool raom = RaomInserted(root);
+    const MachineSettings stored = ReadMachineSettings(root);
+    const bool raom = stored.raom.inserted;
     pugi::xml_node packages = FindChildElement(root, "RomPackages");
     const PackageList existing = ListPackages(packages);
     std::set<std::string> taken;  // lower-case package names, the document's and the plan's
@@ -189,7 +186,7 @@ RomFolderPlan PlanRomFolder(const RomScanResult& scan, pugi::xml_node root) {
             if (row.plugOffered) {
                 pugi::xml_node rm = FindChildElement(ModelElement(root, row.model), "RomModule");
                 const std::string now = ReadAttrString(rm, "name");
-                const bool inserted = ReadAttrBool(rm, "inserted", false);
+                const bool inserted = stored.model.models[size_t(row.model)].romModuleInserted;
                 if (inserted) row.pluggedNow = now;
                 // A module the user already plugged with another package stays as it is;
                 // so does a model whose RAOM module would have to come out.

@@ -23,6 +23,7 @@
 #include "common/Lang.h"
 #include "common/TextUtils.h"
 #include "machine/core/ModelCapabilities.h"
+#include "machine/owner/MachineSettings.h"
 #include "machine/owner/MachineView.h"
 #include "tools/debugger/Assembler.h"
 #include "tools/debugger/DebuggerSettings.h"
@@ -348,7 +349,7 @@ void TFormDebugger::PostChange(std::function<void(MachineAccess&)> change, std::
 }
 
 void TFormDebugger::ApplyHint() {
-    hintsShown = ReadAttrBool(ConfigSection("General"), "show-hint-in-debugger", false);
+    hintsShown = ReadDebuggerHints(ConfigRoot);
     ShowHints(hintsShown);
 }
 
@@ -400,7 +401,7 @@ void TFormDebugger::ReadSettings() {
     SetSource(s.source);
     SetType(s.type);
     for (int k = 0; k < 6; ++k) run.SetBp(k + 1, s.bpAddress[k], s.bpActive[k]);
-    ShowHints(ReadAttrBool(ConfigSection("General"), "show-hint-in-debugger", false));
+    ShowHints(ReadDebuggerHints(ConfigRoot));
     // Opaque labels over the shapes; i3 lets its shape show.
     for (QLabel* l : regs) l->setAutoFillBackground(true);
     for (QLabel* l : spWords) l->setAutoFillBackground(true);
