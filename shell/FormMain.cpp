@@ -707,14 +707,16 @@ void TFormMain::ShowMute(bool mute) {
 
 void TFormMain::TBtnSoundClick(bool fromClick) {
     const bool mute = !soundMuted;
+    if (fromClick) {
+        // A stored setting: handed to the owner as its settings with the new
+        // mute; the document follows its answer.
+        MachineSettings now = owner->Settings();
+        now.sound.mute = mute;
+        ApplySettings(now);
+    }
     owner->SetMute(mute);
     ShowMute(mute);
     ShowSettingsMute(mute);
-    if (fromClick) {
-        MachineSettings stored = ReadMachineSettings(ConfigRoot);
-        stored.sound.mute = mute;
-        WriteMachineSettings(ConfigRoot, stored);
-    }
 }
 
 bool TFormMain::AskSaveFile(const std::string& title, const std::string& filter, const std::string& ext,

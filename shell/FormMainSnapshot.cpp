@@ -78,7 +78,7 @@ void TFormMain::TBtnSaveSnapClick() {
         SnapshotSaveOptions options;
         options.packed = checks[0] != 0;
         options.withMonitor = checks[1] != 0;
-        if (SaveMachineSnapshot(*owner, path, 0, options) > 0)
+        if (owner->SaveSnapshot(path, 0, options) > 0)
             AddRecentFile(path);
         else
             prompts->Error(this, Text("err.SaveSnap.Title"), Text("err.SaveSnap.Message"));
@@ -115,7 +115,7 @@ bool TFormMain::LoadSnapshotAt(int fd, int32_t offset) { return LoadSnapshot(std
 
 bool TFormMain::LoadSnapshot(const std::string& path, int fd, int32_t offset) {
     const SnapshotLoadResult r =
-        fd >= 0 ? LoadMachineSnapshotFd(*owner, fd, offset) : LoadMachineSnapshot(*owner, path, offset);
+        fd >= 0 ? owner->LoadSnapshotFd(fd, offset) : owner->LoadSnapshot(path, offset);
     lastSnapshotChanged = r.changed;
     // The settings dialog shows the snapshot's machine when it is next shown.
     if (r.changed && formSettings) formSettings->LoadOnNextShow();

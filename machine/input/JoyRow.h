@@ -18,7 +18,7 @@ struct JoyRow {
     int32_t left = -1, right = -1, up = -1, down = -1, fire = -1;
     int32_t pov = -1;          // hat 0-3 for type pov
     int32_t sensitivity = kDefaultSensitivity;  // dead-zone radius in percent, 0-100
-    int32_t device = -1;       // index into JoyDevices, -1 none
+    int32_t device = -1;       // index into the host's controller list, -1 none
 
     friend bool operator==(const JoyRow&, const JoyRow&) = default;
     // Every field -1 (the state before OK fills it).

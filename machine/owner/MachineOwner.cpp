@@ -1,5 +1,8 @@
 #include "machine/owner/MachineOwner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <condition_variable>
 
 #include "machine/core/ChangeCodes.h"
@@ -477,6 +480,39 @@ SettingsApplied MachineOwner::ApplySettingsAsCommand(const MachineSettings& now,
     return done;
 }
 
+int32_t MachineOwner::SaveSnapshot(const std::string& path, int32_t offset, const SnapshotSaveOptions& options) {
+    int32_t written = 0;
+    RunAsCommand([&] { written = SaveMachineSnapshot(*this, path, offset, options); });
+    return written;
+}
+
+SnapshotLoadResult MachineOwner::LoadSnapshotFd(int fd, int32_t offset) {
+    SnapshotLoadResult loaded;
+    DeferredLinks told(parts);
+    RunAsCommand([&] {
+        Reconfiguration hold(*this);
+        DeferredLinks::Scope standIn(told);
+        loaded = LoadMachineSnapshotFd(*this, fd, offset);
+    });
+    told.Tell();
+    HoldWithoutRom();
+    return loaded;
+}
+
+SnapshotLoadResult MachineOwner::LoadSnapshot(const std::string& path, int32_t offset) {
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    SnapshotLoadResult loaded = LoadSnapshotFd(fd, offset);
+    if (fd >= 0) ::close(fd);
+    return loaded;
+}
+
+void MachineOwner::SetDiscardHostWrites(bool on) {
+    RunAsCommand([&] {
+        parts.discardHostWrites = on;
+        parts.ApplyDiscardHostWrites();
+    });
+}
+
 void MachineOwner::HoldWithoutRom() {
     if (!MonitorRomMissing()) return;
     romHold = true;
@@ -566,8 +602,10 @@ bool MachineOwner::StopWaveRecording() {
 bool MachineOwner::WaveRecording() const { return parts.sound && parts.sound->IsRecording(); }
 
 void MachineOwner::SetSteadyInterrupts(bool on) {
-    parts.steadyInterrupts = on;
-    if (parts.mouse) parts.mouse->SetSteadyInterrupts(on);
+    RunAsCommand([&] {
+        parts.steadyInterrupts = on;
+        if (parts.mouse) parts.mouse->SetSteadyInterrupts(on);
+    });
 }
 
 int32_t MachineOwner::GetMouseInterruptPhase() const { return parts.mouse ? parts.mouse->InterruptPhase() : 0; }

@@ -24,6 +24,7 @@
 #include "machine/owner/OwnerLinks.h"
 #include "machine/owner/SettingsApplier.h"
 #include "machine/owner/SliceRunner.h"
+#include "machine/owner/SnapshotCommands.h"
 #include "machine/screen/ScreenDAD85.h"
 #include "platform/PreciseTimer.h"
 
@@ -58,10 +59,7 @@ public:
     void SetRecording(RecordingLink* link) { parts.recording = link; }
     // Playback: writes to the RAM disk image, the disk images and the card,
     // and recorded tape blocks go nowhere while on (also for devices made later).
-    void SetDiscardHostWrites(bool on) {
-        parts.discardHostWrites = on;
-        parts.ApplyDiscardHostWrites();
-    }
+    void SetDiscardHostWrites(bool on);
     bool GetDiscardHostWrites() const { return parts.discardHostWrites; }
     // While a recording runs or plays back, the mouse interrupts on emulated
     // time alone (also a mouse made later); its phase in that time.
@@ -99,6 +97,16 @@ public:
     // the hold for a missing ROM follow here. Where no command would run (see
     // SetPause) all of it runs here. Never while holding the CPU mutex.
     SettingsApplied ApplySettingsAsCommand(const MachineSettings& now, ForcedChanges forced = {});
+
+    // Snapshots as commands on the emulation thread; each call returns once
+    // its command has run. Save: the machine at offset of path (0: the file
+    // replaced whole), bytes written, 0 on failure. Load: from path, or from
+    // the open descriptor fd at offset (LoadMachineSnapshot); the rebuild runs
+    // there, what it told the windows and the hold for a missing ROM follow
+    // here. Where no command would run (see SetPause) all of it runs here.
+    int32_t SaveSnapshot(const std::string& path, int32_t offset, const SnapshotSaveOptions& options);
+    SnapshotLoadResult LoadSnapshot(const std::string& path, int32_t offset);
+    SnapshotLoadResult LoadSnapshotFd(int fd, int32_t offset);
 
     // The CPU timer's handler: the slices due by host time since the last
     // wake-up (SlicesPerWake on time, at most twice that after a late one),

@@ -18,7 +18,7 @@ bool RecordingSession::TakeSnapshot(const std::string& path) {
     SnapshotSaveOptions options;
     options.packed = true;
     options.withMonitor = true;
-    return SaveMachineSnapshot(owner, path, 0, options) > 0;
+    return owner.SaveSnapshot(path, 0, options) > 0;
 }
 
 bool RecordingSession::LoadSnapshot(int fd, int32_t offset, const std::string& path) {
@@ -27,7 +27,7 @@ bool RecordingSession::LoadSnapshot(int fd, int32_t offset, const std::string& p
         loaded = fullLoader(fd, offset, path);
     } else {
         const SnapshotLoadResult r =
-            fd >= 0 ? LoadMachineSnapshotFd(owner, fd, offset) : LoadMachineSnapshot(owner, path, offset);
+            fd >= 0 ? owner.LoadSnapshotFd(fd, offset) : owner.LoadSnapshot(path, offset);
         loaded = r.Loaded();
     }
     // A load rebuilds the machine, also when it fails late: never keep the old CPU.
@@ -42,11 +42,16 @@ bool RecordingSession::LoadRecordingSnapshot(int32_t dataOffset, const std::stri
 }
 
 void RecordingSession::Link() {
-    ChipCpu8080* cpu = owner.GetCpu();
-    if (!recording || !cpu) return;
-    recording->SetCpu(cpu);
-    cpu->Recording = recording.get();
-    owner.SetRecording(this);
+    bool attached = false;
+    owner.RunAsCommand([&] {
+        ChipCpu8080* cpu = owner.GetCpu();
+        if (!recording || !cpu) return;
+        recording->SetCpu(cpu);
+        cpu->Recording = recording.get();
+        owner.SetRecording(this);
+        attached = true;
+    });
+    if (!attached) return;
     linked = true;
     // Played back, the run must not write the user's disk, RAM-disk and tape files.
     owner.SetDiscardHostWrites(recording->GetState() == Recording::StatePlayingBack);
@@ -54,11 +59,13 @@ void RecordingSession::Link() {
 }
 
 void RecordingSession::Unlink() {
-    if (ChipCpu8080* cpu = owner.GetCpu()) {
-        if (cpu->Recording == recording.get()) cpu->Recording = nullptr;
-    }
+    owner.RunAsCommand([this] {
+        if (ChipCpu8080* cpu = owner.GetCpu()) {
+            if (cpu->Recording == recording.get()) cpu->Recording = nullptr;
+        }
+        if (linked) owner.SetRecording(nullptr);
+    });
     if (linked) {
-        owner.SetRecording(nullptr);
         owner.SetDiscardHostWrites(false);
         owner.SetSteadyInterrupts(false);
     }
@@ -72,23 +79,36 @@ void RecordingSession::Forget() {
 }
 
 void RecordingSession::NoteEmulatedTime(int32_t snapshotIndex) {
-    ChipCpu8080* cpu = owner.GetCpu();
-    if (cpu) cpu->SyncDevices();
-    savePointTime[snapshotIndex] = {cpu ? cpu->SliceClock : 0, cpu ? cpu->LastCycles : 0,
-                                    owner.GetVideoInterruptPhase(), owner.GetMouseInterruptPhase()};
+    EmulatedTime at;
+    owner.RunAsCommand([&] {
+        ChipCpu8080* cpu = owner.GetCpu();
+        if (cpu) cpu->SyncDevices();
+        at = {cpu ? cpu->SliceClock : 0, cpu ? cpu->LastCycles : 0, owner.GetVideoInterruptPhase(),
+              owner.GetMouseInterruptPhase()};
+    });
+    savePointTime[snapshotIndex] = at;
 }
 
 void RecordingSession::RestoreEmulatedTime(int32_t snapshotIndex) {
     const auto it = savePointTime.find(snapshotIndex);
     const EmulatedTime at = it != savePointTime.end() ? it->second : EmulatedTime{};
-    if (ChipCpu8080* cpu = owner.GetCpu()) {
-        cpu->SliceClock = at.sliceClock;
-        cpu->LastCycles = at.lastCycles;
-    }
-    owner.SetVideoInterruptPhase(at.videoPhase);
-    owner.SetMouseInterruptPhase(at.mousePhase);
-    // The devices owe the restored last instruction, as at the save point.
-    if (ChipCpu8080* cpu = owner.GetCpu()) cpu->ResetEventClock();
+    owner.RunAsCommand([&] {
+        if (ChipCpu8080* cpu = owner.GetCpu()) {
+            cpu->SliceClock = at.sliceClock;
+            cpu->LastCycles = at.lastCycles;
+        }
+        owner.SetVideoInterruptPhase(at.videoPhase);
+        owner.SetMouseInterruptPhase(at.mousePhase);
+        // The devices owe the restored last instruction, as at the save point.
+        if (ChipCpu8080* cpu = owner.GetCpu()) cpu->ResetEventClock();
+    });
+}
+
+void RecordingSession::StartCounting() {
+    owner.RunAsCommand([this] {
+        if (ChipCpu8080* cpu = owner.GetCpu()) cpu->InstructionCounter = 0;
+        owner.ResetSliceCount();
+    });
 }
 
 int RecordingSession::Create(const std::string& path, const std::string& fromSnapshot) {
@@ -125,8 +145,7 @@ int RecordingSession::Create(const std::string& path, const std::string& fromSna
         return code;
     }
     Link();
-    owner.GetCpu()->InstructionCounter = 0;
-    owner.ResetSliceCount();
+    StartCounting();
     RestoreEmulatedTime(0);
     NoteEmulatedTime(0);
     return 0;
@@ -150,8 +169,7 @@ int RecordingSession::Continue(const std::string& path) {
         return -1;
     }
     Link();
-    owner.GetCpu()->InstructionCounter = 0;
-    owner.ResetSliceCount();
+    StartCounting();
     RestoreEmulatedTime(last);
     NoteEmulatedTime(last);
     return 0;
@@ -204,7 +222,9 @@ int RecordingSession::Rollback(bool& removed) {
     if (removed) savePointTime.erase(index + 1);
     if (!LoadRecordingSnapshot(offset, name)) return 0;
     Link();
-    owner.GetCpu()->InstructionCounter = 0;
+    owner.RunAsCommand([this] {
+        if (ChipCpu8080* cpu = owner.GetCpu()) cpu->InstructionCounter = 0;
+    });
     RestoreEmulatedTime(index);
     return 1;
 }

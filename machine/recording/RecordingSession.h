@@ -83,6 +83,8 @@ private:
     void Forget();
     void NoteEmulatedTime(int32_t snapshotIndex);
     void RestoreEmulatedTime(int32_t snapshotIndex);
+    // The recording counts instructions and slices from here.
+    void StartCounting();
 
     MachineOwner& owner;
     std::unique_ptr<Recording> recording;

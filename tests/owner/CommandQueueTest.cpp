@@ -3,11 +3,14 @@
 // to the poster's thread. The ThreadSanitizer build checks that a command
 // never touches the machine while a slice runs.
 #include <chrono>
+#include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 
 #include "OwnerFixture.h"
 #include "machine/core/ChangeCodes.h"
+#include "machine/sound/SoundDriver.h"
 #include "platform/PreciseTimer.h"
 
 namespace {
@@ -106,6 +109,67 @@ TEST_F(CommandQueueTest, StepResetAndSettingsPostedFromASecondThreadWhileSlicesR
     EXPECT_EQ(offThread, 0);
     EXPECT_EQ(wrongStep, 0);
     EXPECT_EQ(wrongReset, 0);
+    owner.Shutdown();
+}
+
+// The window's changes of the running machine from a second thread while
+// slices run: settings that replace the sound driver, snapshot loads across
+// models, mutes and resets, each a command whose call returns once it ran.
+TEST_F(CommandQueueTest, SettingsSnapshotsMutesAndResetsFromASecondThreadWhileSlicesRun) {
+    owner.SetSoundFactory([](int, int channels, std::span<const int> volumes) {
+        return std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
+    });
+    TempDir dir;
+    SnapshotSaveOptions options;
+    options.withMonitor = true;
+    const std::string snapshots[2] = {dir.path + "/model3.psn", dir.path + "/model2a.psn"};
+    Build(kModel3);
+    ASSERT_GT(owner.SaveSnapshot(snapshots[0], 0, options), 0);
+    Build(kModel2A);
+    ASSERT_GT(owner.SaveSnapshot(snapshots[1], 0, options), 0);
+    MachineSettings sound = owner.Settings();
+    sound.sound.deviceIndex = 0;
+    owner.ApplySettingsAsCommand(sound);
+    ASSERT_NE(owner.GetSoundDriver(), nullptr);
+    owner.SetPause(0, 1);
+    ASSERT_TRUE(SlicesRun());
+
+    constexpr int kRounds = 40;
+    int loaded = 0;
+    int lastModel = -1;
+    std::thread window([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            switch (i % 4) {
+                case 0: {  // a new sound driver (another device), and the keyboard
+                    MachineSettings now = owner.Settings();
+                    now.sound.deviceIndex = now.sound.deviceIndex == 0 ? 1 : 0;
+                    now.keyboard.useNumpad = !now.keyboard.useNumpad;
+                    owner.ApplySettingsAsCommand(now);
+                    break;
+                }
+                case 1: {
+                    const int which = (i / 4) % 2;
+                    if (owner.LoadSnapshot(snapshots[which], 0).Loaded()) {
+                        loaded++;
+                        lastModel = which == 0 ? kModel3 : kModel2A;
+                    }
+                    break;
+                }
+                case 2:
+                    owner.SetMute(i % 8 == 2);
+                    break;
+                default:
+                    owner.ResetMachine(0);
+                    break;
+            }
+        }
+    });
+    window.join();
+    EXPECT_EQ(loaded, kRounds / 4);
+    EXPECT_EQ(owner.View().Model(), lastModel);
+    // The machine runs on after all of it.
+    owner.SetPause(0, 1);
+    EXPECT_TRUE(SlicesRun());
     owner.Shutdown();
 }
 

@@ -164,7 +164,7 @@ TEST_F(RunningMachineTest, NamedPipesAreRefusedWhileTheMachineRuns) {
              owner.ApplySettings(now);
          }},
         {"RAM-disk image", [this] { owner.ApplySettings(owner.Settings(), {.raom = true}); }},
-        {"snapshot", [this, snap] { EXPECT_FALSE(LoadMachineSnapshot(owner, snap, 0).Loaded()); }},
+        {"snapshot", [this, snap] { EXPECT_FALSE(owner.LoadSnapshot(snap, 0).Loaded()); }},
     };
     for (const Step& s : steps) {
         auto done = std::async(std::launch::async, s.run);

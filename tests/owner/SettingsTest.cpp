@@ -451,7 +451,7 @@ TEST_F(SettingsTest, VideoInterruptOptionOnlyWhereTheModelHasIt) {
         EXPECT_EQ(owner.GetVideoInterruptOption(), fitted ? 1 : 0) << model;
         EXPECT_EQ(PortEntry(Cpu(), 0x6C) != nullptr, fitted) << model;
         const std::string path = dir.path + "/v" + std::to_string(model) + ".psn";
-        ASSERT_GT(SaveMachineSnapshot(owner, path, 0, SnapshotSaveOptions{}), 0) << model;
+        ASSERT_GT(owner.SaveSnapshot(path, 0, SnapshotSaveOptions{}), 0) << model;
         std::ifstream in(path, std::ios::binary);
         const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_GT(file.size(), 57u);

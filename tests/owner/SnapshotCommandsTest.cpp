@@ -159,7 +159,7 @@ TEST_P(SnapshotRoundTrip, LoadsIntoAnotherSetUpAndRestoresTheMachine) {
     const std::string path = dir.path + "/m.psn";
     SnapshotSaveOptions options;
     options.withMonitor = true;
-    ASSERT_GT(SaveMachineSnapshot(owner, path, 0, options), 0);
+    ASSERT_GT(owner.SaveSnapshot(path, 0, options), 0);
     const Bytes file = ReadFile(path);
 
     // Another model, no sound interface, no disk unit, no 256 KB.
@@ -168,7 +168,7 @@ TEST_P(SnapshotRoundTrip, LoadsIntoAnotherSetUpAndRestoresTheMachine) {
     ApplyAll();
     ASSERT_EQ(owner.GetModel(), other.model);
 
-    const SnapshotLoadResult r = LoadMachineSnapshot(owner, path, 0);
+    const SnapshotLoadResult r = owner.LoadSnapshot(path, 0);
     ASSERT_TRUE(r.Loaded()) << r.result;
     EXPECT_EQ(owner.GetModel(), s.model);
     EXPECT_STREQ(Section("Model").attribute("current").value(), kOwnerModelNames[s.model]);
@@ -180,7 +180,7 @@ TEST_P(SnapshotRoundTrip, LoadsIntoAnotherSetUpAndRestoresTheMachine) {
         EXPECT_EQ(owner.GetScreen()->GetVideoInterruptState(), 1);
     }
     // Saved again, the same file.
-    ASSERT_GT(SaveMachineSnapshot(owner, path, 0, options), 0);
+    ASSERT_GT(owner.SaveSnapshot(path, 0, options), 0);
     EXPECT_TRUE(ReadFile(path) == file);
 }
 
@@ -203,7 +203,7 @@ TEST_F(SnapshotCommandsTest, BadSnapshotsChangeNeitherMachineNorConfiguration) {
     ApplyAll();
     Dress(3);
     const std::string good = dir.path + "/good.psn";
-    ASSERT_GT(SaveMachineSnapshot(owner, good, 0, SnapshotSaveOptions{}), 0);
+    ASSERT_GT(owner.SaveSnapshot(good, 0, SnapshotSaveOptions{}), 0);
     const Bytes file = ReadFile(good);
 
     Configure(MachineCase{"running", kModelC2717, false, false, false, false});
@@ -227,15 +227,15 @@ TEST_F(SnapshotCommandsTest, BadSnapshotsChangeNeitherMachineNorConfiguration) {
     for (size_t i = 0; i < bad.size(); ++i) {
         SCOPED_TRACE(i);
         const std::string path = dir.File("bad.psn", bad[i]);
-        const SnapshotLoadResult r = LoadMachineSnapshot(owner, path, 0);
+        const SnapshotLoadResult r = owner.LoadSnapshot(path, 0);
         EXPECT_FALSE(r.Loaded());
         EXPECT_FALSE(r.changed);
         EXPECT_EQ(owner.GetMemory(), memory);  // not rebuilt
         EXPECT_EQ(ConfigText(doc), config);
         ExpectSame(before, Capture());
     }
-    EXPECT_FALSE(LoadMachineSnapshot(owner, dir.path + "/none.psn", 0).Loaded());
-    EXPECT_FALSE(LoadMachineSnapshot(owner, dir.path, 0).Loaded());
+    EXPECT_FALSE(owner.LoadSnapshot(dir.path + "/none.psn", 0).Loaded());
+    EXPECT_FALSE(owner.LoadSnapshot(dir.path, 0).Loaded());
     EXPECT_EQ(ConfigText(doc), config);
 }
 
@@ -244,11 +244,11 @@ TEST_F(SnapshotCommandsTest, ConfigurationFollowsTheSnapshot) {
     Configure(MachineCase{"v1", kModel2A, false, false, false, false});
     ApplyAll();
     const std::string v1 = dir.path + "/v1.psn";
-    ASSERT_GT(SaveMachineSnapshot(owner, v1, 0, SnapshotSaveOptions{}), 0);
+    ASSERT_GT(owner.SaveSnapshot(v1, 0, SnapshotSaveOptions{}), 0);
     ASSERT_EQ(ReadFile(v1)[3], 1);
     Configure(MachineCase{"x", kModel2A, true, true, false, true});
     ApplyAll();
-    ASSERT_TRUE(LoadMachineSnapshot(owner, v1, 0).Loaded());
+    ASSERT_TRUE(owner.LoadSnapshot(v1, 0).Loaded());
     EXPECT_STREQ(ModelElement(kModel2A).attribute("ram256k").value(), "false");
     EXPECT_STREQ(Section("Screen").attribute("video-cpu-interrupt").value(), "false");
     EXPECT_STREQ(Section("Sound").attribute("sound-if").value(), "musica");
@@ -257,7 +257,7 @@ TEST_F(SnapshotCommandsTest, ConfigurationFollowsTheSnapshot) {
     Configure(MachineCase{"mato", kModelMato, false, true, false, false});
     ApplyAll();
     const std::string mato = dir.path + "/mato.psn";
-    ASSERT_GT(SaveMachineSnapshot(owner, mato, 0, SnapshotSaveOptions{}), 0);
+    ASSERT_GT(owner.SaveSnapshot(mato, 0, SnapshotSaveOptions{}), 0);
     Bytes f = ReadFile(mato);
     ASSERT_EQ(f[3], 1);
     // The same machine as a version 2 header whose video-interrupt byte is set.
@@ -270,7 +270,7 @@ TEST_F(SnapshotCommandsTest, ConfigurationFollowsTheSnapshot) {
     f[3] = 2;
     f[4] = 124;
     dir.File("mato.psn", f);
-    ASSERT_TRUE(LoadMachineSnapshot(owner, mato, 0).Loaded());
+    ASSERT_TRUE(owner.LoadSnapshot(mato, 0).Loaded());
     EXPECT_STREQ(Section("Screen").attribute("video-cpu-interrupt").value(), "false");
     EXPECT_EQ(owner.GetVideoInterruptOption(), 0);
 }
@@ -288,7 +288,7 @@ TEST_F(SnapshotCommandsTest, Mif85RegistersAndEnableComeBack) {
         mif->WritePort(0xEE, r[1], 0);
     }
     const std::string path = dir.path + "/mif.psn";
-    ASSERT_GT(SaveMachineSnapshot(owner, path, 0, SnapshotSaveOptions{}), 0);
+    ASSERT_GT(owner.SaveSnapshot(path, 0, SnapshotSaveOptions{}), 0);
     const Bytes file = ReadFile(path);
     ASSERT_EQ(file[3], 2);
     EXPECT_EQ(file[82], 1);
@@ -298,7 +298,7 @@ TEST_F(SnapshotCommandsTest, Mif85RegistersAndEnableComeBack) {
     Configure(MachineCase{"musica", kModel2, false, true, false, false});
     ApplyAll();
     ASSERT_EQ(owner.GetMif85(), nullptr);
-    ASSERT_TRUE(LoadMachineSnapshot(owner, path, 0).Loaded());
+    ASSERT_TRUE(owner.LoadSnapshot(path, 0).Loaded());
     EXPECT_STREQ(Section("Sound").attribute("sound-if").value(), "mif85");
     mif = owner.GetMif85();
     ASSERT_NE(mif, nullptr);

@@ -221,6 +221,21 @@ private slots:
         QCOMPARE(ImageIndex("ImageSound"), 0);
     }
 
+    // The toolbar's mute is a stored setting of the machine: a later change
+    // that writes the machine's settings back (the hard reset) keeps it.
+    void toolbarMuteIsKeptByTheMachinesSettings() {
+        Start();
+        QVERIFY(!form->Muted());
+        form->ActionNamed("MiSound")->trigger();
+        QVERIFY(form->Muted());
+        QVERIFY(ReadAttrBool(ConfigSection("Sound"), "mute", false));
+        QVERIFY(form->Owner().Settings().sound.mute);
+        form->SetPause(1, 1);
+        form->ActionNamed("MiHardReset")->trigger();
+        QVERIFY(ReadAttrBool(ConfigSection("Sound"), "mute", false));
+        QVERIFY(form->Muted());
+    }
+
     void coldRestartRebuildsOnlyTheMachine() {
         Start();
         MachineOwner& o = form->Owner();

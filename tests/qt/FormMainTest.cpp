@@ -269,7 +269,7 @@ private slots:
         Start();
         const std::string folder = QDir(prog->Path()).absolutePath().toStdString();
         const std::string snapshot = folder + "/caf\xE9.psn";  // Latin-1
-        QVERIFY(SaveMachineSnapshot(form->Owner(), snapshot, 0, SnapshotSaveOptions{}) > 0);
+        QVERIFY(form->Owner().SaveSnapshot(snapshot, 0, SnapshotSaveOptions{}) > 0);
         const std::string tape = folder + "/p\xE1ska.ptp";
         {
             // Written by the bytes of its name.
