@@ -12,7 +12,6 @@
 #include "common/RomRecogniser.h"
 #include "shell/romfolder/FormRomFolder.h"
 #include "shell/settings/FormSettings.h"
-#include "shell/settings/pages/PageModel.h"
 #include "ui/Prompts.h"
 
 namespace {
@@ -57,8 +56,6 @@ bool RunRomFolderAssistant(QWidget* parent, ConfigDocument& doc, MachineSettings
 
 void ReloadSettingsPages(TFormSettings& settings) {
     settings.TabRomPackagesShow();
-    // The Model page fills its package list again only when it is empty.
-    settings.ModelPage()->Package()->clear();
     settings.TabModelShow();
     settings.TabStoragesShow();
 }

@@ -114,7 +114,6 @@ public:
     // load the document again.
     void reject() override;
 
-    TPageModel* ModelPage() const { return model; }
     TPageRomPackages* RomPackagesPage() const { return romPackages; }
 
 protected:

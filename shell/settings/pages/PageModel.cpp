@@ -132,6 +132,7 @@ int TPageModel::SelectedModel() const {
 void TPageModel::Load(const SettingsValue& v) {
     shown = v.machine.model;
     packageNames = PackageNames(v.machine.romPackages);
+    cbPkg->clear();  // filled again from the value's packages
     const int m = IsModelIndex(shown.current) ? shown.current : kModelC2717;
     if (radioModel[m]->isChecked())
         RadioModelClick();

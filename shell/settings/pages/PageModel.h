@@ -31,7 +31,6 @@ public:
     void RefreshPackages(const std::vector<std::string>& names);
     QCheckBox* InsertRm() const { return checkInsertRm; }
     void UncheckInsertRm();
-    QComboBox* Package() const { return cbPkg; }
     // Room for the model with the most controls, whichever is chosen, so
     // that the dialog sized on opening holds the page for every model.
     QSize minimumSizeHint() const override;
