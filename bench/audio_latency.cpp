@@ -20,7 +20,10 @@
 // Without a device it says so and prints no figure.
 // With "whole-ring" it runs as the driver did before the lead: the ring kept
 // full and 880 frames per device call, for comparison.
-//   build/bench/audio_latency [seconds] [whole-ring]
+// Beside busy processes, start it in a session of its own, as a desktop starts
+// the program (setsid): with the kernel's autogroups a process in the busy
+// ones' session shares their one group's time and is held up for 100 ms and more.
+//   setsid -w build/bench/audio_latency [seconds] [whole-ring]
 #include <portaudio.h>
 #include <time.h>
 

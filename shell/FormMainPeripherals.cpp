@@ -29,10 +29,7 @@ public:
         MachineOwner* o = &owner;
         form.Setup(
             width, height,
-            [o]() -> Bt100::DotQueue* {
-                Bt100* printer = o->GetBt100();
-                return printer ? printer->GetDotQueue() : nullptr;
-            },
+            [o]() -> Bt100::DotQueue* { return o->PrinterDots(); },
             [o] { o->ClearPrinter(); });
     }
 

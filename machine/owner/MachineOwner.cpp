@@ -387,6 +387,8 @@ void MachineOwner::SetMute(bool mute) {
     });
 }
 
+Bt100::DotQueue* MachineOwner::PrinterDots() const { return parts.bt100 ? parts.bt100->GetDotQueue() : nullptr; }
+
 bool MachineOwner::SoundOutputOpen() const { return parts.sound && parts.sound->IsStreamOpen(); }
 
 void MachineOwner::ResetInPlace(int stopRecordings) {

@@ -25,6 +25,7 @@
 #include "machine/owner/SettingsApplier.h"
 #include "machine/owner/SliceRunner.h"
 #include "machine/owner/SnapshotCommands.h"
+#include "machine/printer/Bt100.h"
 #include "machine/screen/ScreenDAD85.h"
 #include "platform/PreciseTimer.h"
 
@@ -321,6 +322,9 @@ public:
     bool HoldsParallelPort() const;
     // The paper window (may be null); attached to a drawn BT100 by code 31.
     void SetPrinterPaper(PrinterPaperLink* link) { parts.printerPaper = link; }
+    // The drawn BT100's dots for the paper window (a single-reader ring the
+    // window empties), null without one.
+    Bt100::DotQueue* PrinterDots() const;
     // The paper window's Clear: resets the drawn BT100 as a posted command.
     void ClearPrinter();
     int GetModel() const { return parts.model; }

@@ -112,9 +112,10 @@ TEST_F(CommandQueueTest, StepResetAndSettingsPostedFromASecondThreadWhileSlicesR
     owner.Shutdown();
 }
 
-// The window's changes of the running machine from a second thread while
-// slices run: settings that replace the sound driver, snapshot loads across
-// models, mutes and resets, each a command whose call returns once it ran.
+// The window's changes of the running machine from other threads while
+// slices run: settings that replace the sound driver and snapshot loads
+// across models on one, mutes and resets on another at the same time, each
+// a command whose call returns once it ran.
 TEST_F(CommandQueueTest, SettingsSnapshotsMutesAndResetsFromASecondThreadWhileSlicesRun) {
     owner.SetSoundFactory([](int, int channels, std::span<const int> volumes) {
         return std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
@@ -137,35 +138,33 @@ TEST_F(CommandQueueTest, SettingsSnapshotsMutesAndResetsFromASecondThreadWhileSl
     constexpr int kRounds = 40;
     int loaded = 0;
     int lastModel = -1;
+    // One thread changes the settings (a new sound driver each time) and
+    // loads snapshots of two models; another mutes, unmutes and resets.
     std::thread window([&] {
         for (int i = 0; i < kRounds; ++i) {
-            switch (i % 4) {
-                case 0: {  // a new sound driver (another device), and the keyboard
-                    MachineSettings now = owner.Settings();
-                    now.sound.deviceIndex = now.sound.deviceIndex == 0 ? 1 : 0;
-                    now.keyboard.useNumpad = !now.keyboard.useNumpad;
-                    owner.ApplySettingsAsCommand(now);
-                    break;
+            if (i % 2 == 0) {
+                MachineSettings now = owner.Settings();
+                now.sound.deviceIndex = now.sound.deviceIndex == 0 ? 1 : 0;
+                now.keyboard.useNumpad = !now.keyboard.useNumpad;
+                owner.ApplySettingsAsCommand(now);
+            } else {
+                const int which = (i / 2) % 2;
+                if (owner.LoadSnapshot(snapshots[which], 0).Loaded()) {
+                    loaded++;
+                    lastModel = which == 0 ? kModel3 : kModel2A;
                 }
-                case 1: {
-                    const int which = (i / 4) % 2;
-                    if (owner.LoadSnapshot(snapshots[which], 0).Loaded()) {
-                        loaded++;
-                        lastModel = which == 0 ? kModel3 : kModel2A;
-                    }
-                    break;
-                }
-                case 2:
-                    owner.SetMute(i % 8 == 2);
-                    break;
-                default:
-                    owner.ResetMachine(0);
-                    break;
             }
         }
     });
+    std::thread buttons([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            owner.SetMute(i % 2 == 0);
+            owner.ResetMachine(0);
+        }
+    });
+    buttons.join();
     window.join();
-    EXPECT_EQ(loaded, kRounds / 4);
+    EXPECT_EQ(loaded, kRounds / 2);
     EXPECT_EQ(owner.View().Model(), lastModel);
     // The machine runs on after all of it.
     owner.SetPause(0, 1);
