@@ -10,6 +10,7 @@
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "common/RomRecogniser.h"
+#include "machine/owner/MachineSettings.h"
 #include "shell/romfolder/FormRomFolder.h"
 #include "shell/settings/FormSettings.h"
 #include "ui/Prompts.h"
@@ -22,13 +23,12 @@ bool IsFolder(const std::string& path) { return !path.empty() && QFileInfo(QStri
 // The folder of a monitor ROM the configuration uses, the current model's
 // first; empty when none is there.
 std::string MonitorRomFolder() {
-    pugi::xml_node models = ConfigSection("Model");
-    std::vector<pugi::xml_node> order;
-    if (pugi::xml_node current = FindChildElement(models, ReadAttrString(models, "current").c_str())) order.push_back(current);
-    for (pugi::xml_node m = models.first_child(); m; m = m.next_sibling())
-        if (m.type() == pugi::node_element) order.push_back(m);
-    for (pugi::xml_node m : order) {
-        const std::string rom = StoredPathAbsolute(ReadElementText(FindChildElement(m, "RomFile")));
+    const ModelSettings models = ReadMachineSettings(ConfigRoot).model;
+    std::vector<const ModelElementSettings*> order;
+    if (IsModelIndex(models.current)) order.push_back(&models.models[models.current]);
+    for (const ModelElementSettings& m : models.models) order.push_back(&m);
+    for (const ModelElementSettings* m : order) {
+        const std::string rom = StoredPathAbsolute(m->romFile);
         if (rom.empty() || !QFileInfo(QString::fromStdString(rom)).isFile()) continue;
         const std::string folder = QFileInfo(QString::fromStdString(rom)).absolutePath().toStdString() + "/";
         if (IsFolder(folder)) return folder;

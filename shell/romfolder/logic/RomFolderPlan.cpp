@@ -119,8 +119,8 @@ RomFolderPlan PlanRomFolder(const RomScanResult& scan, pugi::xml_node root) {
     using Kind = RomFolderRow::Kind;
     RomFolderPlan plan;
     plan.folderRead = scan.folderRead;
-    plan.currentModel = MachineBuilder::ModelIndex(ReadAttrString(FindChildElement(root, "Model"), "current"));
     const MachineSettings stored = ReadMachineSettings(root);
+    plan.currentModel = stored.model.current;
     const bool raom = stored.raom.inserted;
     pugi::xml_node packages = FindChildElement(root, "RomPackages");
     const PackageList existing = ListPackages(packages);
