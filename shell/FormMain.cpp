@@ -29,6 +29,7 @@
 #include <QWindow>
 
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -39,6 +40,7 @@
 #include "common/Paths.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
+#include "machine/core/ChangeCodes.h"
 #include "machine/pio/SystemPIO.h"
 #include "machine/recording/RecordingSession.h"
 #include "machine/sound/SoundDevices.h"
@@ -707,15 +709,22 @@ void TFormMain::ShowMute(bool mute) {
 
 void TFormMain::TBtnSoundClick(bool fromClick) {
     const bool mute = !soundMuted;
+    bool applied = false;
     if (fromClick) {
         // A stored setting: handed to the owner as its settings with the new
-        // mute; the document follows its answer.
+        // mute, whose volume step mutes the driver and shows it; the document
+        // follows its answer.
         MachineSettings now = owner->Settings();
         now.sound.mute = mute;
-        ApplySettings(now);
+        const std::vector<int> codes = ApplySettings(now).codes;
+        applied = std::ranges::find(codes, int(ChangeCode::Volumes)) != codes.end();
     }
-    owner->SetMute(mute);
-    ShowMute(mute);
+    // Not from a click, or the settings held that mute already (set beside
+    // them): the driver directly.
+    if (!applied) {
+        owner->SetMute(mute);
+        ShowMute(mute);
+    }
     ShowSettingsMute(mute);
 }
 
