@@ -266,9 +266,7 @@ void TFormMain::CreateControls() {
     controlsTimer->setObjectName("TimerRefreshControls");
     controlsTimer->setInterval(kControlsIntervalMs);
     connect(controlsTimer, &QTimer::timeout, this, [this] { TimerRefreshControlsTimer(); });
-    placeTimer = new QTimer(this);
-    placeTimer->setInterval(20);
-    connect(placeTimer, &QTimer::timeout, this, [this] { PlaceFrameTick(); });
+    framePlacer = &FramePlacer::Of(this);
     commandLineTimer = new QTimer(this);
     commandLineTimer->setInterval(20);
     connect(commandLineTimer, &QTimer::timeout, this, [this] { CommandLineFileTick(); });
@@ -446,7 +444,7 @@ bool TFormMain::WindowPlaced() {
     if (!isVisible() || !w || !w->isExposed()) return false;
     // Without a window manager no frame ever comes: placed once shown.
     unframedTicks = w->frameMargins().isNull() ? unframedTicks + 1 : 0;
-    return !placeTimer->isActive() || unframedTicks >= 5;
+    return !framePlacer->Ticking() || unframedTicks >= 5;
 }
 
 void TFormMain::CommandLineFileTick() {
@@ -596,8 +594,6 @@ void TFormMain::changeEvent(QEvent* event) {
 // ---- keys ------------------------------------------------------------------
 
 bool TFormMain::event(QEvent* e) {
-    // A frame that comes late comes with a move.
-    if (e->type() == QEvent::Move || e->type() == QEvent::Resize) WakePlaceFrame();
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(e);
         if (owner && UpdateKeyState(owner->KeyEvents(), key) && !key->isAutoRepeat()) owner->InputArrived();
