@@ -629,9 +629,13 @@ void TFormMain::ScreenSizeClick(QAction* sender) {
         miSize[inFullScreen ? 3 : windowSize]->setChecked(true);
         return;
     }
-    if (size == 3) {
+    // The new size keeps the frame where the user has it (placed whole on
+    // the screen); full screen comes back to it.
+    if (!inFullScreen && !FramePlacing()) {
         savedLeft = frameGeometry().x();
         savedTop = frameGeometry().y();
+    }
+    if (size == 3) {
         if (StoredShellSettings().infoOnFullScreen)
             prompts->Information(this, FormText("text.FullScreen.Title"), FormText("text.FullScreen.Message"));
     }

@@ -261,6 +261,78 @@ private slots:
                                          .arg(frame.height()).arg(desk.width()).arg(desk.height())));
         form.reset();
     }
+
+    // A window the user has moved keeps its place when another size is
+    // chosen, and comes back to it after full screen.
+    void aChosenSizeKeepsWhereTheUserMovedTheWindow_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("200 %") << "alt+2" << false;
+        QTest::newRow("full screen and back") << "alt+Return" << true;
+    }
+    void aChosenSizeKeepsWhereTheUserMovedTheWindow() {
+        QFETCH(QString, keys);
+        QFETCH(bool, fullScreen);
+        if (const char* missing = XdoMainWindow::Missing()) QSKIP(missing);
+        if (TestWindowManager::Program().isEmpty()) QSKIP("openbox is not installed");
+        QVERIFY2(manager.Start(), "openbox did not start");
+        TestProgramDir prog;
+        QVERIFY(prog.Make([&](QString& t) {
+            QVERIFY(t.contains("<Screen x=\"0\" y=\"0\" size=\"triple\""));
+            t.replace("<Screen x=\"0\" y=\"0\" size=\"triple\"", "<Screen x=\"40\" y=\"40\" size=\"normal\"");
+            t.replace("mute=\"false\"", "mute=\"true\"");
+            t.replace("show-info-on-enter-full-screen=\"true\"", "show-info-on-enter-full-screen=\"false\"");
+        }));
+        TFormMain::SetProgramDirOverride(prog.Path().toStdString());
+        FakePrompts prompts;
+        auto form = std::make_unique<TFormMain>(prompts);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get(), XWindowFocus::kCeilingMs));
+        QVERIFY(manager.Framed(form.get()));
+        QVERIFY(QTest::qWaitFor([&] { return !form->FramePlacing(); }, XWindowFocus::kCeilingMs));
+        const QPoint from = form->frameGeometry().topLeft();
+        QCOMPARE(from, QPoint(40, 40));
+
+        // Dragged by its title bar with the pointer.
+        const QPoint grab(form->frameGeometry().center().x(), (from.y() + form->geometry().top()) / 2);
+        const QPoint delta(200, 40);
+        auto pointer = [](const QPoint& at) {
+            return XdoMainWindow::Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+        };
+        QVERIFY(pointer(grab));
+        QVERIFY(XdoMainWindow::Xdo({"mousedown", "1"}));
+        for (int step = 1; step <= 4; ++step) {
+            QTest::qWait(50);
+            QVERIFY(pointer(grab + delta * step / 4));
+        }
+        QVERIFY(XdoMainWindow::Xdo({"mouseup", "1"}));
+        QTRY_VERIFY_WITH_TIMEOUT((form->frameGeometry().topLeft() - from).manhattanLength() > 100,
+                                 XWindowFocus::kCeilingMs);
+        QTest::qWait(200);  // the manager's last move
+        const QPoint moved = form->frameGeometry().topLeft();
+
+        QVERIFY(XdoMainWindow::Activate(form.get()));
+        QVERIFY(XdoMainWindow::Key(keys));
+        int expected = 1;
+        if (fullScreen) {
+            QTRY_COMPARE_WITH_TIMEOUT(form->Owner().GetScreen()->GetSizeMode(), 3, XWindowFocus::kCeilingMs);
+            QTRY_COMPARE_WITH_TIMEOUT(form->geometry(), form->screen()->geometry(), XWindowFocus::kCeilingMs);
+            QVERIFY(XdoMainWindow::WaitActive(form.get()));
+            QVERIFY(XdoMainWindow::Key(keys));
+            expected = 0;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(form->Owner().GetScreen()->GetSizeMode(), expected, XWindowFocus::kCeilingMs);
+        auto placed = [&] {
+            return !form->FramePlacing() && form->frameGeometry() != form->geometry() &&
+                   form->Screen()->height() == 256 * (expected + 1) && form->frameGeometry().topLeft() == moved;
+        };
+        (void)QTest::qWaitFor(placed, XWindowFocus::kCeilingMs);
+        const QRect frame = form->frameGeometry();
+        QVERIFY2(placed(), qPrintable(QString("frame at %1,%2, moved to %3,%4 from %5,%6")
+                                          .arg(frame.x()).arg(frame.y()).arg(moved.x()).arg(moved.y())
+                                          .arg(from.x()).arg(from.y())));
+        form.reset();
+    }
 };
 
 QTEST_MAIN(WindowPositionTest)
