@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "platform/PreciseTimer.h"
@@ -35,18 +36,19 @@ TEST_P(PriorityPlans, WantedPlanIsCutToTheLimits) {
 // value go down to 20 - n (setrlimit(2)).
 INSTANTIATE_TEST_SUITE_P(
     Limits, PriorityPlans,
-    ::testing::Values(PlanCase{"no limits granted", {false, 0, 0}, {5, -10}, {0, 0}},
-                      PlanCase{"real-time allowed above the wanted", {false, 99, 0}, {5, -10}, {5, 0}},
-                      PlanCase{"real-time allowed exactly", {false, 5, 0}, {5, -10}, {5, 0}},
-                      PlanCase{"real-time capped", {false, 3, 0}, {5, -10}, {3, 0}},
-                      PlanCase{"lowest real-time", {false, 1, 0}, {10, -11}, {1, 0}},
-                      PlanCase{"nice down to 0 is no raise", {false, 0, 20}, {5, -10}, {0, 0}},
-                      PlanCase{"nice limit below 20", {false, 0, 15}, {5, -10}, {0, 0}},
-                      PlanCase{"nice down to -5", {false, 0, 25}, {5, -10}, {0, -5}},
-                      PlanCase{"nice down to -20", {false, 0, 40}, {5, -10}, {0, -10}},
-                      PlanCase{"both allowed", {false, 50, 30}, {10, -11}, {10, -10}},
-                      PlanCase{"privileged keeps the wanted", {true, 0, 0}, {5, -10}, {5, -10}},
-                      PlanCase{"nothing wanted", {false, 99, 40}, {0, 0}, {0, 0}}));
+    ::testing::Values(PlanCase{"NoLimitsGranted", {false, 0, 0}, {5, -10}, {0, 0}},
+                      PlanCase{"RealTimeAllowedAboveTheWanted", {false, 99, 0}, {5, -10}, {5, 0}},
+                      PlanCase{"RealTimeAllowedExactly", {false, 5, 0}, {5, -10}, {5, 0}},
+                      PlanCase{"RealTimeCapped", {false, 3, 0}, {5, -10}, {3, 0}},
+                      PlanCase{"LowestRealTime", {false, 1, 0}, {10, -11}, {1, 0}},
+                      PlanCase{"NiceDownToZeroIsNoRaise", {false, 0, 20}, {5, -10}, {0, 0}},
+                      PlanCase{"NiceLimitBelowTwenty", {false, 0, 15}, {5, -10}, {0, 0}},
+                      PlanCase{"NiceDownToMinusFive", {false, 0, 25}, {5, -10}, {0, -5}},
+                      PlanCase{"NiceDownToMinusTwenty", {false, 0, 40}, {5, -10}, {0, -10}},
+                      PlanCase{"BothAllowed", {false, 50, 30}, {10, -11}, {10, -10}},
+                      PlanCase{"PrivilegedKeepsTheWanted", {true, 0, 0}, {5, -10}, {5, -10}},
+                      PlanCase{"NothingWanted", {false, 99, 40}, {0, 0}, {0, 0}}),
+    [](const ::testing::TestParamInfo<PlanCase>& info) { return std::string(info.param.name); });
 
 // Fake host calls: each answers with the error set and counts its calls.
 struct FakeHost {
@@ -97,12 +99,13 @@ TEST_P(PriorityApply, RealTimeFirstThenNiceThenUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Fallback, PriorityApply,
     ::testing::Values(
-        ApplyCase{"real-time granted", {5, -10}, 0, 0, ThreadPriorityResult::RealTime, 1, 0},
-        ApplyCase{"real-time refused, nice granted", {5, -10}, EPERM, 0, ThreadPriorityResult::Raised, 1, 1},
-        ApplyCase{"both refused", {5, -10}, EPERM, EACCES, ThreadPriorityResult::Unchanged, 1, 1},
-        ApplyCase{"no real-time planned", {0, -10}, 0, 0, ThreadPriorityResult::Raised, 0, 1},
-        ApplyCase{"no nice planned", {5, 0}, EPERM, 0, ThreadPriorityResult::Unchanged, 1, 0},
-        ApplyCase{"nothing planned", {0, 0}, 0, 0, ThreadPriorityResult::Unchanged, 0, 0}));
+        ApplyCase{"RealTimeGranted", {5, -10}, 0, 0, ThreadPriorityResult::RealTime, 1, 0},
+        ApplyCase{"RealTimeRefusedNiceGranted", {5, -10}, EPERM, 0, ThreadPriorityResult::Raised, 1, 1},
+        ApplyCase{"BothRefused", {5, -10}, EPERM, EACCES, ThreadPriorityResult::Unchanged, 1, 1},
+        ApplyCase{"NoRealTimePlanned", {0, -10}, 0, 0, ThreadPriorityResult::Raised, 0, 1},
+        ApplyCase{"NoNicePlanned", {5, 0}, EPERM, 0, ThreadPriorityResult::Unchanged, 1, 0},
+        ApplyCase{"NothingPlanned", {0, 0}, 0, 0, ThreadPriorityResult::Unchanged, 0, 0}),
+    [](const ::testing::TestParamInfo<ApplyCase>& info) { return std::string(info.param.name); });
 
 TEST(ThreadPriority, TheSoundThreadGoesBeforeTheEmulation) {
     const ThreadPriorityPlan sound = WantedThreadPriority(ThreadRole::Sound);
