@@ -29,6 +29,7 @@
 #include <QWindow>
 
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -39,6 +40,7 @@
 #include "common/Paths.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
+#include "machine/core/ChangeCodes.h"
 #include "machine/pio/SystemPIO.h"
 #include "machine/recording/RecordingSession.h"
 #include "machine/sound/SoundDevices.h"
@@ -264,9 +266,7 @@ void TFormMain::CreateControls() {
     controlsTimer->setObjectName("TimerRefreshControls");
     controlsTimer->setInterval(kControlsIntervalMs);
     connect(controlsTimer, &QTimer::timeout, this, [this] { TimerRefreshControlsTimer(); });
-    placeTimer = new QTimer(this);
-    placeTimer->setInterval(20);
-    connect(placeTimer, &QTimer::timeout, this, [this] { PlaceFrameTick(); });
+    framePlacer = &FramePlacer::Of(this);
     commandLineTimer = new QTimer(this);
     commandLineTimer->setInterval(20);
     connect(commandLineTimer, &QTimer::timeout, this, [this] { CommandLineFileTick(); });
@@ -444,7 +444,7 @@ bool TFormMain::WindowPlaced() {
     if (!isVisible() || !w || !w->isExposed()) return false;
     // Without a window manager no frame ever comes: placed once shown.
     unframedTicks = w->frameMargins().isNull() ? unframedTicks + 1 : 0;
-    return !placeTimer->isActive() || unframedTicks >= 5;
+    return !framePlacer->Ticking() || unframedTicks >= 5;
 }
 
 void TFormMain::CommandLineFileTick() {
@@ -594,8 +594,6 @@ void TFormMain::changeEvent(QEvent* event) {
 // ---- keys ------------------------------------------------------------------
 
 bool TFormMain::event(QEvent* e) {
-    // A frame that comes late comes with a move.
-    if (e->type() == QEvent::Move || e->type() == QEvent::Resize) WakePlaceFrame();
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(e);
         if (owner && UpdateKeyState(owner->KeyEvents(), key) && !key->isAutoRepeat()) owner->InputArrived();
@@ -707,15 +705,22 @@ void TFormMain::ShowMute(bool mute) {
 
 void TFormMain::TBtnSoundClick(bool fromClick) {
     const bool mute = !soundMuted;
+    bool applied = false;
     if (fromClick) {
         // A stored setting: handed to the owner as its settings with the new
-        // mute; the document follows its answer.
+        // mute, whose volume step mutes the driver and shows it; the document
+        // follows its answer.
         MachineSettings now = owner->Settings();
         now.sound.mute = mute;
-        ApplySettings(now);
+        const std::vector<int> codes = ApplySettings(now).codes;
+        applied = std::ranges::find(codes, int(ChangeCode::Volumes)) != codes.end();
     }
-    owner->SetMute(mute);
-    ShowMute(mute);
+    // Not from a click, or the settings held that mute already (set beside
+    // them): the driver directly.
+    if (!applied) {
+        owner->SetMute(mute);
+        ShowMute(mute);
+    }
     ShowSettingsMute(mute);
 }
 

@@ -21,6 +21,7 @@
 #include "machine/screen/ScreenDAD85.h"
 
 class FirstStartPanel;
+class FramePlacer;
 class InstanceChannel;
 class RecordingSession;
 class TFormActionRecording;
@@ -297,9 +298,10 @@ private:
     void ShowImage(QLabel* label, int kind, int index);
     void SetMenusForFullScreen(bool full);
     void PlaceFrame(int left, int top);
-    void PlaceFrameTick();
-    void WakePlaceFrame();
-    void StopPlaceFrame();
+    // Each tick of the placing that knows the frame, with its edges: the
+    // window sizes follow them, and the start's size is checked once; false
+    // when that placed the window anew.
+    bool FrameKnown(const QSize& extra);
     // The available screen at a point (the window's screen off the screens).
     QRect AvailableAreaAt(const QPoint& at) const;
     // The frame's edges when last seen, else those a window is expected to get.
@@ -436,16 +438,9 @@ private:
     QAction* tbtnTest = nullptr;
     QTimer* controlsTimer = nullptr;
     bool controlsIdle = false;  // the controls timer stopped itself for want of work
-    QTimer* placeTimer = nullptr;  // places the frame once it is known
-    QPoint placeAt;
-    QElapsedTimer placeClock;  // from the window's exposure, then from its frame's coming
-    int placeSettled = 0;
-    int placeUnframed = 0;      // ticks shown without a frame
-    bool placePending = false;  // asked for and not settled yet
-    bool placeExposed = false;  // shown on the screen since
-    bool placeFramed = false;   // the frame has come since
-    bool placeWatched = false;  // the window's exposure wakes the ticks
-    QSize frameExtra;           // frame minus client size, last seen in a window
+    FramePlacer* framePlacer = nullptr;  // places the frame once it is known
+    QPoint placeAt;                      // where the frame is put
+    QSize frameExtra;                    // frame minus client size, last seen in a window
     QPointer<QScreen> watchedScreen;
     // Hidden on entering full screen, with their frames' places.
     struct ParkedWindow {

@@ -33,106 +33,41 @@ void TFormMain::PlaceFrame(int left, int top) {
     // known the frame is put there again, kept whole on the available
     // screen; without a manager it never appears and the window is already
     // in place.
-    // Polled: Qt 6.4 tells nothing when the frame becomes known. QWindow has
-    // no signal for its frame margins, and the X11 plugin only marks them
-    // stale when the manager sets _NET_FRAME_EXTENTS; a Move event comes with
-    // the manager's moves but not with the frame extents alone.
     placeAt = QPoint(left, top);
-    placePending = true;
-    placeExposed = false;
-    placeFramed = false;
-    placeSettled = 0;
-    placeUnframed = 0;
-    if (QWindow* w = windowHandle(); w && !placeWatched) {
-        w->installEventFilter(this);  // its exposure wakes the ticks (eventFilter)
-        placeWatched = true;
-    }
-    placeTimer->start();
+    framePlacer->Start({
+        // The fixed size the layout asked for: the size the window system
+        // reports may lag behind it under load.
+        .target =
+            [this](const QSize&) {
+                const QSize client = minimumSize() == maximumSize() ? minimumSize() : size();
+                return QRect(placeAt, client + frameExtra);
+            },
+        .framed = [this](const QSize& extra) { return FrameKnown(extra); },
+        .ends = [this] { return inFullScreen; },
+    });
 }
 
-bool TFormMain::FramePlacing() const {
-    // Shown for a few ticks without a frame: no manager is taken to frame it.
-    const QWindow* handle = windowHandle();
-    return placePending && (!handle || !handle->isExposed() ||
-                            (placeTimer->isActive() && (placeFramed || placeUnframed < 5)));
-}
+bool TFormMain::FramePlacing() const { return framePlacer && framePlacer->Placing(); }
 
-void TFormMain::WakePlaceFrame() {
-    if (placePending && !placeTimer->isActive()) placeTimer->start();
-}
-
-void TFormMain::StopPlaceFrame() {
-    placePending = false;
-    placeTimer->stop();
-}
-
-void TFormMain::PlaceFrameTick() {
-    if (inFullScreen) {
-        StopPlaceFrame();
-        return;
-    }
-    // However long a window manager takes to map the window, the frame is
-    // placed once it shows: the ticks pause until the window is exposed.
-    QWindow* handle = windowHandle();
-    if (!isVisible() || !handle || !handle->isExposed()) {
-        placeTimer->stop();
-        return;
-    }
-    if (!placeExposed) {
-        placeExposed = true;
-        placeClock.start();
-    }
-    if (!LearnFrame(this)) {
-        // Shown without a frame: no manager frames it (the move placed it), or
-        // its frame extents come after the exposure; waited for 5 s from it.
-        ++placeUnframed;
-        if (placeClock.elapsed() > 5000) placeTimer->stop();  // a move wakes it
-        return;
-    }
-    const QSize extra = frameGeometry().size() - geometry().size();
-    if (!placeFramed) {
-        // Moves the manager does not follow are given up some time after the frame came.
-        placeFramed = true;
-        placeClock.start();
-    } else if (placeClock.elapsed() > 5000) {
-        StopPlaceFrame();
-        return;
-    }
+bool TFormMain::FrameKnown(const QSize& extra) {
     if (extra != frameExtra) {
         frameExtra = extra;
         FollowEnableRules();  // the window sizes whose frame fits the screen
     }
-    // The fixed size the layout asked for: the size the window system reports
-    // may lag behind it under load.
-    const QSize client = minimumSize() == maximumSize() ? minimumSize() : size();
-    if (fitPending) {
-        // The frame is known now: the start's size must let all of it show.
-        fitPending = false;
-        const int fit = FittingWindowSize(windowSize, extra);
-        const QPoint at = FitFrame(placeAt, WindowSizeOf(fit, true) + extra, AvailableAreaAt(placeAt));
-        savedLeft = at.x();
-        savedTop = at.y();
-        if (fit != windowSize) {
-            miSize[fit]->setChecked(true);
-            SetScreenSize(fit);  // places the frame again
-            return;
-        }
-        placeAt = at;  // room for the widest picture the model shows
+    if (!fitPending) return true;
+    // The frame is known now: the start's size must let all of it show.
+    fitPending = false;
+    const int fit = FittingWindowSize(windowSize, extra);
+    const QPoint at = FitFrame(placeAt, WindowSizeOf(fit, true) + extra, AvailableAreaAt(placeAt));
+    savedLeft = at.x();
+    savedTop = at.y();
+    if (fit != windowSize) {
+        miSize[fit]->setChecked(true);
+        SetScreenSize(fit);  // places the frame again
+        return false;
     }
-    // All of the frame on the available screen, wherever it was asked for.
-    const QPoint at = FitFrame(placeAt, client + extra, AvailableAreaAt(placeAt));
-    if (at != placeAt) {
-        placeAt = at;
-        placeSettled = 0;
-    }
-    // The manager may still move the window while it frames it: done once
-    // the frame has stayed in place for a few ticks.
-    if (frameGeometry().topLeft() != placeAt) {
-        placeSettled = 0;
-        move(placeAt);
-    } else if (++placeSettled >= 5) {
-        StopPlaceFrame();
-    }
+    placeAt = at;  // room for the widest picture the model shows
+    return true;
 }
 
 QRect TFormMain::AvailableAreaAt(const QPoint& at) const {

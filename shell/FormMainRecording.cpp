@@ -209,8 +209,6 @@ bool TFormMain::PrcKeyEvent(const QKeyEvent* event) {
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
-    // The window mapped at last: its frame is placed now (PlaceFrame).
-    if (watched == windowHandle() && event->type() == QEvent::Expose) WakePlaceFrame();
     // The recording window passes the recording keys on.
     if (watched == formActionRecording &&
         (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&

@@ -19,6 +19,7 @@
 
 namespace {
 
+constexpr const char* kPlacerName = "FramePlacer";
 QSize g_frameExtra;  // frame width minus client width, and the same for heights
 QPointer<QWidget> g_mainPicture;
 
@@ -34,120 +35,121 @@ QRect AvailableArea(QWidget* window, const QPoint& at) {
 
 bool Framed(const QWidget* w) { return w->isVisible() && w->frameGeometry() != w->geometry(); }
 
-// Watches the window until its frame has stayed where it belongs for a few
-// ticks. However long a window manager takes to map and frame the window,
-// the ticks wait for it: they pause while the window is not exposed, and its
-// exposure wakes them; shown without a frame they go on for 5 s.
-class FramePlacer : public QObject {
-public:
-    static constexpr const char* kName = "FramePlacer";
-    FramePlacer(QWidget* w, Target wantedCorner) : QObject(w), window(w), wanted(std::move(wantedCorner)) {
-        setObjectName(kName);
-        timer.setInterval(20);
-        connect(&timer, &QTimer::timeout, this, [this] { Tick(); });
-        w->installEventFilter(this);
-        Start();
-    }
-    void Retarget(Target wantedCorner) {
-        wanted = std::move(wantedCorner);
-        Start();
-    }
-
-protected:
-    // A window placed while hidden is watched from its showing on; until
-    // then nothing polls.
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!pending) return false;
-        const QEvent::Type type = event->type();
-        if (watched == window && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)) Wake();
-        if (handle && watched == handle && type == QEvent::Expose) Wake();
-        return false;
-    }
-
-private:
-    void Start() {
-        pending = true;
-        exposed = false;
-        framed = false;
-        settled = 0;
-        timer.stop();
-        Wake();
-    }
-    void Wake() {
-        if (!window || !window->isVisible()) return;
-        if (!handle && window->windowHandle()) {
-            handle = window->windowHandle();
-            handle->installEventFilter(this);
-        }
-        if (!timer.isActive()) timer.start();
-    }
-    void Stop() {
-        pending = false;
-        timer.stop();
-    }
-    void Tick() {
-        if (!window || (window->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized))) {
-            Stop();
-            return;
-        }
-        const QWindow* w = window->windowHandle();
-        if (!window->isVisible() || !w || !w->isExposed()) {
-            timer.stop();  // its showing or exposure starts it again
-            return;
-        }
-        if (!exposed) {
-            exposed = true;
-            clock.restart();
-        }
-        if (!LearnFrame(window)) {
-            // No manager (the move placed it), or the frame extents come after
-            // the exposure: waited for 5 s from it.
-            if (clock.elapsed() > 5000) timer.stop();  // a move wakes it
-            return;
-        }
-        // Moves the manager does not follow are given up some time after the frame came.
-        if (!framed) {
-            framed = true;
-            clock.restart();
-        } else if (clock.elapsed() > 5000) {
-            Stop();
-            return;
-        }
-        const QRect frame = window->frameGeometry();
-        g_frameExtra = frame.size() - window->geometry().size();
-        const QPoint at = wanted(frame.size());
-        const QPoint corner = FitFrame(at, frame.size(), AvailableArea(window, at));
-        if (frame.topLeft() != corner) {
-            settled = 0;
-            window->move(corner);
-        } else if (++settled >= 5) {
-            Stop();
-        }
-    }
-
-    QPointer<QWidget> window;
-    QPointer<QWindow> handle;
-    Target wanted;
-    QTimer timer;
-    QElapsedTimer clock;  // from the window's exposure, then from its frame's coming
-    int settled = 0;
-    bool exposed = false;
-    bool framed = false;
-    bool pending = false;  // placed, and not yet settled or given up
-};
-
 void Place(QWidget* window, Target wanted) {
     if (!window) return;
     const QSize frame = ExpectedFrameSize(window);
     const QPoint at = wanted(frame);
     window->move(FitFrame(at, frame, AvailableArea(window, at)));
-    if (auto* placer = window->findChild<QObject*>(FramePlacer::kName, Qt::FindDirectChildrenOnly))
-        static_cast<FramePlacer*>(placer)->Retarget(std::move(wanted));
-    else
-        new FramePlacer(window, std::move(wanted));
+    FramePlacer::Of(window).Start({
+        .target = [wanted = std::move(wanted)](const QSize& size) { return QRect(wanted(size), size); },
+        .framed =
+            [](const QSize& extra) {
+                g_frameExtra = extra;
+                return true;
+            },
+        .ends = {},
+    });
 }
 
 }  // namespace
+
+FramePlacer& FramePlacer::Of(QWidget* window) {
+    if (auto* placer = window->findChild<QObject*>(kPlacerName, Qt::FindDirectChildrenOnly))
+        return *static_cast<FramePlacer*>(placer);
+    return *new FramePlacer(window);
+}
+
+FramePlacer::FramePlacer(QWidget* w) : QObject(w), window(w) {
+    setObjectName(kPlacerName);
+    timer.setInterval(20);
+    connect(&timer, &QTimer::timeout, this, [this] { Tick(); });
+    w->installEventFilter(this);
+}
+
+void FramePlacer::Start(FramePlacing placing) {
+    how = std::move(placing);
+    pending = true;
+    exposed = false;
+    framed = false;
+    settled = 0;
+    unframed = 0;
+    timer.stop();
+    Wake();
+}
+
+bool FramePlacer::Placing() const {
+    const QWindow* w = window ? window->windowHandle() : nullptr;
+    return pending && (!w || !w->isExposed() || (timer.isActive() && (framed || unframed < 5)));
+}
+
+// A window placed while hidden is watched from its showing on; until then
+// nothing polls.
+bool FramePlacer::eventFilter(QObject* watched, QEvent* event) {
+    if (!pending) return false;
+    const QEvent::Type type = event->type();
+    if (watched == window && (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize)) Wake();
+    if (handle && watched == handle && type == QEvent::Expose) Wake();
+    return false;
+}
+
+void FramePlacer::Wake() {
+    if (!window || !window->isVisible()) return;
+    if (!handle && window->windowHandle()) {
+        handle = window->windowHandle();
+        handle->installEventFilter(this);
+    }
+    if (!timer.isActive()) timer.start();
+}
+
+void FramePlacer::Stop() {
+    pending = false;
+    timer.stop();
+}
+
+void FramePlacer::Tick() {
+    const bool ends = !window || (how.ends ? how.ends()
+                                           : (window->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized)) != 0);
+    if (ends) {
+        Stop();
+        return;
+    }
+    const QWindow* w = window->windowHandle();
+    if (!window->isVisible() || !w || !w->isExposed()) {
+        timer.stop();  // its showing or exposure starts it again
+        return;
+    }
+    if (!exposed) {
+        exposed = true;
+        clock.restart();
+    }
+    if (!LearnFrame(window)) {
+        // No manager (the move placed it), or the frame extents come after
+        // the exposure: waited for 5 s from it.
+        ++unframed;
+        if (clock.elapsed() > 5000) timer.stop();  // a move wakes it
+        return;
+    }
+    // Moves the manager does not follow are given up some time after the frame came.
+    if (!framed) {
+        framed = true;
+        clock.restart();
+    } else if (clock.elapsed() > 5000) {
+        Stop();
+        return;
+    }
+    const QRect frame = window->frameGeometry();
+    // A copy: the hook may start placing anew, replacing it.
+    if (const auto told = how.framed; told && !told(frame.size() - window->geometry().size())) return;
+    if (!window) return;
+    const QRect wanted = how.target(frame.size());
+    const QPoint corner = FitFrame(wanted.topLeft(), wanted.size(), AvailableArea(window, wanted.topLeft()));
+    if (frame.topLeft() != corner) {
+        settled = 0;
+        window->move(corner);
+    } else if (++settled >= 5) {
+        Stop();
+    }
+}
 
 QPoint FitFrame(const QPoint& wanted, const QSize& frame, const QRect& area) {
     int x = std::min(wanted.x(), area.left() + area.width() - frame.width());

@@ -3,13 +3,20 @@
 // lies on the screen's available area. Before the first showing the frame is
 // not known and a window manager may take the position for the client
 // area's; once the window is framed it is put where it belongs.
+#include <QElapsedTimer>
+#include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QTimer>
+
+#include <functional>
 
 #include <pugixml.hpp>
 
 class QWidget;
+class QWindow;
 
 // The frame's top-left corner for a frame of that size: the wanted corner
 // moved just far enough that the frame fits the area (top and left edges win
@@ -61,3 +68,59 @@ QSize ExpectedFrameExtra();
 // frame only with a move or resize that comes after the manager's frame
 // extents, and under load the extents may come last.
 bool LearnFrame(QWidget* window);
+
+// How a placer puts a window's frame where it belongs.
+struct FramePlacing {
+    // The frame's wanted place and size, for the size the frame has now; the
+    // frame is kept whole on the available screen there.
+    std::function<QRect(const QSize& frame)> target;
+    // On each tick that knows the frame, before it is placed, with the frame's
+    // edges (frame minus client size): false when it placed the window anew.
+    std::function<bool(const QSize& extra)> framed;
+    // Placing ends while this holds (none: while full screen or maximised).
+    std::function<bool()> ends;
+};
+
+// Watches a window until its frame has stayed where it belongs for a few
+// ticks. However long a window manager takes to map and frame the window,
+// the ticks wait for it: they pause while the window is not exposed, and its
+// exposure wakes them, as do its showing, moves and resizes; shown without a
+// frame they go on for 5 s from the exposure, and moves the manager does not
+// follow are given up 5 s after the frame came.
+// Polled: Qt 6.4 tells nothing when the frame becomes known. QWindow has no
+// signal for its frame margins, and the X11 plugin only marks them stale when
+// the manager sets _NET_FRAME_EXTENTS; a Move event comes with the manager's
+// moves but not with the frame extents alone.
+class FramePlacer : public QObject {
+public:
+    // The window's placer, made on first use.
+    static FramePlacer& Of(QWidget* window);
+    // Placing starts (again) as asked, from the window's next tick on.
+    void Start(FramePlacing how);
+    // Still putting the frame where it belongs: the window is not shown yet,
+    // or the frame is awaited (a window shown for a few ticks without one is
+    // taken to have no manager) or settling.
+    bool Placing() const;
+    // The ticks run.
+    bool Ticking() const { return timer.isActive(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit FramePlacer(QWidget* window);
+    void Wake();
+    void Stop();
+    void Tick();
+
+    QPointer<QWidget> window;
+    QPointer<QWindow> handle;
+    FramePlacing how;
+    QTimer timer;
+    QElapsedTimer clock;  // from the window's exposure, then from its frame's coming
+    int settled = 0;
+    int unframed = 0;  // ticks shown without a frame
+    bool exposed = false;
+    bool framed = false;
+    bool pending = false;  // placed, and not yet settled or given up
+};

@@ -408,17 +408,21 @@ void MachineOwner::TellSettings() {
     if (parts.view) parts.view->SettingsChanged(parts.settings);
 }
 
+void MachineOwner::Build(uint8_t fromSnapshot, int32_t romLength, const uint8_t* romData) {
+    const bool hadPmd32 = parts.pmd32 != nullptr;
+    MachineBuilder::Build(parts, fromSnapshot, romLength, romData);
+    if (hadPmd32) {
+        std::vector<int> codes{ChangeCode::Pmd32Unit};
+        applier.ApplyStorageSettings(codes);
+    }
+}
+
 void MachineOwner::BuildMachine(const MachineSettings& value, uint8_t fromSnapshot, int32_t romLength,
                                 const uint8_t* romData) {
     {
         Reconfiguration hold(*this);
         parts.settings = value;
-        const bool hadPmd32 = parts.pmd32 != nullptr;
-        MachineBuilder::Build(parts, fromSnapshot, romLength, romData);
-        if (hadPmd32) {
-            std::vector<int> codes{ChangeCode::Pmd32Unit};
-            applier.ApplyStorageSettings(codes);
-        }
+        Build(fromSnapshot, romLength, romData);
         TellSettings();
     }
     HoldWithoutRom();
@@ -445,12 +449,7 @@ SettingsApplied MachineOwner::BuildForSnapshot(const MachineSettings& value, int
         const std::vector<int>& devices = SettingsApplier::RebuiltDevices();
         done.codes.insert(done.codes.end(), devices.begin(), devices.end());
         parts.settings = value;
-        const bool hadPmd32 = parts.pmd32 != nullptr;
-        MachineBuilder::Build(parts, 1, romLength, romData);
-        if (hadPmd32) {
-            std::vector<int> codes{ChangeCode::Pmd32Unit};
-            applier.ApplyStorageSettings(codes);
-        }
+        Build(1, romLength, romData);
         done.reset = applier.Apply(done.codes) != 0;
         done.settings = parts.settings;
         TellSettings();

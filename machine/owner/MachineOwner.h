@@ -377,6 +377,9 @@ private:
     // Under the hold: the codes from the settings the machine has to now, applied.
     SettingsApplied Apply(const MachineSettings& now, ForcedChanges forced);
     void TellSettings();
+    // Under the hold: the machine built anew for parts.settings; when the old
+    // one had a PMD 32, the unit is made again on the new one, with its drives.
+    void Build(uint8_t fromSnapshot, int32_t romLength, const uint8_t* romData);
     friend class Reconfiguration;
     // After a build or a settings change: a machine left without its monitor
     // ROM stops running.

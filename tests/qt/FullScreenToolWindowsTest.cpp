@@ -6,7 +6,6 @@
 #include <QtTest>
 
 #include <QApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -30,22 +29,6 @@ class FullScreenToolWindowsTest : public QObject {
 
     static bool Key(const QString& keys) { return XdoMainWindow::Key(keys); }
 
-    // The client windows from bottom to top, as the window manager has them.
-    static QList<WId> Stacking() {
-        QProcess p;
-        p.start(QStandardPaths::findExecutable("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"});
-        p.waitForFinished(XWindowFocus::kCeilingMs);
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        QList<WId> ids;
-        const int hash = out.indexOf('#');
-        if (hash < 0) return ids;
-        for (const QString& part : out.mid(hash + 1).split(',', Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const WId id = part.trimmed().toULongLong(&ok, 16);
-            if (ok) ids << id;
-        }
-        return ids;
-    }
     // Shown, framed, and the frame the same for a few looks in a row.
     bool Settled(QWidget* w) {
         if (!QTest::qWaitFor([w] { return w->isVisible(); }, XWindowFocus::kCeilingMs) ||
@@ -116,8 +99,9 @@ private slots:
         for (QWidget* t : tools) QTRY_VERIFY2_WITH_TIMEOUT(t->isHidden(), qPrintable(t->objectName()), XWindowFocus::kCeilingMs);
         // The main window has the keyboard and nothing of the program lies over it.
         QVERIFY(XdoMainWindow::WaitActive(form.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(!Stacking().isEmpty() && Stacking().last() == form->winId(), XWindowFocus::kCeilingMs);
-        for (QWidget* t : tools) QVERIFY2(!Stacking().contains(t->winId()), qPrintable(t->objectName()));
+        QTRY_VERIFY_WITH_TIMEOUT(!XWindowFocus::Stacking().isEmpty() && XWindowFocus::Stacking().last() == form->winId(),
+                                 XWindowFocus::kCeilingMs);
+        for (QWidget* t : tools) QVERIFY2(!XWindowFocus::Stacking().contains(t->winId()), qPrintable(t->objectName()));
         QVERIFY(form->Owner().StoppedInDebugger());  // the debugger still holds the machine
 
         QVERIFY(Key("alt+Return"));

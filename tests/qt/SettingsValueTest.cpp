@@ -7,9 +7,11 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QSlider>
 #include <QToolButton>
 
+#include <deque>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -68,6 +70,22 @@ void Slide(TFormSettings& d, const char* name, int value) {
     QVERIFY2(s, name);
     s->setValue(value);
 }
+// No model button checked (the user cannot get there; the page still reads it).
+void UncheckModel(TFormSettings& d, const char* name) {
+    auto* r = d.findChild<QRadioButton*>(name);
+    QVERIFY2(r, name);
+    r->setAutoExclusive(false);
+    r->setChecked(false);
+}
+// The Sound page's device list as a host with these device numbers has it,
+// the first one chosen; none listed when empty.
+void ListDevices(TFormSettings& d, const std::vector<int>& numbers) {
+    auto* c = d.findChild<QComboBox*>("CbAudioDevice");
+    QVERIFY(c);
+    c->clear();
+    for (int n : numbers) c->addItem(QString("device %1").arg(n), n);
+    c->setCurrentIndex(numbers.empty() ? -1 : 0);
+}
 
 struct Expect {
     std::string path, attr, value;
@@ -79,12 +97,27 @@ struct Case {
     std::function<void(TFormSettings&)> edit;
     std::vector<int> codes;
     std::vector<Expect> after;
+    // What the file and folder dialogs choose, in turn.
+    std::deque<std::string> chosen = {};
 };
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
         {"NoChange", nullptr, nullptr, {}, {{"Model", "current", "Model-C2717"}}},
         {"ModelChosen", nullptr, [](auto& d) { Check(d, "RadioM1", true); }, {CC::Model}, {{"Model", "current", "Model-1"}}},
+        {"NoModelCheckedIsConsul", [](auto r) { SetAttr(r, "Model", "current", "Model-1"); },
+         [](auto& d) { UncheckModel(d, "RadioM1"); }, {CC::Model}, {{"Model", "current", "Model-C2717"}}},
+        // A stored monitor whose file is missing stays stored until the user ejects it.
+        {"MissingMonitorKeepsPath", [](auto r) { At(r, "Model/Model-C2717/RomFile").text().set("roms/gone.rom"); },
+         nullptr, {}, {{"Model/Model-C2717/RomFile", "", "roms/gone.rom"}}},
+        {"MonitorClearedByUser", [](auto r) { At(r, "Model/Model-C2717/RomFile").text().set("roms/gone.rom"); },
+         [](auto& d) { Click(d, "SbMonEject"); }, {CC::Model}, {{"Model/Model-C2717/RomFile", "", ""}}},
+        {"OtherModelsRomUntouched", [](auto r) { At(r, "Model/Model-1/RomFile").text().set("m1.rom"); },
+         [](auto& d) {
+             Check(d, "RadioM2", true);
+             Click(d, "SbMonOpen");
+         },
+         {CC::Model}, {{"Model/Model-1/RomFile", "", "m1.rom"}, {"Model/Model-2/RomFile", "", "m2.rom"}}, {"m2.rom"}},
         {"CompatibilityWhateverModel", nullptr, [](auto& d) { Check(d, "CheckM3Comp", true); }, {CC::Compatibility},
          {{"Model/Model-3", "compatibility-mode", "true"}}},
         {"Ram256kOnModel3", [](auto r) { SetAttr(r, "Model", "current", "Model-3"); },
@@ -117,10 +150,22 @@ const std::vector<Case>& Cases() {
              Pick(d, "CbAttr11", 0);
          },
          {CC::Colors}, {{"Screen", "attr00", "white"}, {"Screen", "attr01", "red"}, {"Screen", "attr11", "black"}}},
+        // White picked for a colour word the value does not know: nothing changed.
+        {"UnknownColourReadsWhite",
+         [](auto r) {
+             SetAttr(r, "Screen", "color-profile", "color");
+             SetAttr(r, "Screen", "attr10", "Aqua");
+         },
+         [](auto& d) { Pick(d, "CbAttr10", 15); }, {}, {{"Screen", "attr10", "Aqua"}}},
         {"UserColoursOnlyWithDefined", nullptr, [](auto& d) { Pick(d, "CbAttr00", 9); }, {},
          {{"Screen", "attr00", "white"}}},
         {"VideoInterrupt", nullptr, [](auto& d) { Check(d, "CheckIntVideoCPU", true); }, {CC::VideoInterrupt, CC::Model},
          {{"Screen", "video-cpu-interrupt", "true"}}},
+        // With no device listed the stored number stays.
+        {"NoDeviceListed", [](auto r) { SetAttr(r, "Sound", "device-index", "-1"); },
+         [](auto& d) { ListDevices(d, {}); }, {}, {{"Sound", "device-index", "-1"}}},
+        {"DeviceMissingReadsMinusOne", [](auto r) { At(r, "Sound").remove_attribute("device-index"); },
+         [](auto& d) { ListDevices(d, {0}); }, {CC::SoundDevice}, {{"Sound", "device-index", "0"}}},
         {"Volume", nullptr, [](auto& d) { Slide(d, "TrackVolumeTape", 40); }, {CC::Volumes},
          {{"Sound", "volume-tape", "40"}, {"Sound", "volume-speaker", "90"}}},
         {"VolumeMissing", [](auto r) { At(r, "Sound").remove_attribute("volume-speaker"); }, nullptr, {CC::Volumes},
@@ -137,6 +182,8 @@ const std::vector<Case>& Cases() {
         // A mouse word the value does not know reads as none, shown as none: nothing to write.
         {"MouseWordInCapitals", [](auto r) { SetAttr(r, "Controls/Mouse", "type", "M602"); }, nullptr, {},
          {{"Controls/Mouse", "type", "M602"}}},
+        {"HideCursorMissingReadsTrue", [](auto r) { At(r, "Controls/Mouse").remove_attribute("hide-cursor"); },
+         [](auto& d) { Check(d, "CheckMouseHideCursor", true); }, {}, {{"Controls/Mouse", "hide-cursor", "<none>"}}},
         {"HideCursorOff", nullptr, [](auto& d) { Check(d, "CheckMouseHideCursor", false); }, {CC::Mouse},
          {{"Controls/Mouse", "hide-cursor", "false"}}},
         {"JoystickK4", nullptr, [](auto& d) { Check(d, "CheckJoyK4", true); }, {CC::Joystick},
@@ -182,6 +229,12 @@ const std::vector<Case>& Cases() {
          },
          {CC::Pmd32Unit, CC::Pmd32ProtectA, CC::Pmd32ImageA},
          {{"Storages/PMD-32/DriveA", "", ""}, {"Storages/PMD-32/DriveA", "write-protect", "true"}}},
+        {"SdRoot",
+         [](auto r) {
+             SetAttr(r, "Storages/PMD-32", "connected", "true");
+             SetAttr(r, "Storages/PMD-32", "extra-commands", "true");
+         },
+         [](auto& d) { Click(d, "SbRootPath"); }, {CC::Pmd32Unit}, {{"Storages/PMD-32/SD-Root", "", "sd"}}, {"sd"}},
         {"Pmd32DuplicateTakenOut",
          [](auto r) {
              At(r, "Storages/PMD-32/DriveA").text().set("a.p32");
@@ -202,9 +255,11 @@ const std::vector<Case>& Cases() {
          },
          {},
          {{"General", "show-place-bar-on-file-dialog", "false"}, {"General", "show-info-on-enter-full-screen", "false"}}},
-        {"StepOrder", nullptr,
+        // The PMD-32 leaves K3 to the BT100.
+        {"StepOrder", [](auto r) { SetAttr(r, "Storages/PMD-32", "connected", "true"); },
          [](auto& d) {
              Check(d, "CheckHintDbg", true);
+             Check(d, "Check32Enable", false);
              Check(d, "RbPrtBt100", true);
              Pick(d, "CbMusicIF", 1);
              Check(d, "RadioM3", true);
@@ -212,7 +267,9 @@ const std::vector<Case>& Cases() {
              Check(d, "RbMouse602", true);
              Pick(d, "CbDispMode", 2);
          },
-         {CC::Model, CC::Ram256k, CC::Model, CC::HalfPass, CC::SoundDevice, CC::Musica, CC::Mouse, CC::Bt100, CC::DebuggerHints}, {}},
+         {CC::Model, CC::Ram256k, CC::Model, CC::HalfPass, CC::SoundDevice, CC::Musica, CC::Mouse, CC::Pmd32Unit, CC::Bt100,
+          CC::DebuggerHints},
+         {}},
     };
     return cases;
 }
@@ -248,6 +305,12 @@ class SettingsValueTest : public QObject {
     }
 
 private slots:
+    // The Sound page lists the host's devices where the document names one:
+    // an ALSA set-up of one device that discards the sound, whatever the host has.
+    void initTestCase() {
+        if (!qEnvironmentVariableIsSet("ALSA_CONFIG_PATH"))
+            qputenv("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-null.conf");
+    }
     void cleanup() { ConfigRoot = pugi::xml_node(); }
 
     // Every model: the pages show the stored value (as the start leaves it)
@@ -309,6 +372,7 @@ private slots:
         const Case& t = Cases()[size_t(row)];
         pugi::xml_node root = Open(t.before);
         QVERIFY(root);
+        prompts.paths = t.chosen;
         TFormSettings dialog;
         dialog.SetPrompts(prompts);
         dialog.LoadPagesOnce();

@@ -4,7 +4,6 @@
 #include <QtTest>
 
 #include <QApplication>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <memory>
@@ -27,33 +26,15 @@ class ToolWindowStackingTest : public QObject {
     XdoMainWindow x;
     std::unique_ptr<TFormMain>& form = x.form;
 
-    static QString Output(const QString& program, const QStringList& args) {
-        QProcess p;
-        p.start(QStandardPaths::findExecutable(program), args);
-        p.waitForFinished(XWindowFocus::kCeilingMs);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-    // The client windows from bottom to top, as the window manager has them.
-    static QList<WId> Stacking() {
-        QList<WId> ids;
-        const QString out = Output("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
-        const int hash = out.indexOf('#');
-        if (hash < 0) return ids;
-        for (const QString& part : out.mid(hash + 1).split(',', Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const WId id = part.trimmed().toULongLong(&ok, 16);
-            if (ok) ids << id;
-        }
-        return ids;
-    }
     // True when a lies above b in the stacking order.
     static bool Above(QWidget* a, QWidget* b) {
-        const QList<WId> s = Stacking();
+        const QList<WId> s = XWindowFocus::Stacking();
         const qsizetype ia = s.indexOf(a->winId()), ib = s.indexOf(b->winId());
         return ia >= 0 && ib >= 0 && ia > ib;
     }
     static bool StateAbove(QWidget* w) {
-        return Output("xprop", {"-id", QString::number(w->winId()), "_NET_WM_STATE"}).contains("_NET_WM_STATE_ABOVE");
+        return XWindowFocus::ToolOutput("xprop", {"-id", QString::number(w->winId()), "_NET_WM_STATE"})
+            .contains("_NET_WM_STATE_ABOVE");
     }
     static void Activate(QWidget* w) {
         XdoMainWindow::Activate(w);

@@ -1,9 +1,14 @@
 #pragma once
 // What the X server and the window manager say about activation: the window
 // in the root's _NET_ACTIVE_WINDOW and the window that holds the input focus
-// (where the keys that xdotool types go). The X-server tests wait for these,
-// not for a time.
+// (where the keys that xdotool types go), and the window manager's stacking
+// order. The X-server tests wait for these, not for a time.
 #include <QGuiApplication>
+#include <QList>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
 #include <QStyleHints>
 #include <QWidget>
 
@@ -61,6 +66,29 @@ inline xcb_window_t InputFocus() {
 inline bool IsActive(QWidget* window) {
     const xcb_window_t id = xcb_window_t(window->winId());
     return ActiveWindow() == id && InputFocus() == id && QGuiApplication::focusWindow() == window->windowHandle();
+}
+
+// What a command-line tool (xprop) prints, empty when it does not run.
+inline QString ToolOutput(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(program), args);
+    p.waitForFinished(kCeilingMs);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The client windows from bottom to top, as the window manager has them
+// (xprop's _NET_CLIENT_LIST_STACKING).
+inline QList<WId> Stacking() {
+    QList<WId> ids;
+    const QString out = ToolOutput("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    const int hash = out.indexOf('#');
+    if (hash < 0) return ids;
+    for (const QString& part : out.mid(hash + 1).split(',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const WId id = part.trimmed().toULongLong(&ok, 16);
+        if (ok) ids << id;
+    }
+    return ids;
 }
 
 }  // namespace XWindowFocus
