@@ -17,6 +17,8 @@
 // The CPU thread wakes as the program's does: every PacedSlicesPerWake
 // periods, running the slices its host time is worth (at most twice as
 // many after a late wake-up), ending at the first slice the ring skips.
+// Both threads ask for the priority the program's do (ThreadPriority.h: the
+// CPU thread here, the callback in the driver); the result is printed.
 // Without a device it says so and prints no figure.
 // With "whole-ring" it runs as the driver did before the lead: the ring kept
 // full and 880 frames per device call, for comparison.
@@ -38,6 +40,7 @@
 #include <vector>
 
 #include "machine/sound/SoundDriver.h"
+#include "platform/ThreadPriority.h"
 
 namespace {
 
@@ -153,6 +156,8 @@ int main(int argc, char** argv) {
     const double period = SoundDriver::PacedSlicePeriodMicroseconds * 1e-6;
     const int perWake = SoundDriver::PacedSlicesPerWake;
     const double wake = period * perWake;
+    // The program's timer thread asks for this; the callback asks in the driver.
+    const ThreadPriorityResult cpuPriority = RaiseThreadPriority(ThreadRole::Emulation);
     const double begin = Now();
     double next = begin, last = begin, carry = 0, worstHold = 0;
     int slices = 0, skipped = 0;
@@ -195,6 +200,8 @@ int main(int argc, char** argv) {
                 bench->paced ? ", a device faster than real time, paced here" : "");
     std::printf("  device call %d frames, lead %d frames, host output latency %.1f ms\n",
                 framesPerCall, lead, bench->hostLatency * 1000);
+    std::printf("  priority: CPU thread %s, sound thread %s\n", ThreadPriorityName(cpuPriority),
+                ThreadPriorityName(bench->driver.CallbackPriority()));
     if (l.empty()) {
         std::printf("  no speaker change reached the output\n");
         return 0;

@@ -1,4 +1,5 @@
 #include "platform/PreciseTimer.h"
+#include "platform/ThreadPriority.h"
 
 #include <pthread.h>
 
@@ -169,7 +170,12 @@ private:
         for (int s : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&quitSignals, s);
         pthread_sigmask(SIG_BLOCK, &quitSignals, nullptr);
         std::unique_lock lk(mutex);
+        bool raised = false;  // this thread asked for the emulation's priority
         while (!stop_) {
+            if (raise_ && !raised) {
+                raised = true;
+                RaiseThreadPriority(ThreadRole::Emulation);
+            }
             std::shared_ptr<TPreciseTimer::State> due;
             int64_t deadline = INT64_MAX;
             for (auto& s : timers_) {
@@ -223,6 +229,9 @@ private:
     bool stopping_ = false;
     bool stop_ = false;
     bool selfStop_ = false;
+
+public:
+    bool raise_ = false;  // the thread runs at the emulation's priority
 };
 
 }  // namespace
@@ -318,3 +327,10 @@ void TPreciseTimer::WaitIdle() {
 void TPreciseTimer::ShutdownThread() { TimerThread::Get().Shutdown(); }
 
 bool TPreciseTimer::OnTimerThread() { return TimerThread::Get().OnThread(); }
+
+void TPreciseTimer::RaiseThreadPriority() {
+    TimerThread& tt = TimerThread::Get();
+    std::lock_guard lk(tt.mutex);
+    tt.raise_ = true;
+    tt.changed.notify_all();
+}

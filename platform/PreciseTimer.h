@@ -71,6 +71,10 @@ public:
     // and joins the timer thread. Enabling a timer afterwards starts a new
     // thread. Called from a handler it only disables (it cannot join itself).
     static void ShutdownThread();
+    // Process-wide: the timer thread (this one and every later one) asks
+    // for the emulation thread's priority (ThreadPriority.h), at once if it
+    // runs. It cannot be taken back.
+    static void RaiseThreadPriority();
     // True on the timer thread (inside a handler).
     static bool OnTimerThread();
 

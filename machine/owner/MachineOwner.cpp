@@ -30,6 +30,8 @@ MachineOwner::MachineOwner() {
     parts.screen = std::make_unique<ScreenDAD85>(0, nullptr);
     // The CPU timer's period is set by the applier (a wake-up of several slices).
     cpuTimer.SetOnTimer([this](TPreciseTimer*) { CpuTimerWake(); });
+    // The timer thread runs the slices that feed the sound device.
+    TPreciseTimer::RaiseThreadPriority();
     screenTimer.SetInterval(kScreenIntervalMs * SliceRunner::kScreenPhases);
     screenTimer.SetOnTimer([this](TPreciseTimer*) { ScreenTimerWake(); });
     commandTimer.SetInterval(1);

@@ -1,5 +1,6 @@
 #include "machine/sound/SoundDriver.h"
 #include "machine/sound/SoundLibrary.h"
+#include "platform/ThreadPriority.h"
 
 #include <unistd.h>
 
@@ -410,6 +411,13 @@ void SoundDriver::FillOutput(int16_t* output, unsigned long frameCount) {
 int SoundDriver::StreamCallback(const void*, void* output, unsigned long frameCount,
                                 const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags,
                                 void* userData) {
+    // Once per callback thread (the library may start a new one per stream).
+    thread_local bool asked = false;
+    if (!asked) {
+        asked = true;
+        const ThreadPriorityResult r = RaiseThreadPriority(ThreadRole::Sound);
+        if (userData) static_cast<SoundDriver*>(userData)->callbackPriority_.store(int(r), std::memory_order_relaxed);
+    }
     if (output && frameCount && userData)
         static_cast<SoundDriver*>(userData)->FillOutput(static_cast<int16_t*>(output), frameCount);
     return paContinue;

@@ -1,6 +1,7 @@
 #pragma once
 #include <portaudio.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "common/Files.h"
 #include "machine/core/Closure.h"
 #include "machine/core/SoundSink.h"
+#include "platform/ThreadPriority.h"
 
 // Fills `frames` stereo frames of 16-bit signed samples, left and right
 // interleaved (2 x frames values). The generator of channel 2.
@@ -56,6 +58,8 @@ using SoundGenerator = Closure<void(int16_t* samples, int frames)>;
 // audio callback thread; SoundMutex guards channel buffers, ring and flags.
 // Pause/Resume/SetVolumes/Mute/Unmute and the WAV calls may come from the
 // user-interface thread. No PortAudio call is made while SoundMutex is held.
+// The callback thread asks for the sound's priority (ThreadPriority.h) on its
+// first call.
 class SoundDriver {
 public:
     static constexpr int SampleRate = 44100;
@@ -158,6 +162,14 @@ public:
     // Device output: frameCount stereo frames to output (interleaved).
     void FillOutput(int16_t* output, unsigned long frameCount);
 
+    // The priority the callback thread got (ThreadPriority.h): Unchanged
+    // until the first callback.
+    ThreadPriorityResult CallbackPriority() const {
+        return ThreadPriorityResult(callbackPriority_.load(std::memory_order_relaxed));
+    }
+
+    // The device's callback; its thread asks for the sound's priority on
+    // its first call.
     static int StreamCallback(const void* input, void* output, unsigned long frameCount,
                               const PaStreamCallbackTimeInfo* timeInfo,
                               PaStreamCallbackFlags statusFlags, void* userData);
@@ -199,6 +211,7 @@ private:
     int64_t framesSinceShort_ = 0;
     int leastSpare_ = 0x7FFFFFFF;  // fewest frames a device call left unread since then
     PaStream* stream_ = nullptr;
+    std::atomic<int> callbackPriority_{0};
     int channelCount_ = 0;
     std::vector<Channel> channels_;
     SoundGenerator generator_;

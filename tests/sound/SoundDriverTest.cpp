@@ -1,11 +1,13 @@
 #include "machine/sound/SoundDriver.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <array>
 #include <deque>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -295,6 +297,22 @@ TEST(SoundDriverCallback, PassesOutputToTheDriverAndAlwaysContinues) {
     EXPECT_EQ(out[0], kFull2);
     EXPECT_EQ(SoundDriver::StreamCallback(nullptr, out, 10, nullptr, 0, nullptr), paContinue);
     EXPECT_EQ(SoundDriver::StreamCallback(nullptr, nullptr, 10, nullptr, 0, &d), paContinue);
+}
+
+TEST(SoundDriverCallback, ItsThreadAsksForTheSoundsPriority) {
+    // What a new thread of this process gets for the sound.
+    ThreadPriorityResult expected{};
+    std::thread([&] { expected = RaiseThreadPriority(ThreadRole::Sound); }).join();
+
+    SoundDriver d(SoundDriver::NoDevice, 2, kFull);
+    int policy = -1;
+    std::thread([&] {
+        int16_t out[20];
+        SoundDriver::StreamCallback(nullptr, out, 10, nullptr, 0, &d);
+        policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+    }).join();
+    EXPECT_EQ(d.CallbackPriority(), expected);
+    EXPECT_EQ(policy == SCHED_FIFO, expected == ThreadPriorityResult::RealTime);
 }
 
 TEST(SoundDriverClosed, WithoutAStreamEverythingIsInert) {
