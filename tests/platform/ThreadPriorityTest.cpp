@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/PreciseTimer.h"
+#include "tests/support/ThreadScheduling.h"
 
 namespace {
 
@@ -122,30 +123,13 @@ TEST(ThreadPriority, TheSoundThreadGoesBeforeTheEmulation) {
 
 // What a thread runs at: policy (without the reset-on-fork flag), real-time
 // priority and nice value.
-struct Scheduling {
-    int policy = -1;
-    int priority = -1;
-    int nice = 99;
-};
-
-Scheduling Current() {
-    Scheduling s;
-    s.policy = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
-    sched_param p{};
-    sched_getparam(0, &p);
-    s.priority = p.sched_priority;
-    errno = 0;
-    s.nice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
-    return s;
-}
-
 TEST(ThreadPriority, TheHostRunsTheThreadAsTheResultSays) {
     ThreadPriorityResult result{};
     Scheduling before, after;
     std::thread([&] {
-        before = Current();
+        before = CurrentScheduling();
         result = RaiseThreadPriority(ThreadRole::Emulation);
-        after = Current();
+        after = CurrentScheduling();
     }).join();
     const ThreadPriorityPlan plan = PlanThreadPriority(WantedThreadPriority(ThreadRole::Emulation),
                                                        HostThreadPriorityLimits());
@@ -167,30 +151,11 @@ TEST(ThreadPriority, TheHostRunsTheThreadAsTheResultSays) {
 }
 
 TEST(ThreadPriority, TheTimerThreadTakesTheEmulationsPriority) {
-    // What a new thread of this process gets for the emulation.
-    Scheduling expected;
-    std::thread([&] {
-        RaiseThreadPriority(ThreadRole::Emulation);
-        expected = Current();
-    }).join();
-
+    const Scheduling expected = NewEmulationThreadScheduling();
     TPreciseTimer::RaiseThreadPriority();
-    std::atomic<bool> seen{false};
-    Scheduling onTimer;
-    TPreciseTimer t;
-    t.SetInterval(1);
-    t.SetOnTimer([&](TPreciseTimer* sender) {
-        if (seen.load()) return;
-        onTimer = Current();
-        seen.store(true);
-        sender->SetEnabled(false);
-    });
-    t.SetEnabled(true);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!seen.load() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(seen.load());
-    t.WaitIdle();
+    bool seen = false;
+    const Scheduling onTimer = TimerThreadScheduling(seen);
+    ASSERT_TRUE(seen);
     EXPECT_EQ(onTimer.policy, expected.policy);
     EXPECT_EQ(onTimer.priority, expected.priority);
     EXPECT_EQ(onTimer.nice, expected.nice);

@@ -31,6 +31,26 @@ class WindowPositionTest : public QObject {
         return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint(-9999, -9999);
     }
 
+    // Under openbox: a main window started at place with size (muted, without
+    // the full-screen note), shown, framed and placed.
+    bool StartPlaced(TestProgramDir& prog, FakePrompts& prompts, const QString& place, const QString& size,
+                     std::unique_ptr<TFormMain>& form) {
+        if (!manager.Start()) return false;
+        bool shipped = false;
+        const bool made = prog.Make([&](QString& t) {
+            shipped = t.contains("<Screen x=\"0\" y=\"0\" size=\"triple\"");
+            t.replace("<Screen x=\"0\" y=\"0\" size=\"triple\"", "<Screen " + place + " size=\"" + size + "\"");
+            t.replace("mute=\"false\"", "mute=\"true\"");
+            t.replace("show-info-on-enter-full-screen=\"true\"", "show-info-on-enter-full-screen=\"false\"");
+        });
+        if (!made || !shipped) return false;
+        TFormMain::SetProgramDirOverride(prog.Path().toStdString());
+        form = std::make_unique<TFormMain>(prompts);
+        form->show();
+        return QTest::qWaitForWindowExposed(form.get(), XWindowFocus::kCeilingMs) && manager.Framed(form.get()) &&
+               QTest::qWaitFor([&] { return !form->FramePlacing(); }, XWindowFocus::kCeilingMs);
+    }
+
 private slots:
     void initTestCase() {
         if (!TestWindowManager::OnX11()) QSKIP("window positions are tested in an X server (xvfb-run); this is another platform");
@@ -186,21 +206,10 @@ private slots:
         QFETCH(bool, inFullScreen);
         if (const char* missing = XdoMainWindow::Missing()) QSKIP(missing);
         if (TestWindowManager::Program().isEmpty()) QSKIP("openbox is not installed");
-        QVERIFY2(manager.Start(), "openbox did not start");
         TestProgramDir prog;
-        QVERIFY(prog.Make([&](QString& t) {
-            QVERIFY(t.contains("<Screen x=\"0\" y=\"0\" size=\"triple\""));
-            t.replace("<Screen x=\"0\" y=\"0\" size=\"triple\"", "<Screen " + place + " size=\"" + size + "\"");
-            t.replace("mute=\"false\"", "mute=\"true\"");
-            t.replace("show-info-on-enter-full-screen=\"true\"", "show-info-on-enter-full-screen=\"false\"");
-        }));
-        TFormMain::SetProgramDirOverride(prog.Path().toStdString());
         FakePrompts prompts;
-        auto form = std::make_unique<TFormMain>(prompts);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get(), XWindowFocus::kCeilingMs));
-        QVERIFY(manager.Framed(form.get()));
-        QVERIFY(QTest::qWaitFor([&] { return !form->FramePlacing(); }, XWindowFocus::kCeilingMs));
+        std::unique_ptr<TFormMain> form;
+        QVERIFY2(StartPlaced(prog, prompts, place, size, form), "no main window placed under openbox");
         const QRect desk = form->screen()->availableGeometry();
         // The picture at 300 % with the toolbar and the status panel alone, without
         // menus or frame, is 768 + 51 pixels high.
@@ -275,21 +284,10 @@ private slots:
         QFETCH(bool, fullScreen);
         if (const char* missing = XdoMainWindow::Missing()) QSKIP(missing);
         if (TestWindowManager::Program().isEmpty()) QSKIP("openbox is not installed");
-        QVERIFY2(manager.Start(), "openbox did not start");
         TestProgramDir prog;
-        QVERIFY(prog.Make([&](QString& t) {
-            QVERIFY(t.contains("<Screen x=\"0\" y=\"0\" size=\"triple\""));
-            t.replace("<Screen x=\"0\" y=\"0\" size=\"triple\"", "<Screen x=\"40\" y=\"40\" size=\"normal\"");
-            t.replace("mute=\"false\"", "mute=\"true\"");
-            t.replace("show-info-on-enter-full-screen=\"true\"", "show-info-on-enter-full-screen=\"false\"");
-        }));
-        TFormMain::SetProgramDirOverride(prog.Path().toStdString());
         FakePrompts prompts;
-        auto form = std::make_unique<TFormMain>(prompts);
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get(), XWindowFocus::kCeilingMs));
-        QVERIFY(manager.Framed(form.get()));
-        QVERIFY(QTest::qWaitFor([&] { return !form->FramePlacing(); }, XWindowFocus::kCeilingMs));
+        std::unique_ptr<TFormMain> form;
+        QVERIFY2(StartPlaced(prog, prompts, "x=\"40\" y=\"40\"", "normal", form), "no main window placed under openbox");
         const QPoint from = form->frameGeometry().topLeft();
         QCOMPARE(from, QPoint(40, 40));
 
