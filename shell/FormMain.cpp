@@ -434,17 +434,14 @@ void TFormMain::FormShow() {
     // shows stands over the window (and a box left open does not keep the
     // window from its place); the machine runs after it.
     commandLineWaits = true;
-    unframedTicks = 0;
     commandLineClock.start();
     commandLineTimer->start();
 }
 
-bool TFormMain::WindowPlaced() {
-    QWindow* w = windowHandle();
-    if (!isVisible() || !w || !w->isExposed()) return false;
-    // Without a window manager no frame ever comes: placed once shown.
-    unframedTicks = w->frameMargins().isNull() ? unframedTicks + 1 : 0;
-    return !framePlacer->Ticking() || unframedTicks >= 5;
+bool TFormMain::WindowPlaced() const {
+    const QWindow* w = windowHandle();
+    // The placer also ends its wait when no window manager frames the window.
+    return isVisible() && w && w->isExposed() && !framePlacer->Placing();
 }
 
 void TFormMain::CommandLineFileTick() {

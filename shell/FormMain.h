@@ -393,9 +393,8 @@ private:
     QStringList waitingOpens;  // handed over while the command line's file waited
     QTimer* commandLineTimer = nullptr;
     QElapsedTimer commandLineClock;
-    int unframedTicks = 0;
     // Shown, exposed and framed where the window manager frames it.
-    bool WindowPlaced();
+    bool WindowPlaced() const;
     void CommandLineFileTick();
     QString lastOpenedFile;
     bool settingsPlaced = false;  // the settings dialog has opened in this run
