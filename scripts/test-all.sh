@@ -7,34 +7,55 @@
 # platform, tape and the Qt window tests) with the planted race that the
 # suppressions must leave visible; last the fuzz targets of the file readers
 # for a short fixed time each (scripts/fuzz.sh runs them longer by hand).
+# The sanitizer builds compile at -Og with line tables only (-g1): reports keep
+# their files and lines, and the builds take a third of the time of -O2 -g.
+# Each stage prints its time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+run_start=$(date +%s)
+stage_start=$run_start
+stage() {
+  local now
+  now=$(date +%s)
+  echo "stage $1: $((now - stage_start)) s (run so far $((now - run_start)) s)"
+  stage_start=$now
+}
 bash scripts/install-deps.sh
+stage dependencies
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG")
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
+stage "optimised build"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900
+stage "optimised tests"
 # The Debian package of the optimised build, with lintian, desktop-file-validate and appstreamcli.
 bash scripts/package-test.sh build
+stage package
 # The README's steps on a fresh clone: the run command (without apt-get or sudo, as
 # everything is installed), the package step and the install.
 bash scripts/install-test.sh --readme
+stage "README steps"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_SANITIZE=ON
+cmake -S . -B build-asan -G Ninja "${sanitizer_flags[@]}" -DORVIK_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
+stage "AddressSanitizer build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE long --timeout 900
+stage "AddressSanitizer tests"
 
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVIK_TSAN=ON
+cmake -S . -B build-tsan -G Ninja "${sanitizer_flags[@]}" -DORVIK_TSAN=ON
 cmake --build build-tsan -j "$jobs" --target orvik_tsan_tests
+stage "ThreadSanitizer build"
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=0 history_size=4 die_after_fork=0" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 \
   -L '^(test_owner|test_sound|test_platform|test_tape|qt|tsan_selftest)$'
 # The planted race must have run: without it a suppression could hide races.
 ctest --test-dir build-tsan -N -L '^tsan_selftest$' | grep -q 'Total Tests: 1'
+stage "ThreadSanitizer tests"
 
-fuzz_start=$(date +%s)
 bash scripts/fuzz.sh 20
-echo "fuzz stage: $(( $(date +%s) - fuzz_start )) s"
+stage fuzz
