@@ -20,6 +20,11 @@
 // Both threads ask for the priority the program's do (ThreadPriority.h: the
 // CPU thread here, the callback in the driver); the result is printed.
 // Without a device it says so and prints no figure.
+// Time the host takes from this virtual machine's CPUs (steal in /proc/stat,
+// read every 5 ms) is printed too, and each short device call is set against
+// it: a call that follows a CPU losing 20 ms or more within 300 ms (a hold-up
+// longer than the lead lasts) is counted as the host's; how much of the run
+// such windows cover is printed beside it, so a coincidence shows.
 // With "whole-ring" it runs as the driver did before the lead: the ring kept
 // full and 880 frames per device call, for comparison.
 // Beside busy processes, start it in a session of its own, as a desktop starts
@@ -28,15 +33,19 @@
 //   setsid -w build/bench/audio_latency [seconds] [whole-ring]
 #include <portaudio.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine/sound/SoundDriver.h"
@@ -58,6 +67,81 @@ void SleepUntil(double when) {
     }
 }
 
+// Steal time per CPU from /proc/stat, in the kernel's clock ticks; empty
+// where the file is not there.
+std::vector<uint64_t> ReadSteal() {
+    std::vector<uint64_t> steal;
+    FILE* f = std::fopen("/proc/stat", "r");
+    if (!f) return steal;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, "cpu", 3) != 0) break;
+        if (line[3] == ' ') continue;  // the sum of all CPUs
+        unsigned long long v[8]{};
+        if (std::sscanf(line, "%*s %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4],
+                        &v[5], &v[6], &v[7]) == 8)
+            steal.push_back(v[7]);
+    }
+    std::fclose(f);
+    return steal;
+}
+
+struct StealSample {
+    double time;
+    std::vector<uint64_t> steal;
+};
+
+// Samples steal time every 5 ms until stopped.
+struct StealWatch {
+    std::atomic<bool> stop{false};
+    std::vector<StealSample> samples;
+    std::thread thread;
+
+    void Start() {
+        thread = std::thread([this] {
+            double next = Now();
+            while (!stop) {
+                StealSample s{Now(), ReadSteal()};
+                if (s.steal.empty()) return;
+                samples.push_back(std::move(s));
+                next += 0.005;
+                SleepUntil(next);
+            }
+        });
+    }
+    void Stop() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+    // The most one CPU lost between the samples around [from, to], in ms.
+    double WorstLoss(double from, double to) const {
+        const auto first = std::lower_bound(samples.begin(), samples.end(), from,
+                                            [](const StealSample& s, double t) { return s.time < t; });
+        if (first == samples.end()) return 0;
+        const auto last = std::lower_bound(first, samples.end(), to,
+                                           [](const StealSample& s, double t) { return s.time < t; });
+        const StealSample& a = first == samples.begin() ? *first : *(first - 1);
+        const StealSample& b = last == samples.end() ? samples.back() : *last;
+        const double msPerTick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+        double worst = 0;
+        for (size_t c = 0; c < std::min(a.steal.size(), b.steal.size()); ++c)
+            worst = std::max(worst, double(b.steal[c] - a.steal[c]) * msPerTick);
+        return worst;
+    }
+    // Total steal over the samples, in ms for all CPUs together.
+    double Total() const {
+        if (samples.size() < 2) return 0;
+        const double msPerTick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+        double sum = 0;
+        for (size_t c = 0; c < std::min(samples.front().steal.size(), samples.back().steal.size()); ++c)
+            sum += double(samples.back().steal[c] - samples.front().steal[c]) * msPerTick;
+        return sum;
+    }
+};
+
+// Windows before a short call in which the host took this much from one CPU.
+constexpr double kHostBefore = 0.3, kHostAfter = 0.1, kHostLossMs = 20;
+
 struct Bench {
     SoundDriver driver{SoundDriver::NoDevice, 2, std::vector<int>{100, 100}};
     PaStream* stream = nullptr;
@@ -71,6 +155,7 @@ struct Bench {
     std::mutex m;
     std::deque<double> toggles;  // host times of speaker changes not yet heard
     std::vector<double> latencies;
+    std::vector<double> shortCalls;  // host times of device calls short of sound
     double countFrom = 0;        // changes before this time fill the start-up ring
 
     int Callback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* info,
@@ -87,13 +172,15 @@ struct Bench {
             if (now >= countFrom) ++deviceDry;
             start = now - double(framesOut) / SoundDriver::SampleRate;
         }
-        if (now >= countFrom && driver.BufferedFrames() < int(frames)) ++underruns;
+        const bool isShort = now >= countFrom && driver.BufferedFrames() < int(frames);
+        if (isShort) ++underruns;
         SoundDriver::StreamCallback(input, output, frames, info, flags, &driver);
         const double ahead =
             info && info->outputBufferDacTime > info->currentTime ? info->outputBufferDacTime - info->currentTime
                                                                   : hostLatency;
         const auto* s = static_cast<const int16_t*>(output);
         std::lock_guard lk(m);
+        if (isShort) shortCalls.push_back(now);
         for (unsigned long i = 0; i < frames; ++i) {
             if (s[2 * i] == lastLeft) continue;
             lastLeft = s[2 * i];
@@ -149,6 +236,8 @@ int main(int argc, char** argv) {
     if (const PaStreamInfo* si = Pa_GetStreamInfo(bench->stream)) bench->hostLatency = si->outputLatency;
     // The ring that fills before the stream starts drains in the first 0.1 s.
     bench->countFrom = Now() + 1.0;
+    StealWatch steal;
+    steal.Start();
     Pa_StartStream(bench->stream);
 
     // The CPU timer: a slice every paced period, skipped while the driver is
@@ -190,11 +279,13 @@ int main(int argc, char** argv) {
     Pa_StopStream(bench->stream);
     Pa_CloseStream(bench->stream);
     Pa_Terminate();
+    steal.Stop();
 
-    std::vector<double> l;
+    std::vector<double> l, shortCalls;
     {
         std::lock_guard lk(bench->m);
         l = bench->latencies;
+        shortCalls = bench->shortCalls;
     }
     std::printf("audio latency on device %d (%s)%s\n", device, name.c_str(),
                 bench->paced ? ", a device faster than real time, paced here" : "");
@@ -218,5 +309,21 @@ int main(int argc, char** argv) {
     std::printf("  %d device calls later than the device's buffer (the host held the sound thread up), "
                 "CPU thread held up %.1f ms at worst\n",
                 bench->deviceDry.load(), worstHold * 1000);
+    if (steal.samples.size() < 2) {
+        std::printf("  no steal time readable here (/proc/stat)\n");
+        return 0;
+    }
+    int byHost = 0;
+    for (double t : shortCalls)
+        if (steal.WorstLoss(t - kHostBefore, t + kHostAfter) >= kHostLossMs) ++byHost;
+    // How much of the run such windows cover: the same test at every 100 ms.
+    int windows = 0, hostWindows = 0;
+    for (double t = bench->countFrom + kHostBefore; t + kHostAfter < steal.samples.back().time; t += 0.1, ++windows)
+        if (steal.WorstLoss(t - kHostBefore, t + kHostAfter) >= kHostLossMs) ++hostWindows;
+    std::printf("  the host took %.0f ms of CPU time from this machine's CPUs during the run\n", steal.Total());
+    std::printf("  %d of the %zu short device calls came within %.0f ms after a CPU lost %.0f ms or more to the host "
+                "(such windows cover %.1f %% of the run), %zu without\n",
+                byHost, shortCalls.size(), kHostBefore * 1000, kHostLossMs,
+                windows ? 100.0 * hostWindows / windows : 0.0, shortCalls.size() - size_t(byHost));
     return 0;
 }
