@@ -7,6 +7,7 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "OwnerFixture.h"
 #include "machine/core/ChangeCodes.h"
@@ -166,7 +167,11 @@ TEST_F(CommandQueueTest, SettingsSnapshotsMutesAndResetsFromASecondThreadWhileSl
     window.join();
     EXPECT_EQ(loaded, kRounds / 2);
     EXPECT_EQ(owner.View().Model(), lastModel);
-    // The machine runs on after all of it.
+    // The machine runs on after all of it. Nothing drains the stand-in's
+    // ring: taken out here, as a device would, so that slices may run again
+    // however long ago the last driver came.
+    std::vector<int16_t> out(size_t(SoundDriver::RingFrames) * 2);
+    owner.GetSoundDriver()->FillOutput(out.data(), SoundDriver::RingFrames);
     owner.SetPause(0, 1);
     EXPECT_TRUE(SlicesRun());
     owner.Shutdown();
