@@ -40,12 +40,8 @@ class TapeBrowserSizeTest : public QObject {
     // Drags the frame's bottom edge down by dy pixels with the mouse.
     static bool DragBottomEdge(QWidget* window, int dy) {
         const QRect f = window->frameGeometry();
-        const int x = f.left() + f.width() / 2, y = f.bottom() - 1;
-        return XdoMainWindow::Xdo({"mousemove", "--sync", QString::number(x), QString::number(y)}) &&
-               XdoMainWindow::Xdo({"mousedown", "1"}) &&
-               XdoMainWindow::Xdo({"mousemove", "--sync", QString::number(x), QString::number(y + dy / 2)}) &&
-               XdoMainWindow::Xdo({"mousemove", "--sync", QString::number(x), QString::number(y + dy)}) &&
-               XdoMainWindow::Xdo({"mouseup", "1"});
+        const QPoint edge(f.left() + f.width() / 2, f.bottom() - 1);
+        return XdoMainWindow::Drag(edge, edge + QPoint(0, dy), 2);
     }
 
 private slots:
@@ -57,7 +53,14 @@ private slots:
     void cleanup() { TFormMain::SetProgramDirOverride(""); }
     void cleanupTestCase() { manager.Stop(); }
 
+    void heightSurvivesRestarts_data() {
+        QTest::addColumn<bool>("managerHeldUp");
+        QTest::newRow("window manager answering") << false;
+        // Its events wait for it, as on a loaded host: the drag starts where the user pressed.
+        QTest::newRow("window manager held up for a second as the drag starts") << true;
+    }
     void heightSurvivesRestarts() {
+        QFETCH(bool, managerHeldUp);
         TestProgramDir prog;
         QVERIFY(prog.Make([](QString& t) {
             t.replace(QRegularExpression("<TapeBrowser x=\"0\" y=\"0\" height=\"\\d+\""),
@@ -81,6 +84,10 @@ private slots:
             if (start == 2) {
                 // The user makes it taller; that height is the one kept.
                 QVERIFY(XdoMainWindow::Activate(browser));
+                if (managerHeldUp) {
+                    QVERIFY(manager.Freeze(true));
+                    QTimer::singleShot(1000, this, [this] { manager.Freeze(false); });
+                }
                 QVERIFY(DragBottomEdge(browser, 60));
                 QVERIFY(QTest::qWaitFor([&] { return browser->frameGeometry().height() > shown + 20; }, XWindowFocus::kCeilingMs));
                 expected = SettledFrameHeight(browser);

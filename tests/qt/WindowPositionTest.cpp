@@ -294,16 +294,7 @@ private slots:
         // Dragged by its title bar with the pointer.
         const QPoint grab(form->frameGeometry().center().x(), (from.y() + form->geometry().top()) / 2);
         const QPoint delta(200, 40);
-        auto pointer = [](const QPoint& at) {
-            return XdoMainWindow::Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
-        };
-        QVERIFY(pointer(grab));
-        QVERIFY(XdoMainWindow::Xdo({"mousedown", "1"}));
-        for (int step = 1; step <= 4; ++step) {
-            QTest::qWait(50);
-            QVERIFY(pointer(grab + delta * step / 4));
-        }
-        QVERIFY(XdoMainWindow::Xdo({"mouseup", "1"}));
+        QVERIFY(XdoMainWindow::Drag(grab, grab + delta));
         QTRY_VERIFY_WITH_TIMEOUT((form->frameGeometry().topLeft() - from).manhattanLength() > 100,
                                  XWindowFocus::kCeilingMs);
         QTest::qWait(200);  // the manager's last move

@@ -1,8 +1,9 @@
 #pragma once
 // What the X server and the window manager say about activation: the window
 // in the root's _NET_ACTIVE_WINDOW and the window that holds the input focus
-// (where the keys that xdotool types go), and the window manager's stacking
-// order. The X-server tests wait for these, not for a time.
+// (where the keys that xdotool types go), the window manager's stacking
+// order, and its having taken in the events before. The X-server tests wait
+// for these, not for a time.
 #include <QGuiApplication>
 #include <QList>
 #include <QProcess>
@@ -11,10 +12,12 @@
 #include <QStringList>
 #include <QStyleHints>
 #include <QWidget>
+#include <QtTest>
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace XWindowFocus {
 
@@ -66,6 +69,47 @@ inline xcb_window_t InputFocus() {
 inline bool IsActive(QWidget* window) {
     const xcb_window_t id = xcb_window_t(window->winId());
     return ActiveWindow() == id && InputFocus() == id && QGuiApplication::focusWindow() == window->windowHandle();
+}
+
+// Once the window manager has taken in every event the X server gave it
+// before this call (xdotool's presses and pointer moves among them): asks it
+// for a new window's frame extents (_NET_REQUEST_FRAME_EXTENTS) and waits for
+// its answer, which comes after them. False without an answer.
+inline bool ManagerCaughtUp() {
+    xcb_connection_t* c = Connection();
+    if (!c) return false;
+    auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    const xcb_atom_t request = atom("_NET_REQUEST_FRAME_EXTENTS"), extents = atom("_NET_FRAME_EXTENTS");
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t w = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, -100, -100, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, 0, nullptr);
+    xcb_client_message_event_t ask{};
+    ask.response_type = XCB_CLIENT_MESSAGE;
+    ask.format = 32;
+    ask.window = w;
+    ask.type = request;
+    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ask));
+    xcb_flush(c);
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            xcb_get_property_reply_t* prop =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, w, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+            const bool set = prop && xcb_get_property_value_length(prop) >= 16;
+            std::free(prop);
+            return set;
+        },
+        kCeilingMs);
+    xcb_destroy_window(c, w);
+    xcb_flush(c);
+    return answered;
 }
 
 // What a command-line tool (xprop) prints, empty when it does not run.

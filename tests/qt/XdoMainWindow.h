@@ -2,6 +2,7 @@
 // The muted main window in the test's own X server under a window manager,
 // with xdotool to type and activate windows as a user does.
 #include <QApplication>
+#include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -38,6 +39,19 @@ struct XdoMainWindow {
     static bool Key(const QString& keys) { return Xdo({"key", "--clearmodifiers", keys}); }
     // Text typed a character at a time.
     static bool TypeText(const QString& text) { return Xdo({"type", "--delay", "30", text}); }
+    // Drags with the left button from one place to another in steps, as a
+    // hand does: each press and move reaches the window manager before the
+    // next is made, so a manager held up by a loaded host still sees the drag
+    // start where it starts.
+    static bool Drag(const QPoint& from, const QPoint& to, int steps = 4) {
+        auto pointer = [](const QPoint& at) {
+            return Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}) &&
+                   XWindowFocus::ManagerCaughtUp();
+        };
+        bool ok = pointer(from) && Xdo({"mousedown", "1"}) && XWindowFocus::ManagerCaughtUp();
+        for (int step = 1; ok && step <= steps; ++step) ok = pointer(from + (to - from) * step / steps);
+        return Xdo({"mouseup", "1"}) && XWindowFocus::ManagerCaughtUp() && ok;
+    }
     // Makes window the active one: the window manager has activated it, the
     // X server sends it the keys and Qt has taken it in.
     static bool Activate(QWidget* window) {
