@@ -29,10 +29,15 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return held.Waiting() >= count && held.Run() == count;
     }
+    // Waits (at most 10 s) until more than five slices have run. A sound
+    // stand-in's ring is taken out meanwhile, as a device would: nothing else
+    // drains it, and a full ring holds the slices however long ago it filled.
     bool SlicesRun() {
+        std::vector<int16_t> out(size_t(SoundDriver::RingFrames) * 2);
         const int32_t start = owner.GetSliceCount();
         for (int i = 0; i < 1000; ++i) {
             if (owner.GetSliceCount() > start + 5) return true;
+            if (SoundDriver* sound = owner.GetSoundDriver()) sound->FillOutput(out.data(), SoundDriver::RingFrames);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
@@ -167,11 +172,7 @@ TEST_F(CommandQueueTest, SettingsSnapshotsMutesAndResetsFromASecondThreadWhileSl
     window.join();
     EXPECT_EQ(loaded, kRounds / 2);
     EXPECT_EQ(owner.View().Model(), lastModel);
-    // The machine runs on after all of it. Nothing drains the stand-in's
-    // ring: taken out here, as a device would, so that slices may run again
-    // however long ago the last driver came.
-    std::vector<int16_t> out(size_t(SoundDriver::RingFrames) * 2);
-    owner.GetSoundDriver()->FillOutput(out.data(), SoundDriver::RingFrames);
+    // The machine runs on after all of it.
     owner.SetPause(0, 1);
     EXPECT_TRUE(SlicesRun());
     owner.Shutdown();
