@@ -42,6 +42,12 @@ class FormControlsTest : public QObject {
         QObject* o = form->findChild<QObject*>(name);
         return o ? form->ImageIndex(o) : -100;
     }
+    // The port word the start leaves for the screen (the 8255's reset
+    // asks a Model-C2717 for the wide screen) is taken on a screen tick of
+    // the emulation thread; until then the screen may still change width.
+    void WaitForStartScreenMode() {
+        QTRY_VERIFY_WITH_TIMEOUT((form->Owner().GetSystemPio()->changeWord.load() & 1) == 0, 60000);
+    }
     // Parks the CPU in a loop in RAM so it leaves the video RAM alone.
     void ParkCpu() {
         form->SetPause(1, 1);
@@ -70,6 +76,7 @@ private slots:
 
     void clipboardPictureIsTheColouredScreen() {
         Start();
+        WaitForStartScreenMode();
         ParkCpu();
         MachineOwner& o = form->Owner();
         uint8_t* vram = o.GetMemory()->GetVideoRam();

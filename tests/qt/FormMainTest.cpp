@@ -319,8 +319,11 @@ private slots:
         QFETCH(int, expected);
         Start([&](QString& t) { Replace(t, "size=\"triple\"", "size=\"" + size + "\""); });
         QCOMPARE(form->WindowSize(), expected);
+        // The start's port word (wide screen) reaches the screen on a tick of
+        // the emulation thread, and the window follows it.
+        QTRY_VERIFY_WITH_TIMEOUT((form->Owner().GetSystemPio()->changeWord.load() & 1) == 0, 60000);
         const int w = ScreenDAD85::WidthOf(expected, form->Owner().GetScreen()->IsWideMode()) + 1;
-        QCOMPARE(form->width(), w);
+        QTRY_COMPARE_WITH_TIMEOUT(form->width(), w, 60000);
     }
 
     void closingStoresWindowStateAndSaves() {
