@@ -24,15 +24,18 @@ class TapeBrowserSizeTest : public QObject {
         const QRegularExpressionMatch m = QRegularExpression("<TapeBrowser[^>]*\\sheight=\"(-?\\d+)\"").match(text);
         return m.hasMatch() ? m.captured(1).toInt() : -1;
     }
-    // Waits until the window is framed and its frame has stayed the same
-    // for a while; its height.
+    // Waits until the window is framed and its frame, holding the client
+    // area, has stayed the same for a while; its height. A frame the manager
+    // is still making can be seen a pixel high (its window starts 1 by 1), and
+    // under load it stays so for longer than the stillness asked here.
     int SettledFrameHeight(QWidget* window) {
         if (!QTest::qWaitForWindowExposed(window, XWindowFocus::kCeilingMs) || !manager.Framed(window)) return -1;
         QRect last;
         int still = 0;
         (void)QTest::qWaitFor([&] {
-            still = window->frameGeometry() == last ? still + 1 : 0;
-            last = window->frameGeometry();
+            const QRect frame = window->frameGeometry();
+            still = frame == last && frame.contains(window->geometry()) ? still + 1 : 0;
+            last = frame;
             return still >= 15;
         }, XWindowFocus::kCeilingMs);
         return window->frameGeometry().height();
