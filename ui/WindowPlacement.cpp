@@ -33,7 +33,13 @@ QRect AvailableArea(QWidget* window, const QPoint& at) {
     return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-bool Framed(const QWidget* w) { return w->isVisible() && w->frameGeometry() != w->geometry(); }
+// A frame the manager is still making can be seen around the client: its
+// window starts a pixel square. Only one that holds the client area counts.
+bool Framed(const QWidget* w) {
+    if (!w->isVisible()) return false;
+    const QRect frame = w->frameGeometry(), client = w->geometry();
+    return frame != client && frame.contains(client);
+}
 
 void Place(QWidget* window, Target wanted) {
     if (!window) return;

@@ -204,7 +204,9 @@ TEST(PreciseTimer, FollowerOfTheSamePeriodIsServedInEachHostWakeUp) {
     host.SetEnabled(true);
     std::this_thread::sleep_for(3ms);
     follower.SetEnabled(true);  // its deadlines 3 ms after the host's
-    const bool heldUp = Clock::now() - start > 15ms;
+    // A follower is served with a wake-up of its host when due within half
+    // the period of it: a start held up longer puts its deadlines beyond.
+    const bool heldUp = Clock::now() - start > 10ms;
     if (!heldUp) ASSERT_TRUE(WaitFor([&] { return log.Count('h') >= 15; }));
     host.SetEnabled(false);
     follower.SetEnabled(false);

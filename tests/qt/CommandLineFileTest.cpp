@@ -69,7 +69,9 @@ private slots:
         QVERIFY(at.runState != 0);   // the machine runs only after the file
         QTRY_COMPARE(form->RunState(), 0);
         QVERIFY(!form->CommandLineFileWaits());
-        QCOMPARE(form->frameGeometry().topLeft(), where);
+        // A frame the manager brings after the placer stopped waiting for one
+        // (a loaded host) is put in place when it comes.
+        QTRY_COMPARE_WITH_TIMEOUT(form->frameGeometry().topLeft(), where, XWindowFocus::kCeilingMs);
         form.reset();
     }
 };
