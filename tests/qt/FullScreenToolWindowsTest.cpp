@@ -48,6 +48,13 @@ class FullScreenToolWindowsTest : public QObject {
     bool InFullScreen() {
         return form->Owner().GetScreen()->GetSizeMode() == 3 && form->geometry() == form->screen()->geometry();
     }
+    QString FullScreenState() {
+        const QRect g = form->geometry(), sc = form->screen()->geometry();
+        return QString("size mode %1, window %2,%3 %4x%5, screen %6x%7")
+            .arg(form->Owner().GetScreen()->GetSizeMode())
+            .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+            .arg(sc.width()).arg(sc.height());
+    }
     bool EnterFullScreen() {
         return XdoMainWindow::Activate(form.get()) && Key("alt+Return") &&
                QTest::qWaitFor([&] { return InFullScreen(); }, XWindowFocus::kCeilingMs);
@@ -150,7 +157,10 @@ private slots:
             QCOMPARE(o.GetCpu()->PC, uint16_t(0x4002));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!o.StoppedInDebugger() && form->RunState() == 0, XWindowFocus::kCeilingMs);
-            QVERIFY(InFullScreen());
+            // Still full screen: the window manager may report the geometry of
+            // its full-screen request more than once, but a left full screen
+            // never comes back by itself.
+            QTRY_VERIFY2_WITH_TIMEOUT(InFullScreen(), qPrintable(FullScreenState()), XWindowFocus::kCeilingMs);
             QVERIFY(Key("alt+Return"));
             QTRY_COMPARE_WITH_TIMEOUT(o.GetScreen()->GetSizeMode(), form->WindowSize(), XWindowFocus::kCeilingMs);
             QVERIFY(XdoMainWindow::WaitActive(form.get()));
