@@ -626,9 +626,9 @@ void TFormTapeBrowser::FitFrameHeight() {
         return;
     }
     // While the manager frames the window its frame may be seen half made:
-    // the frame is taken when it holds the client area, the same twice.
+    // the frame is taken once known (it holds the client area), the same twice.
     const int extra = frameGeometry().height() - height();
-    if (!LearnFrame(this) || !frameGeometry().contains(geometry()) || extra != frameExtraSeen) {
+    if (!LearnFrame(this) || extra != frameExtraSeen) {
         frameExtraSeen = extra;
         return;
     }
