@@ -285,6 +285,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The tests' accessor (tests/qt/FormOwner.h).
+    friend class FormMainTestAccess;
     class View;
     void CreateControls();
     // The menus and toolbar from their table (FormMainMenus.cpp).

@@ -344,6 +344,8 @@ public:
     TPreciseTimer& ScreenTimer() { return screenTimer; }
 
 private:
+    // The tests' accessor (tests/support/OwnerParts.h).
+    friend class OwnerTestAccess;
     // Declared before the public references into them below.
     MachineParts parts;
     // Requests raised by HoldForWindow and not yet served; the CPU holds while not 0.

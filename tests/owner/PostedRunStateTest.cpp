@@ -122,10 +122,10 @@ TEST_F(PostedRunStateTest, TheWindowsPauseReturnsOnceTheCommandHasRun) {
     ASSERT_EQ(runView.states.size(), 40u);
     EXPECT_EQ(runView.offThread, 0);
     // Closing: no command runs any more, the change is made here.
-    owner.Closing = 1;
+    OwnerClosing(owner) = 1;
     owner.SetPause(1, 1);
     EXPECT_EQ(owner.GetRunState(), 1);
-    owner.Closing = 0;
+    OwnerClosing(owner) = 0;
 }
 
 // Where the window links were called from, during a settings change.
@@ -178,18 +178,18 @@ TEST_F(PostedRunStateTest, TheWindowsSettingsChangeRunsAsACommandAndTellsTheWind
     EXPECT_EQ(threadBrowser.availableOffWindow, 0);
     EXPECT_GE(threadBrowser.deviceOnTimer, 1);
     EXPECT_EQ(threadBrowser.deviceElsewhere, 0);
-    EXPECT_EQ(threadBrowser.device, owner.GetTape());
+    EXPECT_EQ(threadBrowser.device, OwnerParts(owner).tape.get());
     // The new model has no monitor ROM in this document: held, told here.
     EXPECT_EQ(owner.GetRunState(), 1);
     EXPECT_EQ(modelView.offThread, 0);
 
     // Closing: no command runs any more, the change is made here.
-    owner.Closing = 1;
+    OwnerClosing(owner) = 1;
     SelectModel(kModel2A);
     owner.ApplySettingsAsCommand(ReadMachineSettings(ConfigRoot));
     EXPECT_EQ(owner.GetModel(), kModel2A);
     EXPECT_GE(threadBrowser.deviceElsewhere, 1);
-    owner.Closing = 0;
+    OwnerClosing(owner) = 0;
     owner.SetTapeBrowser(nullptr);
     owner.SetView(&runView);
 }

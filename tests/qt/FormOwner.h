@@ -1,0 +1,13 @@
+#pragma once
+// The tests' way to the machine owner the main window holds (the windows
+// reach it only through the views and commands the main window hands them),
+// and from there to its parts (tests/support/OwnerParts.h).
+#include "shell/FormMain.h"
+#include "tests/support/OwnerParts.h"
+
+class FormMainTestAccess {
+public:
+    static MachineOwner& Owner(TFormMain& form) { return *form.owner; }
+};
+
+inline MachineOwner& FormOwner(TFormMain& form) { return FormMainTestAccess::Owner(form); }
