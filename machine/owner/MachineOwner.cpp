@@ -485,7 +485,10 @@ SettingsApplied MachineOwner::ApplySettingsAsCommand(const MachineSettings& now,
 
 int32_t MachineOwner::SaveSnapshot(const std::string& path, int32_t offset, const SnapshotSaveOptions& options) {
     int32_t written = 0;
-    RunAsCommand([&] { written = SaveMachineSnapshot(*this, path, offset, options); });
+    RunAsCommand([&] {
+        Reconfiguration hold(*this);
+        written = SaveMachineSnapshot(parts, path, offset, options);
+    });
     return written;
 }
 
@@ -495,10 +498,27 @@ SnapshotLoadResult MachineOwner::LoadSnapshotFd(int fd, int32_t offset) {
     RunAsCommand([&] {
         Reconfiguration hold(*this);
         DeferredLinks::Scope standIn(told);
-        loaded = LoadMachineSnapshotFd(*this, fd, offset);
+        loaded = LoadSnapshotInPlace(fd, offset);
     });
     told.Tell();
     HoldWithoutRom();
+    return loaded;
+}
+
+SnapshotLoadResult MachineOwner::LoadSnapshotInPlace(int fd, int32_t offset) {
+    SnapshotLoadResult loaded;
+    const SnapshotRead read = ReadMachineSnapshot(fd, offset, parts.settings);
+    loaded.result = read.result;
+    if (!loaded.Loaded()) return loaded;
+    const MachineSettings before = parts.settings;
+    loaded.changed = true;
+    if (BuildForSnapshot(read.settings, read.romLength, read.RomData()).reset) {
+        ResetInPlace(0);
+        loaded.resetDone = true;
+    }
+    loaded.result = RestoreMachineSnapshot(parts, read, fd, offset);
+    // A late failure: the previous settings and their whole machine again.
+    if (!loaded.Loaded()) ApplySettings(before, {.model = true});
     return loaded;
 }
 

@@ -85,10 +85,6 @@ public:
     // machine then has goes to the view (OwnerView::SettingsChanged).
     // A direct rebuild from value makes a connected disk unit again on the new core.
     void BuildMachine(const MachineSettings& value, uint8_t fromSnapshot, int32_t romLength, const uint8_t* romData);
-    // A snapshot's machine: built from value with the snapshot's ROM (when
-    // given), then every change from the settings before to value and every
-    // device of the new core.
-    SettingsApplied BuildForSnapshot(const MachineSettings& value, int32_t romLength, const uint8_t* romData);
     // Brings the machine in line with now: the change codes between the
     // settings it has and now (ChangeCodesBetween with forced) are found and
     // applied here, holding the machine on the calling thread.
@@ -102,9 +98,12 @@ public:
     // Snapshots as commands on the emulation thread; each call returns once
     // its command has run. Save: the machine at offset of path (0: the file
     // replaced whole), bytes written, 0 on failure. Load: from path, or from
-    // the open descriptor fd at offset (LoadMachineSnapshot); the rebuild runs
-    // there, what it told the windows and the hold for a missing ROM follow
-    // here. Where no command would run (see SetPause) all of it runs here.
+    // the open descriptor fd at offset: the snapshot is read and checked, the
+    // machine switched to its settings and rebuilt, its state restored (a
+    // snapshot that cannot be read changes nothing; a late failure builds the
+    // previous machine again); what that told the windows and the hold for a
+    // missing ROM follow here. Where no command would run (see SetPause) all
+    // of it runs here.
     int32_t SaveSnapshot(const std::string& path, int32_t offset, const SnapshotSaveOptions& options);
     SnapshotLoadResult LoadSnapshot(const std::string& path, int32_t offset);
     SnapshotLoadResult LoadSnapshotFd(int fd, int32_t offset);
@@ -382,6 +381,12 @@ private:
     // Under the hold: the machine built anew for parts.settings; when the old
     // one had a PMD 32, the unit is made again on the new one, with its drives.
     void Build(uint8_t fromSnapshot, int32_t romLength, const uint8_t* romData);
+    // A snapshot's machine: built from value with the snapshot's ROM (when
+    // given), then every change from the settings before to value and every
+    // device of the new core.
+    SettingsApplied BuildForSnapshot(const MachineSettings& value, int32_t romLength, const uint8_t* romData);
+    // Under the hold: a snapshot read from fd, its machine built, its state restored.
+    SnapshotLoadResult LoadSnapshotInPlace(int fd, int32_t offset);
     friend class Reconfiguration;
     // After a build or a settings change: a machine left without its monitor
     // ROM stops running.
