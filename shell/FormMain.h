@@ -87,7 +87,6 @@ public:
     // The prompt service of this window and of the windows it creates.
     Prompts& Prompter() const { return *prompts; }
 
-    MachineOwner& Owner() { return *owner; }
     // The tape side (FormMainTape.cpp).
     TFormTapeBrowser* TapeBrowser() const { return tapeBrowser; }
     TFormEditTapeHeader* TapeHeaderEditor() const { return tapeHeaderEditor; }

@@ -369,6 +369,14 @@ void MachineOwner::RunAsCommand(const CommandQueue::Work& work) {
     ran.wait(lock, [&] { return done; });
 }
 
+void MachineOwner::RunOnMachine(const MachineView::Change& work) {
+    RunAsCommand([&] {
+        if (!parts.cpu || !parts.memory || !work) return;
+        MachineAccess machine{*parts.cpu, *parts.memory, parts.model};
+        work(machine);
+    });
+}
+
 void MachineOwner::ResetMachine(int stopRecordings) {
     RunAsCommand([&] { ResetInPlace(stopRecordings); });
 }

@@ -61,7 +61,6 @@ public:
     // Playback: writes to the RAM disk image, the disk images and the card,
     // and recorded tape blocks go nowhere while on (also for devices made later).
     void SetDiscardHostWrites(bool on);
-    bool GetDiscardHostWrites() const { return parts.discardHostWrites; }
     // While a recording runs or plays back, the mouse interrupts on emulated
     // time alone (also a mouse made later); its phase in that time.
     void SetSteadyInterrupts(bool on);
@@ -70,8 +69,6 @@ public:
     // Where the video interrupt stands in emulated time: slices since the last one.
     int32_t GetVideoInterruptPhase() const { return slice.VideoInterruptPhase(); }
     void SetVideoInterruptPhase(int32_t phase) { slice.SetVideoInterruptPhase(phase); }
-    // The host key state of this machine, filled by the main window.
-    HostKeyState& Keys() { return parts.keys; }
     // The main window posts its key events here; they reach Keys() at the
     // next slice boundaries (KeyEventQueue).
     KeyEventQueue& KeyEvents() { return parts.keyEvents; }
@@ -202,6 +199,9 @@ public:
     // run; in place where no command would run (see SetPause). The work must
     // not reach the windows. Never from inside a command's work.
     void RunAsCommand(const CommandQueue::Work& work);
+    // The same with the built machine's parts (MachineView::PostChange's);
+    // work does not run before the first build.
+    void RunOnMachine(const MachineView::Change& work);
     // Mutes or unmutes the sound driver as a command (the driver may be
     // replaced by a settings change on the emulation thread).
     void SetMute(bool mute);
@@ -293,30 +293,12 @@ public:
     bool StopWaveRecording();
     bool WaveRecording() const;
 
-    // Parts (null when absent).
-    ChipCpu8080* GetCpu() const { return parts.cpu.get(); }
-    ChipMemory* GetMemory() const { return parts.memory.get(); }
-    SystemPIO* GetSystemPio() const { return parts.systemPio.get(); }
-    IifGPIO* GetGpio() const { return parts.gpio.get(); }
-    IifTimer* GetTimerIf() const { return parts.timerIf.get(); }
-    IifTape* GetTape() const { return parts.tape.get(); }
-    ScreenDAD85* GetScreen() const { return parts.screen.get(); }
-    SoundDriver* GetSoundDriver() const { return parts.sound.get(); }
-    RomModule* GetRomModule() const { return parts.romModule.get(); }
     // The settings the machine was last built or configured from.
     const MachineSettings& Settings() const { return parts.settings; }
-    RaomModule* GetRaomModule() const { return parts.raomModule.get(); }
-    Pmd32* GetPmd32() const { return parts.pmd32.get(); }
     // The disk images that failed to mount since the last call (and forgets them).
     std::vector<MachineParts::MountFailure> TakePmd32MountFailures() { return std::exchange(parts.pmd32MountFailures, {}); }
     // The sound device that could not be opened since the last call, -1 when none.
     int TakeSoundOpenFailure() { return std::exchange(parts.soundOpenFailure, -1); }
-    IfMusica* GetMusica() const { return parts.musica.get(); }
-    Mif85* GetMif85() const { return parts.mif85.get(); }
-    Joy4004482* GetJoystick() const { return parts.joystick.get(); }
-    MouseBase* GetMouse() const { return parts.mouse.get(); }
-    Bt100* GetBt100() const { return parts.bt100.get(); }
-    Bt100Lpt* GetBt100Lpt() const { return parts.bt100Lpt.get(); }
     // Whether the machine holds the parallel port open (the printer on the LPT).
     bool HoldsParallelPort() const;
     // The paper window (may be null); attached to a drawn BT100 by code 31.
@@ -327,9 +309,6 @@ public:
     // The paper window's Clear: resets the drawn BT100 as a posted command.
     void ClearPrinter();
     int GetModel() const { return parts.model; }
-    uint8_t GetRam256k() const { return parts.ram256k; }
-    uint8_t GetVideoInterruptOption() const { return parts.videoInterrupt; }
-    int32_t GetMonitorRomSize() const { return parts.monitorRomSize; }
     // The built machine has no monitor ROM (none chosen for the model, the
     // file missing, empty or refused). Such a machine never runs: SetPause(0)
     // leaves it paused, and a build or settings change that leaves it without
@@ -339,25 +318,17 @@ public:
     int32_t GetSliceCount() const { return slice.SliceCount(); }
     // A recording starts counting slices afresh (its periodic flush every 200).
     void ResetSliceCount() { slice.ResetSliceCount(); }
-    TPreciseTimer& CpuTimer() { return cpuTimer; }
     TPreciseTimer& ScreenTimer() { return screenTimer; }
-
-private:
-    // The tests' accessor (tests/support/OwnerParts.h).
-    friend class OwnerTestAccess;
-    // Declared before the public references into them below.
-    MachineParts parts;
-    // Requests raised by HoldForWindow and not yet served; the CPU holds while not 0.
-    std::atomic<unsigned> windowHolds{0};
-
-public:
-    // Compatibility mode of Model-3.
-    std::atomic<uint8_t>& CompatibilityMode = parts.compatibilityMode;
 
     // Shared with the windows.
     std::atomic<int> Closing{0};
 
 private:
+    // The tests' accessor (tests/support/OwnerParts.h).
+    friend class OwnerTestAccess;
+    MachineParts parts;
+    // Requests raised by HoldForWindow and not yet served; the CPU holds while not 0.
+    std::atomic<unsigned> windowHolds{0};
     // Held for a whole CPU slice, by a command's work and by a reconfiguration.
     std::recursive_mutex cpuMutex;
     // What a change of the run state leaves to tell: the view (also when a

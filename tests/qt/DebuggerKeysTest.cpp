@@ -21,6 +21,7 @@
 #include "tests/qt/XdoMainWindow.h"
 #include "tools/debugger/window/FormDebugger.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class DebuggerKeysTest : public QObject {
     Q_OBJECT

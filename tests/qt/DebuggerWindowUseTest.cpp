@@ -29,6 +29,7 @@
 #include "tools/debugger/window/FormPerifStat.h"
 #include "ui/WindowPlacement.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class DebuggerWindowUseTest : public QObject {
     Q_OBJECT

@@ -27,6 +27,7 @@
 #include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/VideoMarkMonitor.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FirstStartPanelTest : public QObject {
     Q_OBJECT

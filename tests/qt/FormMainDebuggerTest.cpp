@@ -23,6 +23,7 @@
 #include "tests/qt/TestProgramDir.h"
 #include "tools/debugger/window/FormDebugger.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FormMainDebuggerTest : public QObject {
     Q_OBJECT

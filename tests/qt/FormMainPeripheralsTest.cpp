@@ -17,6 +17,7 @@
 #include "shell/peripherals/FormPrint.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FormMainPeripheralsTest : public QObject {
     Q_OBJECT

@@ -29,6 +29,7 @@
 #include "tests/qt/TestProgramDir.h"
 #include "tools/tape/window/TapeBrowser.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FormMainTest : public QObject {
     Q_OBJECT

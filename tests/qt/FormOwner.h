@@ -1,9 +1,8 @@
 #pragma once
 // The tests' way to the machine owner the main window holds (the windows
-// reach it only through the views and commands the main window hands them),
-// and from there to its parts (tests/support/OwnerParts.h).
+// reach it only through the views and commands the main window hands them);
+// its parts are reached from there by tests/support/OwnerParts.h.
 #include "shell/FormMain.h"
-#include "tests/support/OwnerParts.h"
 
 class FormMainTestAccess {
 public:

@@ -22,6 +22,7 @@
 #include "tools/memrw/window/FormMemReadWrite.h"
 #include "tools/poke/window/FormPoke.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FormPokeMemoryTest : public QObject {
     Q_OBJECT

@@ -35,6 +35,7 @@
 #include "tests/qt/VideoMarkMonitor.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/TestWindowManager.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FullScreenTest : public QObject {
     Q_OBJECT

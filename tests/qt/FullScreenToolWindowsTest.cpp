@@ -21,6 +21,7 @@
 #include "tools/debugger/window/FormPerifStat.h"
 #include "tools/tape/window/TapeBrowser.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FullScreenToolWindowsTest : public QObject {
     Q_OBJECT

@@ -24,6 +24,7 @@
 #include "tests/qt/StandInMonitor.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class SettingsJoystickTest : public QObject {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include "tools/debugger/window/FormDebugger.h"
 #include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class SnapshotDialogsTest : public QObject {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include "shell/FormMain.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "tests/qt/StandInMonitor.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 // Counts the paint events of every widget but those of the CPU-usage label's
 // place (the label and, behind it, its ancestors).

@@ -30,6 +30,7 @@
 #include "tools/debugger/window/FormDebugger.h"
 #include "tools/debugger/window/FormDisass.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class ToolEditorsTypingTest : public QObject {
     Q_OBJECT

@@ -19,6 +19,7 @@
 #include "tests/qt/TestWindowManager.h"
 #include "tests/qt/XdoMainWindow.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class WindowPositionTest : public QObject {
     Q_OBJECT
