@@ -71,7 +71,7 @@ void FirstStartPanel::FollowLater() {
 
 void FirstStartPanel::Follow() {
     followPending = false;
-    if (owner.Closing.load() == 1) return;
+    if (owner.IsClosing()) return;
     if (owner.MonitorRomMissing()) {
         labelMessage->setText(MessageFor(owner.GetModel()));
         emit Held();

@@ -150,12 +150,11 @@ TFormMain::TFormMain(Prompts& prompter, QWidget* parent) : QMainWindow(parent), 
         xmlDoc.Deactivate();
         ConfigRoot = pugi::xml_node();
         firstShowPending = false;
-        owner->Closing.store(1);
+        owner->StartClosing();
         return;
     }
     ConfigRoot = xmlDoc.Root();
     firstShowPending = true;
-    owner->Closing.store(0);
     // The sound library starts when a device is listed or opened.
     owner->SetView(view.get());
     // Answers come through our own lock and a call by name, like the view's
@@ -502,7 +501,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    owner->Closing.store(1);
+    owner->StartClosing();
     SetPause(1, 1);
     controlsIdle = false;
     controlsTimer->stop();
@@ -548,7 +547,7 @@ void TFormMain::MiHardResetClick() {
 void TFormMain::ResumeAfterReset() {
     if (owner->StoppedInDebugger()) {
         // The debugger holds the machine: keep it stopped, refresh the window.
-        owner->ScreenTimer().SetEnabled(true);
+        owner->StartScreenTick();
         WakeControls();
         controlsTimer->start();
         MiDebuggerClick();
@@ -564,7 +563,7 @@ void TFormMain::MiFocusPauseClick() {
 
 void TFormMain::ApplicationStateChanged(Qt::ApplicationState state) {
     if (state != Qt::ApplicationActive && owner) owner->KeyEvents().PostReleaseAll();
-    if (!focusHooked || firstShowPending || owner->Closing.load() == 1) return;
+    if (!focusHooked || firstShowPending || owner->IsClosing()) return;
     // Only the change between active and not active counts: a second
     // inactive state (inactive, then hidden) must not park the paused state.
     const bool active = state == Qt::ApplicationActive;
@@ -662,7 +661,7 @@ void TFormMain::SetLed(int mask, bool lit) {
 }
 
 void TFormMain::TimerRefreshControlsTimer() {
-    if (owner->Closing.load() == 1) return;
+    if (owner->IsClosing()) return;
     const bool machineNeedsTick = owner->TimerRefreshControlsTimer();
     if ((soundTag & 0xFFFF) > 0 && --soundBlink <= 0) {
         soundTag ^= 0x10000;

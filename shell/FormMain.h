@@ -104,7 +104,7 @@ public:
     // Over the screen while the machine has no monitor ROM (FirstStartPanel.cpp).
     FirstStartPanel* FirstStart() const { return firstStart; }
     bool FirstShowPending() const { return firstShowPending; }
-    int Closing() const { return owner->Closing.load(); }
+    int Closing() const { return owner->IsClosing() ? 1 : 0; }
     int RunState() const { return owner->GetRunState(); }
     int WindowSize() const { return windowSize; }
     uint32_t LedState() const { return ledState; }

@@ -96,9 +96,8 @@ void TFormMain::SetMenusForFullScreen(bool full) {
 }
 
 void TFormMain::SetScreenSize(int size) {
-    const bool screenTimerOn = owner->ScreenTimer().Enabled();
+    const bool screenTickOn = owner->StopScreenTick();
     const bool controlsOn = controlsTimer->isActive();
-    owner->ScreenTimer().SetEnabled(false);
     controlsTimer->stop();
     screenView->SetScreen(owner->Picture());
     const int before = owner->ScreenSizeMode();
@@ -149,7 +148,7 @@ void TFormMain::SetScreenSize(int size) {
     }
     PeripheralsFollowScreenSize();
     if (controlsOn) controlsTimer->start();
-    if (screenTimerOn) owner->ScreenTimer().SetEnabled(true);
+    if (screenTickOn) owner->StartScreenTick();
     screenView->update();
 }
 

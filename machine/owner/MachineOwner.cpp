@@ -58,7 +58,7 @@ MachineOwner::~MachineOwner() {
 void MachineOwner::Shutdown() {
     if (shutDown) return;
     shutDown = true;
-    Closing.store(1);
+    StartClosing();
     SetPause(1, 1);
     cpuTimer.SetEnabled(false);
     screenTimer.SetEnabled(false);
@@ -69,6 +69,16 @@ void MachineOwner::Shutdown() {
     commands.Drop();
     TPreciseTimer::ShutdownThread();
 }
+
+void MachineOwner::StartClosing() { closing.store(1); }
+
+bool MachineOwner::StopScreenTick() {
+    const bool wasOn = screenTimer.Enabled();
+    screenTimer.SetEnabled(false);
+    return wasOn;
+}
+
+void MachineOwner::StartScreenTick() { screenTimer.SetEnabled(true); }
 
 void MachineOwner::SetDebugger(DebuggerLink* link) {
     Reconfiguration hold(*this);
@@ -111,16 +121,16 @@ void MachineOwner::PauseHold::Release() {
 
 bool MachineOwner::RunSlice() {
     const int64_t start = SliceRunner::NowNs();
-    if (Closing.load() == 1 || rebuilding.load()) return false;
+    if (closing.load() == 1 || rebuilding.load()) return false;
     // The CPU holds while a window's request waits to be served.
     if (windowHolds.load(std::memory_order_relaxed) != 0) return false;
     std::unique_lock<std::recursive_mutex> lock(cpuMutex);
-    if (rebuilding.load() || Closing.load() == 1) return false;
+    if (rebuilding.load() || closing.load() == 1) return false;
     // Commands first: the slice runs on what they left.
     if (commands.Waiting()) commands.RunPending();
     // A pause or a rebuild that came while this tick waited wins; the
     // debugger's hold keeps every slice out.
-    if (rebuilding.load() || runState.load() == 1 || Closing.load() == 1 || !parts.cpu || StoppedInDebugger())
+    if (rebuilding.load() || runState.load() == 1 || closing.load() == 1 || !parts.cpu || StoppedInDebugger())
         return false;
     const SliceRunner::SliceEnd end = slice.CpuSlice(start);
     if (end != SliceRunner::SliceEnd::Stopped) return end == SliceRunner::SliceEnd::Ran;
@@ -148,7 +158,7 @@ void MachineOwner::CpuTimerWake() {
 }
 
 void MachineOwner::InputArrived() {
-    if (runState.load() == 0 && Closing.load() != 1) cpuTimer.WakeNow();
+    if (runState.load() == 0 && closing.load() != 1) cpuTimer.WakeNow();
 }
 
 bool MachineOwner::ViewSide::Paging() const { return owner.parts.memory && owner.parts.memory->GetPagingFlag() != 0; }
@@ -225,7 +235,7 @@ void MachineOwner::PostDebuggerRun(DebuggerHold::RunWork work, CommandQueue::Wor
 }
 
 void MachineOwner::Post(CommandQueue::Work work, CommandQueue::Work answer) {
-    if (Closing.load() == 1) return;
+    if (closing.load() == 1) return;
     commands.Post(std::move(work), std::move(answer));
     commandTimer.SetEnabled(true);
 }
@@ -233,7 +243,7 @@ void MachineOwner::Post(CommandQueue::Work work, CommandQueue::Work answer) {
 void MachineOwner::RunCommands() {
     // Off first: a command posted from now on enables it again.
     commandTimer.SetEnabled(false);
-    if (Closing.load() == 1) return;
+    if (closing.load() == 1) return;
     std::unique_lock<std::recursive_mutex> lock(cpuMutex, std::try_to_lock);
     if (!lock.owns_lock() || rebuilding.load()) {
         // Held for a reconfiguration: try again on the next wake-up.
@@ -263,21 +273,21 @@ void MachineOwner::ReleaseWindowHold() {
 }
 
 void MachineOwner::ScreenTimerWake() {
-    if (Closing.load() == 1) return;
+    if (closing.load() == 1) return;
     std::unique_lock<std::recursive_mutex> lock(tickMutex, std::try_to_lock);
     if (!lock.owns_lock() || rebuilding.load()) return;
     for (int i = 0; i < SliceRunner::kScreenPhases; ++i) slice.ScreenTick();
 }
 
 void MachineOwner::TimerRefreshScreenTimer() {
-    if (Closing.load() == 1) return;
+    if (closing.load() == 1) return;
     std::unique_lock<std::recursive_mutex> lock(tickMutex, std::try_to_lock);
     if (!lock.owns_lock() || rebuilding.load()) return;
     slice.ScreenTick();
 }
 
 bool MachineOwner::TimerRefreshControlsTimer() {
-    if (Closing.load() == 1) return false;
+    if (closing.load() == 1) return false;
     return slice.ControlsTick(!(parts.tapeBrowser && parts.tapeBrowser->Busy()));
 }
 
@@ -350,7 +360,7 @@ void MachineOwner::PostReset(int stopRecordings) {
 }
 
 void MachineOwner::RunAsCommand(const CommandQueue::Work& work) {
-    if (Closing.load() == 1 || reconfigDepth.load() > 0 || TPreciseTimer::OnTimerThread()) {
+    if (closing.load() == 1 || reconfigDepth.load() > 0 || TPreciseTimer::OnTimerThread()) {
         std::lock_guard<std::recursive_mutex> lock(cpuMutex);
         work();
         return;

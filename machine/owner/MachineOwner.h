@@ -207,6 +207,11 @@ public:
     void SetMute(bool mute);
     // The sound driver has an open device stream.
     bool SoundOutputOpen() const;
+    // The window closes (or never started): from now on no command runs, a
+    // posted one is dropped and RunAsCommand's work runs in place, and no
+    // slice or screen tick runs.
+    void StartClosing();
+    bool IsClosing() const { return closing.load() == 1; }
     // Closing: stops both timers and joins the timer thread. Nothing is freed
     // here; the destructor frees the parts afterwards.
     void Shutdown();
@@ -318,12 +323,14 @@ public:
     int32_t GetSliceCount() const { return slice.SliceCount(); }
     // A recording starts counting slices afresh (its periodic flush every 200).
     void ResetSliceCount() { slice.ResetSliceCount(); }
-    TPreciseTimer& ScreenTimer() { return screenTimer; }
-
-    // Shared with the windows.
-    std::atomic<int> Closing{0};
+    // The screen tick stopped while the window changes its size (true when
+    // it ran), and started again; also for the debugger's hold after a reset.
+    bool StopScreenTick();
+    void StartScreenTick();
 
 private:
+    // 1 from StartClosing on.
+    std::atomic<int> closing{0};
     // The tests' accessor (tests/support/OwnerParts.h).
     friend class OwnerTestAccess;
     MachineParts parts;

@@ -12,7 +12,7 @@ public:
     static MachineParts& Parts(MachineOwner& owner) { return owner.parts; }
     static TPreciseTimer& CpuTimer(MachineOwner& owner) { return owner.cpuTimer; }
     static TPreciseTimer& ScreenTimer(MachineOwner& owner) { return owner.screenTimer; }
-    static std::atomic<int>& Closing(MachineOwner& owner) { return owner.Closing; }
+    static std::atomic<int>& Closing(MachineOwner& owner) { return owner.closing; }
 };
 
 // The parts of the owner's machine (each null where absent), its host key
