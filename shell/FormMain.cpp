@@ -333,7 +333,6 @@ void TFormMain::ResetMachine(int stopRecordings) {
     if (stopRecordings == 1) StopRecordings();
     owner->ResetMachine(stopRecordings);
 }
-void TFormMain::TimerRefreshScreenTimer() { owner->TimerRefreshScreenTimer(); }
 
 void TFormMain::RunStateChanged(int paused, bool alsoRefreshTimers) {
     SetImageIndex(tbtnRunPause, paused ? 4 : 5);

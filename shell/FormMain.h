@@ -133,7 +133,6 @@ public:
     // Forwards to the machine owner.
     void SetPause(int state, int alsoRefreshTimers);
     void ResetMachine(int stopRecordings);
-    void TimerRefreshScreenTimer();
 
     // Life cycle.
     void FormShow();

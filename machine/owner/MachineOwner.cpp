@@ -349,16 +349,6 @@ void MachineOwner::TellRunState(const RunChange& change) {
     if (parts.view) parts.view->RunStateChanged(change.state, change.timers != 0);
 }
 
-void MachineOwner::PostPause(int state, int alsoRefreshTimers) {
-    auto change = std::make_shared<RunChange>();
-    Post([this, state, alsoRefreshTimers, change] { *change = ChangeRunState(state, alsoRefreshTimers); },
-         [this, change] { TellRunState(*change); });
-}
-
-void MachineOwner::PostReset(int stopRecordings) {
-    Post([this, stopRecordings] { ResetInPlace(stopRecordings); });
-}
-
 void MachineOwner::RunAsCommand(const CommandQueue::Work& work) {
     if (closing.load() == 1 || reconfigDepth.load() > 0 || TPreciseTimer::OnTimerThread()) {
         std::lock_guard<std::recursive_mutex> lock(cpuMutex);

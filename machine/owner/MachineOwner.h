@@ -191,9 +191,6 @@ public:
     // the change is made here.
     void SetPause(int state, int alsoRefreshTimers);
     void ResetMachine(int stopRecordings);
-    // The same without waiting: the view and the joysticks follow in the answer.
-    void PostPause(int state, int alsoRefreshTimers);
-    void PostReset(int stopRecordings);
     // Runs work as a command on the emulation thread (under the machine's
     // hold, between two slices, also while paused) and returns once it has
     // run; in place where no command would run (see SetPause). The work must

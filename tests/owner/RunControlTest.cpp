@@ -206,9 +206,12 @@ TEST_F(RunControlTest, SliceWaitingForTheMutexDoesNotRunAfterPause) {
     holding.get_future().wait();
     std::thread slice([this] { owner.PreciseTimerCpuTimer(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    owner.PostPause(1, 0);
+    // A window's pause from its thread: its command waits behind the one holding.
+    std::thread pause([this] { owner.SetPause(1, 0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     release.set_value();
     slice.join();
+    pause.join();
     EXPECT_EQ(Cpu().InstructionCounter, before);
 }
 

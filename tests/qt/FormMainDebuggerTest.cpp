@@ -283,11 +283,21 @@ private slots:
         TFormDebugger* d = form->FormDebugger();
         MachineOwner& o = FormOwner(*form);
         form->MiHardResetClick();  // rebuilds every part
-        QCOMPARE(d->Run().Cpu(), OwnerParts(o).cpu.get());
-        QCOMPARE(d->Run().Memory(), OwnerParts(o).memory.get());
         QVERIFY(d->isVisible());
         QVERIFY(o.StoppedInDebugger());
         QVERIFY(d->Instr(2)->text().startsWith(" #0000 "));  // redrawn at the reset PC
+        // The debugger's step runs on the new machine's CPU and memory.
+        auto pc = [&o] {
+            uint16_t at = 0;
+            o.RunAsCommand([&] { at = OwnerParts(o).cpu->PC; });
+            return at;
+        };
+        o.RunAsCommand([&o] {
+            OwnerParts(o).memory->WriteByte(0x4000, 0x00);  // NOP
+            OwnerParts(o).cpu->PC = 0x4000;
+        });
+        d->SbStepClick();
+        QTRY_COMPARE_WITH_TIMEOUT(pc(), uint16_t(0x4001), 5000);
     }
 };
 

@@ -137,7 +137,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(heldAtTheEnd(), XWindowFocus::kCeilingMs);
         QCOMPARE(form->RunState(), 1);
         QCOMPARE(int(OwnerParts(FormOwner(*form)).memory->GetBootFlag()), 0);
-        for (int i = 0; i < 10; ++i) form->TimerRefreshScreenTimer();  // a fresh frame of the held machine
+        for (int i = 0; i < 10; ++i) FormOwner(*form).TimerRefreshScreenTimer();  // a fresh frame of the held machine
         const QImage bitmap = BitmapAsImage(screen);
         QCOMPARE(bitmap.size(), QSize(w, h));
         // A width change seen by the last ticks reaches the window as a posted re-layout.
