@@ -608,7 +608,7 @@ bool TFormMain::event(QEvent* e) {
 // ---- window sizes ----------------------------------------------------------
 
 void TFormMain::ScreenSizeClick(QAction* sender) {
-    const int shown = owner->ScreenSizeMode();
+    const int shown = owner->Window().ScreenSizeMode();
     if (!sender || shown < 0) return;
     const int size = sender->data().toInt();
     if (size < 0 || size > 3) return;
@@ -688,7 +688,7 @@ void TFormMain::WakeControls() {
 // ---- sound -----------------------------------------------------------------
 
 bool TFormMain::SoundOutputOpen() const {
-    return owner && owner->SoundOutputOpen();
+    return owner && owner->Window().SoundOutputOpen();
 }
 
 void TFormMain::ShowMute(bool mute) {
@@ -737,7 +737,7 @@ void TFormMain::MiRecordSoundClick() {
 }
 
 void TFormMain::RecordSound(bool start) {
-    if (start && !owner->SoundOutputOpen()) {
+    if (start && !owner->Window().SoundOutputOpen()) {
         // The recording is taken from the sound output: without one there is
         // nothing to record, and the user is told why (no device on this
         // computer, or none open).

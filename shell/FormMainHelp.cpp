@@ -11,7 +11,7 @@ TFormKeyMap* TFormMain::FormKeyMap() { return MadeOnFirstUse(formKeyMap, this); 
 
 void TFormMain::RefreshKeyMap() {
     if (!formKeyMap) return;
-    formKeyMap->SetChangeZy(owner->ChangeZy());
+    formKeyMap->SetChangeZy(owner->Window().ChangeZy());
 }
 
 void TFormMain::MiKeyboardClick() {

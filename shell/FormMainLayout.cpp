@@ -99,12 +99,12 @@ void TFormMain::SetScreenSize(int size) {
     const bool screenTickOn = owner->StopScreenTick();
     const bool controlsOn = controlsTimer->isActive();
     controlsTimer->stop();
-    screenView->SetScreen(owner->Picture());
-    const int before = owner->ScreenSizeMode();
+    screenView->SetScreen(owner->Window().Picture());
+    const int before = owner->Window().ScreenSizeMode();
     if (size == 3 && before >= 0 && before <= 2) windowSize = before;
-    owner->SetScreenSizeMode(size, this);
-    if (size == 3 && !owner->ScreenFullScreen()) {
-        owner->SetScreenSizeMode(windowSize, this);
+    owner->Window().SetScreenSizeMode(size, this);
+    if (size == 3 && !owner->Window().ScreenFullScreen()) {
+        owner->Window().SetScreenSizeMode(windowSize, this);
         miSize[windowSize]->setChecked(true);
         size = windowSize;
     }
@@ -154,7 +154,7 @@ void TFormMain::SetScreenSize(int size) {
 
 QSize TFormMain::WindowSizeOf(int size, bool widest) const {
     // The Consul 2717 switches to the wide picture; the others stay narrow.
-    const bool wide = owner->ScreenWide() ||
+    const bool wide = owner->Window().ScreenWide() ||
                       (widest && AttrEquals(ConfigSection("Model"), "current", "Model-C2717"));
     return QSize(ScreenDAD85::WidthOf(size, wide) + 1,
                  ScreenDAD85::HeightOf(size) + kPanelHeight + kToolBarHeight + menuBar()->sizeHint().height());
@@ -243,9 +243,9 @@ void TFormMain::BringBackToolWindows() {
 }
 
 void TFormMain::UpdateWindowLayout() {
-    const int mode = owner->ScreenSizeMode();
+    const int mode = owner->Window().ScreenSizeMode();
     if (mode < 0 || inFullScreen) return;
-    const int w = ScreenDAD85::WidthOf(mode, owner->ScreenWide()) + 1;
+    const int w = ScreenDAD85::WidthOf(mode, owner->Window().ScreenWide()) + 1;
     const int h = ScreenDAD85::HeightOf(mode);
     screenView->setFixedSize(w, h);
     centralWidget()->setFixedSize(w, h + kPanelHeight);

@@ -288,6 +288,7 @@ void MachineOwner::TimerRefreshScreenTimer() {
 
 bool MachineOwner::TimerRefreshControlsTimer() {
     if (closing.load() == 1) return false;
+    windowSide.PollJoysticks();
     return slice.ControlsTick(!(parts.tapeBrowser && parts.tapeBrowser->Busy()));
 }
 
@@ -336,16 +337,7 @@ MachineOwner::RunChange MachineOwner::ChangeRunState(int state, int alsoRefreshT
 
 void MachineOwner::TellRunState(const RunChange& change) {
     if (!change.tell) return;
-    if (change.changed) {
-        // The joysticks are polled on this thread; the slices read them under the CPU mutex.
-        std::lock_guard<std::recursive_mutex> lock(cpuMutex);
-        if (parts.joystick) {
-            if (change.state == 1)
-                parts.joystick->ReleaseDevices(0);
-            else
-                parts.joystick->AcquireDevices();
-        }
-    }
+    if (change.changed) windowSide.FollowRunState(change.state == 1);
     if (parts.view) parts.view->RunStateChanged(change.state, change.timers != 0);
 }
 
@@ -397,10 +389,6 @@ void MachineOwner::SetMute(bool mute) {
     });
 }
 
-Bt100::DotQueue* MachineOwner::PrinterDots() const { return parts.bt100 ? parts.bt100->GetDotQueue() : nullptr; }
-
-bool MachineOwner::SoundOutputOpen() const { return parts.sound && parts.sound->IsStreamOpen(); }
-
 void MachineOwner::ResetInPlace(int stopRecordings) {
     std::lock_guard<std::recursive_mutex> lock(cpuMutex);
     if (!parts.cpu) return;
@@ -409,8 +397,6 @@ void MachineOwner::ResetInPlace(int stopRecordings) {
 }
 
 // ------------------------------------------------------------ settings
-
-bool MachineOwner::HoldsParallelPort() const { return parts.parallelPort && parts.parallelPort->IsOpen(); }
 
 void MachineOwner::TellSettings() {
     if (parts.view) parts.view->SettingsChanged(parts.settings);
@@ -550,22 +536,6 @@ void MachineOwner::HoldWithoutRom() {
     if (runState.load() == 0) SetPause(1, 1);
 }
 
-int MachineOwner::ScreenSizeMode() const { return parts.screen ? parts.screen->GetSizeMode() : -1; }
-
-int MachineOwner::ScreenHeight() const { return parts.screen ? parts.screen->Height() : 0; }
-
-bool MachineOwner::MouseHidesCursor() const { return parts.mouse && parts.mouse->hideCursor; }
-
-bool MachineOwner::ScreenWide() const { return parts.screen && parts.screen->IsWideMode(); }
-
-bool MachineOwner::ScreenFullScreen() const { return parts.screen && parts.screen->IsFullScreen(); }
-
-void MachineOwner::SetScreenSizeMode(int size, ScreenOwner* window) {
-    if (!parts.screen) return;
-    std::lock_guard<std::recursive_mutex> lock(tickMutex);
-    parts.screen->SetSizeMode(size, window);
-}
-
 bool MachineOwner::CopyScreen(ScreenPicture& picture) {
     bool drawn = false;
     RunAsCommand([&] {
@@ -601,21 +571,6 @@ void MachineOwner::InsertText(const std::u16string& text) {
     });
 }
 
-bool MachineOwner::ChangeZy() const { return parts.systemPio && parts.systemPio->changeZy == 1; }
-
-void MachineOwner::MouseInput(int x, int y, int middle, int right, int left) {
-    if (parts.mouse) parts.mouse->Move(x, y, middle, right, left);
-}
-
-void MachineOwner::MouseFollowScreenSize() {
-    if (!parts.mouse || !parts.screen) return;
-    const int mode = parts.screen->GetSizeMode();
-    if (mode == 3)
-        parts.mouse->SetGeometry(2, 0, 0);
-    else
-        parts.mouse->SetGeometry(mode + 1, 0, SettingsApplier::kMouseToolBarOffset);
-}
-
 bool MachineOwner::StartWaveRecording(const std::string& path) {
     bool started = false;
     RunAsCommand([&] { started = parts.sound && parts.sound->StartWaveRecording(path); });
@@ -629,8 +584,6 @@ bool MachineOwner::StopWaveRecording() {
     });
     return ok;
 }
-
-bool MachineOwner::WaveRecording() const { return parts.sound && parts.sound->IsRecording(); }
 
 void MachineOwner::SetSteadyInterrupts(bool on) {
     RunAsCommand([&] {

@@ -25,6 +25,7 @@
 #include "machine/owner/SettingsApplier.h"
 #include "machine/owner/SliceRunner.h"
 #include "machine/owner/SnapshotCommands.h"
+#include "machine/owner/WindowSide.h"
 #include "machine/printer/Bt100.h"
 #include "machine/screen/ScreenDAD85.h"
 #include "platform/PreciseTimer.h"
@@ -127,8 +128,8 @@ public:
     // One phase of the screen tick (tests call it).
     void TimerRefreshScreenTimer();
     // The machine's part of the 20 ms controls tick (user-interface thread):
-    // whether the keyboard is free, LEDs, disk and tape icons. The key matrix
-    // itself is written by the slices alone.
+    // the joysticks polled, whether the keyboard is free, LEDs, disk and tape
+    // icons. The key matrix itself is written by the slices alone.
     // True while the machine still needs the tick (SliceRunner::ControlsTick).
     bool TimerRefreshControlsTimer();
 
@@ -202,8 +203,6 @@ public:
     // Mutes or unmutes the sound driver as a command (the driver may be
     // replaced by a settings change on the emulation thread).
     void SetMute(bool mute);
-    // The sound driver has an open device stream.
-    bool SoundOutputOpen() const;
     // The window closes (or never started): from now on no command runs, a
     // posted one is dropped and RunAsCommand's work runs in place, and no
     // slice or screen tick runs.
@@ -259,20 +258,11 @@ public:
         return SliceRunner::CpuUsagePercent(busyUs, elapsedMs);
     }
 
-    // What the main window reads of the screen and the mouse, without the
-    // parts: the screen's size mode (-1 without a screen) and height in
-    // pixels, the wide picture, the full-screen state, whether the mouse
-    // hides the host cursor over the picture.
-    int ScreenSizeMode() const;
-    int ScreenHeight() const;
-    bool ScreenWide() const;
-    bool ScreenFullScreen() const;
-    bool MouseHidesCursor() const;
-    // The bitmap the screen view shows (the screen lives as long as the owner).
-    ScreenPixels Picture() const { return ScreenPixels(parts.screen.get()); }
-    // The window's size (0-2, 3 full screen on the window's monitor); the
-    // screen tick waits meanwhile. Window thread.
-    void SetScreenSizeMode(int size, ScreenOwner* window);
+    // What the window thread reads of the parts and changes itself, outside
+    // commands: the screen, the mouse, the joysticks, the sound output
+    // (WindowSide.h says why each is safe).
+    WindowSide& Window() { return windowSide; }
+    const WindowSide& Window() const { return windowSide; }
     // Pictures of the screen rendered as a command: the running machine's
     // video RAM (for the clipboard), a saved video RAM (a recording's
     // thumbnails, the blink phase left as it was), a BMP file (0 written).
@@ -281,19 +271,10 @@ public:
     int SaveScreenBmp(const std::string& path);
     // Text typed into the machine (the system port's typing pump), as a command.
     void InsertText(const std::u16string& text);
-    // The keyboard swaps Z and Y.
-    bool ChangeZy() const;
-    // The host mouse over the picture (window thread; the mouse takes it at
-    // the next slice): a move or button change, and the picture's scale after
-    // a size change.
-    void MouseInput(int x, int y, int middle, int right, int left);
-    void MouseFollowScreenSize();
     // The sound output recorded into a WAV file, as commands: start (false
-    // when it could not), stop (false when the file's last writes failed),
-    // and whether one is being recorded.
+    // when it could not), stop (false when the file's last writes failed).
     bool StartWaveRecording(const std::string& path);
     bool StopWaveRecording();
-    bool WaveRecording() const;
 
     // The settings the machine was last built or configured from.
     const MachineSettings& Settings() const { return parts.settings; }
@@ -301,13 +282,8 @@ public:
     std::vector<MachineParts::MountFailure> TakePmd32MountFailures() { return std::exchange(parts.pmd32MountFailures, {}); }
     // The sound device that could not be opened since the last call, -1 when none.
     int TakeSoundOpenFailure() { return std::exchange(parts.soundOpenFailure, -1); }
-    // Whether the machine holds the parallel port open (the printer on the LPT).
-    bool HoldsParallelPort() const;
     // The paper window (may be null); attached to a drawn BT100 by code 31.
     void SetPrinterPaper(PrinterPaperLink* link) { parts.printerPaper = link; }
-    // The drawn BT100's dots for the paper window (a single-reader ring the
-    // window empties), null without one.
-    Bt100::DotQueue* PrinterDots() const;
     // The paper window's Clear: resets the drawn BT100 as a posted command.
     void ClearPrinter();
     int GetModel() const { return parts.model; }
@@ -419,4 +395,5 @@ private:
     std::atomic<int> reconfigDepth{0};
     std::atomic<bool> rebuilding{false};
     bool shutDown = false;
+    WindowSide windowSide{parts, cpuMutex, tickMutex};
 };

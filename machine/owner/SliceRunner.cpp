@@ -241,7 +241,6 @@ bool SliceRunner::ControlsTick(bool tapeBrowserIdle) {
         if (view)
             for (int i = 0; i < 3; ++i) view->SetLed(i, (leds >> i) & 1);
     }
-    if (parts.joystick) parts.joystick->Poll();
     if (parts.pmd32) {
         const int a = parts.pmd32->GetActivity();
         if (a + 1 != diskShown) {

@@ -250,7 +250,7 @@ TEST_F(PeripheralsTest, PrinterDrawnOrOnTheParallelPort) {
     Attr(printer, "type", "xy41xx");
     Apply();
     EXPECT_EQ(OwnerParts(owner).bt100Lpt.get(), nullptr);
-    EXPECT_FALSE(owner.HoldsParallelPort());
+    EXPECT_FALSE(owner.Window().HoldsParallelPort());
 }
 
 }  // namespace
