@@ -7,22 +7,13 @@
 
 #include "machine/core/ChangeCodes.h"
 #include "machine/cpu/ChipCpu8080.h"
-#include "machine/cpu/ChipMemory.h"
-#include "machine/input/Joy4004482.h"
-#include "machine/input/Mouse.h"
 #include "machine/owner/DeferredLinks.h"
-#include "machine/printer/Bt100.h"
-#include "machine/pio/IifGPIO.h"
-#include "machine/pio/SystemPIO.h"
 #include "machine/screen/ScreenDAD85.h"
 #include "machine/sndif/IfMusica.h"
 #include "machine/sound/SoundDriver.h"
-#include "machine/storage/Pmd32.h"
 #include "machine/storage/RaomModule.h"
 #include "machine/storage/RomModule.h"
 #include "machine/tape/IifTape.h"
-#include "machine/timer/IifTimer.h"
-#include "platform/ParPort.h"
 
 // ------------------------------------------------------------ ownership
 
@@ -159,79 +150,6 @@ void MachineOwner::CpuTimerWake() {
 
 void MachineOwner::InputArrived() {
     if (runState.load() == 0 && closing.load() != 1) cpuTimer.WakeNow();
-}
-
-bool MachineOwner::ViewSide::Paging() const { return owner.parts.memory && owner.parts.memory->GetPagingFlag() != 0; }
-
-uint8_t MachineOwner::ViewSide::ReadByte(uint16_t address) const {
-    return owner.parts.memory ? owner.parts.memory->ReadByte(address) : 0xFF;
-}
-
-CpuRegisters MachineOwner::ViewSide::Registers() const {
-    CpuRegisters r;
-    const ChipCpu8080* c = owner.parts.cpu.get();
-    if (!c) return r;
-    r.af = c->GetPSW();
-    r.bc = c->GetBC();
-    r.de = c->GetDE();
-    r.hl = c->GetHL();
-    r.pc = c->PC;
-    r.sp = c->SP;
-    r.inte = c->INTE;
-    r.ticks = c->TotalClock;
-    return r;
-}
-
-MemorySwitches MachineOwner::ViewSide::Switches() const {
-    MemorySwitches s;
-    ChipMemory* m = owner.parts.memory.get();
-    if (!m) return s;
-    s.paging = m->GetPagingFlag() != 0;
-    if (s.paging) s.pagingRegister = m->GetPagingRegister();
-    s.allRam = m->GetAllRamFlag() != 0;
-    s.remap = m->GetRemapFlag() != 0;
-    return s;
-}
-
-bool MachineOwner::ViewSide::TimerState(uint8_t* state, int size) const {
-    if (!owner.parts.timerIf) return false;
-    owner.parts.timerIf->GetPit().GetState(state, size);
-    return true;
-}
-
-void MachineOwner::ViewSide::PostChange(Change change, Work answer) {
-    MachineOwner& o = owner;
-    o.Post(
-        [&o, change = std::move(change)] {
-            if (!o.parts.cpu || !o.parts.memory || !change) return;
-            MachineAccess machine{*o.parts.cpu, *o.parts.memory, o.parts.model};
-            change(machine);
-        },
-        std::move(answer));
-}
-
-void MachineOwner::StopInDebugger() {
-    RunChange change;
-    RunAsCommand([&] {
-        change = ChangeRunState(1, 0);
-        debuggerState.store(DebuggerState::Stopped, std::memory_order_release);
-    });
-    TellRunState(change);
-}
-
-void MachineOwner::PostDebuggerRun(DebuggerHold::RunWork work, CommandQueue::Work answer) {
-    auto goes = std::make_shared<bool>(false);
-    Post(
-        [this, work = std::move(work), goes] {
-            const DebuggerState how = work ? work() : DebuggerState::Stopped;
-            if (how == DebuggerState::Stopped) return;
-            debuggerState.store(how, std::memory_order_release);
-            *goes = true;
-        },
-        [this, goes, answer = std::move(answer)] {
-            if (*goes && runState.load() == 1) SetPause(0, 0);
-            if (answer) answer();
-        });
 }
 
 void MachineOwner::Post(CommandQueue::Work work, CommandQueue::Work answer) {
@@ -373,22 +291,6 @@ void MachineOwner::ResetMachine(int stopRecordings) {
     RunAsCommand([&] { ResetInPlace(stopRecordings); });
 }
 
-void MachineOwner::ClearPrinter() {
-    Post([this] {
-        if (parts.bt100) parts.bt100->Reset();
-    });
-}
-
-void MachineOwner::SetMute(bool mute) {
-    RunAsCommand([&] {
-        if (!parts.sound) return;
-        if (mute)
-            parts.sound->Mute();
-        else
-            parts.sound->Unmute();
-    });
-}
-
 void MachineOwner::ResetInPlace(int stopRecordings) {
     std::lock_guard<std::recursive_mutex> lock(cpuMutex);
     if (!parts.cpu) return;
@@ -523,77 +425,8 @@ SnapshotLoadResult MachineOwner::LoadSnapshot(const std::string& path, int32_t o
     return loaded;
 }
 
-void MachineOwner::SetDiscardHostWrites(bool on) {
-    RunAsCommand([&] {
-        parts.discardHostWrites = on;
-        parts.ApplyDiscardHostWrites();
-    });
-}
-
 void MachineOwner::HoldWithoutRom() {
     if (!MonitorRomMissing()) return;
     romHold = true;
     if (runState.load() == 0) SetPause(1, 1);
-}
-
-bool MachineOwner::CopyScreen(ScreenPicture& picture) {
-    bool drawn = false;
-    RunAsCommand([&] {
-        if (parts.screen && parts.memory) drawn = parts.screen->CopyToClipboard(parts.memory->GetVideoRam(), picture);
-    });
-    return drawn;
-}
-
-bool MachineOwner::RenderVideoRam(const uint8_t* videoRam, ScreenPicture& picture) {
-    bool drawn = false;
-    RunAsCommand([&] {
-        ScreenDAD85* s = parts.screen.get();
-        if (!s) return;
-        const bool blink = s->GetBlinkPhase();
-        picture = s->CreateDib();
-        drawn = s->Render(videoRam, picture);
-        s->SetBlinkPhase(blink);
-    });
-    return drawn;
-}
-
-int MachineOwner::SaveScreenBmp(const std::string& path) {
-    int result = -1;
-    RunAsCommand([&] {
-        if (parts.screen && parts.memory) result = parts.screen->SaveToBmp(parts.memory->GetVideoRam(), path);
-    });
-    return result;
-}
-
-void MachineOwner::InsertText(const std::u16string& text) {
-    RunAsCommand([&] {
-        if (parts.systemPio) parts.systemPio->SetInsertText(text);
-    });
-}
-
-bool MachineOwner::StartWaveRecording(const std::string& path) {
-    bool started = false;
-    RunAsCommand([&] { started = parts.sound && parts.sound->StartWaveRecording(path); });
-    return started;
-}
-
-bool MachineOwner::StopWaveRecording() {
-    bool ok = true;
-    RunAsCommand([&] {
-        if (parts.sound && parts.sound->IsRecording()) ok = parts.sound->StopWaveRecording();
-    });
-    return ok;
-}
-
-void MachineOwner::SetSteadyInterrupts(bool on) {
-    RunAsCommand([&] {
-        parts.steadyInterrupts = on;
-        if (parts.mouse) parts.mouse->SetSteadyInterrupts(on);
-    });
-}
-
-int32_t MachineOwner::GetMouseInterruptPhase() const { return parts.mouse ? parts.mouse->InterruptPhase() : 0; }
-
-void MachineOwner::SetMouseInterruptPhase(int32_t cycles) {
-    if (parts.mouse) parts.mouse->SetInterruptPhase(cycles);
 }
