@@ -1,4 +1,5 @@
 #include "shell/FormMain.h"
+#include "shell/FormMainView.h"
 
 #include "shell/help/FormAbout.h"
 #include "shell/help/FormKeyMap.h"
@@ -47,6 +48,7 @@
 #include "machine/sound/SoundDriver.h"
 #include "machine/sound/SoundLibrary.h"
 #include "platform/KeyState.h"
+#include "shell/CommandAnswers.h"
 #include "shell/FirstStartPanel.h"
 #include "shell/InstanceChannel.h"
 #include "shell/KeyMap.h"
@@ -76,51 +78,6 @@ constexpr StatusPictures::Kind kImageDiskTape = StatusPictures::DiskTape;
 const char* const kSizeNames[3] = {"normal", "double", "triple"};
 
 }  // namespace
-
-// The owner's notifications; calls from the timer thread are posted to the
-// user-interface thread as calls by name, whose queued events Qt makes and
-// frees itself (no functor of ours crosses the threads).
-class TFormMain::View : public OwnerView {
-public:
-    explicit View(TFormMain* f) : form(f) {}
-
-    void RepaintScreen() override {
-        form->screenView->PostFrame();
-    }
-    void ShowCpuUsage(const std::string& text) override {
-        const QString t = QString::fromStdString(text);
-        QMetaObject::invokeMethod(form->labelCpuUsage, "setText", Qt::QueuedConnection, Q_ARG(QString, t));
-    }
-    void Relayout() override {
-        QMetaObject::invokeMethod(form, "UpdateWindowLayout", Qt::QueuedConnection);
-    }
-    void RunStateChanged(int paused, bool alsoRefreshTimers) override {
-        form->RunStateChanged(paused, alsoRefreshTimers);
-    }
-    void ShowModel(int model) override {
-        form->SetImageIndex(form->imageModel, model);
-        form->imageModel->setPixmap(StatusPictures::ModelPicture(model));
-        form->imageModel->setToolTip(QString::fromLatin1(MachineOwner::ModelName(model)));
-        form->ShowTapeBrowserAvailable();
-        form->DebuggerMachineRebuilt();
-        form->firstStart->FollowLater();  // a build may bring or lose the monitor ROM
-    }
-    void ShowMute(bool mute) override { form->ShowMute(mute); }
-    void SetLed(int index, bool on) override { form->SetLed(1 << index, on); }
-    void ShowDiskIcon(int image) override { form->ShowImage(form->imageDisk, kImageDiskTape, image); }
-    void ShowTapeIcon(int image) override { form->ShowImage(form->imageTape, kImageDiskTape, image); }
-    void ShowDebuggerHints(bool show) override {
-        if (form->formDebugger) form->formDebugger->ShowHints(show);
-    }
-    void ControlsChanged() override { QMetaObject::invokeMethod(form, "WakeControls", Qt::QueuedConnection); }
-    // The document keeps what the machine has; written by the one writer.
-    void SettingsChanged(const MachineSettings& now) override {
-        if (ConfigRoot) WriteMachineSettings(ConfigRoot, now);
-    }
-
-private:
-    TFormMain* form;
-};
 
 void TFormMain::SetProgramDirOverride(const std::string& dir) { g_programDirOverride = dir; }
 
@@ -157,28 +114,10 @@ TFormMain::TFormMain(Prompts& prompter, QWidget* parent) : QMainWindow(parent), 
     firstShowPending = true;
     // The sound library starts when a device is listed or opened.
     owner->SetView(view.get());
-    // Answers come through our own lock and a call by name, like the view's
-    // notifications: no functor crosses the threads through Qt's queue.
-    owner->SetAnswerPoster([this](std::function<void()> answer) {
-        bool first = false;
-        {
-            std::lock_guard<std::mutex> lock(answersMutex);
-            first = commandAnswers.empty();
-            commandAnswers.push_back(std::move(answer));
-        }
-        if (first) QMetaObject::invokeMethod(this, "RunCommandAnswers", Qt::QueuedConnection);
-    });
+    auto* answers = new CommandAnswers(this);
+    owner->SetAnswerPoster([answers](std::function<void()> answer) { answers->Post(std::move(answer)); });
     CreatePeripheralWindows();
     CreateTapeBrowser();
-}
-
-void TFormMain::RunCommandAnswers() {
-    std::vector<std::function<void()>> taken;
-    {
-        std::lock_guard<std::mutex> lock(answersMutex);
-        taken.swap(commandAnswers);
-    }
-    for (std::function<void()>& answer : taken) answer();
 }
 
 TFormMain::~TFormMain() {
