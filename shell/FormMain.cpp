@@ -1,5 +1,4 @@
 #include "shell/FormMain.h"
-#include "shell/FormMainView.h"
 
 #include "shell/help/FormAbout.h"
 #include "shell/help/FormKeyMap.h"
@@ -87,7 +86,7 @@ TFormMain::TFormMain(Prompts& prompter, QWidget* parent) : QMainWindow(parent), 
     setObjectName("FormMain");
     setWindowTitle("Orvik");
     owner = std::make_unique<MachineOwner>();
-    view = std::make_unique<View>(this);
+    view.reset(NewView(this));
     CreateControls();
     CreateSettingsWindow();
 
@@ -113,7 +112,7 @@ TFormMain::TFormMain(Prompts& prompter, QWidget* parent) : QMainWindow(parent), 
     ConfigRoot = xmlDoc.Root();
     firstShowPending = true;
     // The sound library starts when a device is listed or opened.
-    owner->SetView(view.get());
+    owner->SetView(&ViewLink());
     auto* answers = new CommandAnswers(this);
     owner->SetAnswerPoster([answers](std::function<void()> answer) { answers->Post(std::move(answer)); });
     CreatePeripheralWindows();
@@ -214,8 +213,6 @@ void TFormMain::CreateControls() {
             [this](Qt::ApplicationState state) { ApplicationStateChanged(state); });
     ConnectScreenMouse();
 }
-
-OwnerView& TFormMain::ViewLink() { return *view; }
 
 QAction* TFormMain::ActionNamed(const char* name) const {
     for (QAction* a : actions())

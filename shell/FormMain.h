@@ -368,7 +368,12 @@ private:
     std::unique_ptr<TFormAbout> formAbout;
     std::unique_ptr<TFormKeyMap> formKeyMap;
     std::unique_ptr<MachineOwner> owner;
-    std::unique_ptr<View> view;
+    // The owner's notifications, made and freed where they are defined (FormMainView.cpp).
+    struct ViewDeleter {
+        void operator()(View* v) const;
+    };
+    static View* NewView(TFormMain* form);
+    std::unique_ptr<View, ViewDeleter> view;
 
     bool firstShowPending = false;
     bool closingOnSignal = false;
