@@ -3,8 +3,11 @@
 // that guard it, and carries the main window's machine commands. Each job
 // behind it has its own room: the builder (MachineBuilder), the settings
 // applier (SettingsApplier), the slice runner (SliceRunner), the windows'
-// command queue (CommandQueue) and the debugger's hold (DebuggerHold). What the owner needs
-// from windows comes through the links in OwnerLinks.h.
+// command queue (CommandQueue), the debugger's hold (DebuggerHold), the
+// snapshots (SnapshotCommands) and the window thread's own side
+// (WindowSide). Windows see the machine through views and change it through
+// commands; no part is handed out. What the owner needs from windows comes
+// through the links in OwnerLinks.h.
 
 #include <atomic>
 #include <cstdint>
@@ -26,7 +29,6 @@
 #include "machine/owner/SliceRunner.h"
 #include "machine/owner/SnapshotCommands.h"
 #include "machine/owner/WindowSide.h"
-#include "machine/printer/Bt100.h"
 #include "machine/screen/ScreenDAD85.h"
 #include "platform/PreciseTimer.h"
 
