@@ -43,11 +43,12 @@ void TFormMain::ShowRecordingIcon(int tag) {
 void TFormMain::MiCreatePrcClick() {
     MachineOwner::PauseHold hold(*owner, 0, MachineOwner::PauseHold::Always);
     StopRecordings();
-    std::string path;
+    std::string path = StartFolder(FileKind::Recording);
     const std::string title = LangText("FormMain", "text.SaveFileDlg.Title");
     const std::string filter = LangText("FormMain", "text.OpenFileDlg.FilterPrc");
     const bool chosen = prompts->SaveFile(title, filter, "prc", true, path);
     if (!chosen) return;
+    NoteFile(FileKind::Recording, path);
     TFormActionRecording& window = *formActionRecording;
     window.ShowStartPanel(true);
     const bool ok = prompts->Exec(window) == QDialog::Accepted;
@@ -68,11 +69,12 @@ void TFormMain::MiContinuePrcClick(bool withSender) {
     if (withSender) {
         MachineOwner::PauseHold hold(*owner, 0, MachineOwner::PauseHold::Always);
         StopRecordings();
-        std::string path;
+        std::string path = StartFolder(FileKind::Recording);
         const std::string title = LangText("FormMain", "text.OpenFileDlg.Title");
         const std::string filter = LangText("FormMain", "text.OpenFileDlg.FilterPrc");
         const bool chosen = prompts->OpenFile(title, filter, "prc", path);
         if (!chosen) return;
+        NoteFile(FileKind::Recording, path);
         prcSession->SetExternalSnapshots(formActionRecording->ExternalSnapshots());
         if (prcSession->Continue(path) != 0) {
             ShowPrcError("err.OpenPrcDlg.Title", "err.OpenPrcDlg.Message");
@@ -99,11 +101,12 @@ void TFormMain::SetUpRecordingView() {
 void TFormMain::MiPlaybackPrcClick() {
     MachineOwner::PauseHold hold(*owner, 0, MachineOwner::PauseHold::Always);
     StopRecordings();
-    std::string path;
+    std::string path = StartFolder(FileKind::Recording);
     const std::string title = LangText("FormMain", "text.OpenFileDlg.Title");
     const std::string filter = LangText("FormMain", "text.OpenFileDlg.FilterPrc");
     const bool chosen = prompts->OpenFile(title, filter, "prc", path);
     if (chosen) {
+        NoteFile(FileKind::Recording, path);
         PlaybackPrc(path);
         AddRecentFile(path);
     }

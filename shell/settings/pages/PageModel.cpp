@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/Lang.h"
+#include "common/LastFolders.h"
 #include "common/Paths.h"
 #include "common/RomRecogniser.h"
 #include "machine/core/ModelIndex.h"
@@ -197,8 +198,10 @@ void TPageModel::RefreshPackages(const std::vector<std::string>& names) {
 }
 
 void TPageModel::SbMonOpenClick() {
-    std::string path = S(editMon->text());
+    std::string path = StoredPathAbsolute(S(editMon->text()));
+    if (path.empty()) path = StartFolder(FileKind::Rom);
     if (!shared.ChooseFile(false, "text.OpenMonitor.Title", "text.OpenMonitor.Filter", "rom", path)) return;
+    NoteFile(FileKind::Rom, path);
     SetPath(editMon, MakeRelativePath(path), true);
     ShowMonitorName();
 }
