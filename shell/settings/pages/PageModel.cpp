@@ -67,7 +67,9 @@ TPageModel::TPageModel(PageShared& with)
     col->addWidget(checkM3Comp);
     col->addWidget(check256k);
     QGroupBox* gbMon = Group(this, "GbMonFile", "Monitor ROM ");
-    auto* mon = new QHBoxLayout(gbMon);
+    auto* monRows = new QVBoxLayout(gbMon);
+    auto* mon = new QHBoxLayout;
+    monRows->addLayout(mon);
     editMon = PathLine(gbMon, "EditMon");
     editMon->setStyleSheet("QLineEdit { background: #d0d0d0; }");
     mon->addWidget(editMon, 1);
@@ -81,8 +83,10 @@ TPageModel::TPageModel(PageShared& with)
         ShowMonitorName();
     });
     mon->addWidget(eject);
+    // Below the path, which keeps the row: what the file is, or why it is not used.
     lblMonName = DynamicLabel(gbMon, "LblMonName", "");
-    mon->addWidget(lblMonName);
+    lblMonName->setWordWrap(true);
+    monRows->addWidget(lblMonName);
     col->addWidget(gbMon);
     checkInsertRm = Check(this, "CheckInsertRm", "Vložiť ROM modul");
     connect(checkInsertRm, &QCheckBox::toggled, this, [this] { CheckInsertRmClick(); });
