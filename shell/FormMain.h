@@ -20,6 +20,7 @@
 #include "common/LastFolders.h"
 #include "machine/owner/MachineOwner.h"
 #include "machine/screen/ScreenDAD85.h"
+#include "ui/WindowPlacement.h"
 
 class FirstStartPanel;
 class FramePlacer;
@@ -398,6 +399,7 @@ private:
     void CommandLineFileTick();
     QString lastOpenedFile;
     bool settingsPlaced = false;  // the settings dialog has opened in this run
+    DialogPlace settingsPlace, snapOpenPlace, snapSavePlace;
     int openedFiles = 0;
     static constexpr int kRecentItems = 20;
     QMenu* recentFilesDropdown = nullptr;

@@ -46,7 +46,9 @@ bool TFormMain::RunSnapDialog(bool save, std::string& path, uint8_t (&checks)[2]
         dialog.secondCaption = Text("check.AlsoMonit.Caption");
         dialog.firstCheckState = checks[0];
         dialog.secondCheckState = checks[1];
+        snapSavePlace.Open(&dialog);
         const bool ok = dialog.Execute(*prompts);
+        snapSavePlace.Closed(&dialog);
         checks[0] = dialog.firstCheckState;
         checks[1] = dialog.secondCheckState;
         if (ok) path = dialog.SelectedPath().toStdString();
@@ -59,7 +61,9 @@ bool TFormMain::RunSnapDialog(bool save, std::string& path, uint8_t (&checks)[2]
     StartAt(dialog, path);
     dialog.checkCaption = Text("check.DontRun.Caption");
     dialog.checkState = checks[0];
+    snapOpenPlace.Open(&dialog);
     const bool ok = dialog.Execute(*prompts);
+    snapOpenPlace.Closed(&dialog);
     checks[0] = dialog.checkState;
     if (ok) path = dialog.SelectedPath().toStdString();
     return ok;

@@ -140,10 +140,16 @@ void TFormMemReadWrite::showEvent(QShowEvent* event) {
     FormShow();
 }
 
+void TFormMemReadWrite::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    place.Closed(this);
+}
+
 void TFormMemReadWrite::FormShow() {
+    // Over the main window where it is now.
+    place.Open(this, ConfigSection("MemReadWrite"));
     if (firstShow) {
         pugi::xml_node s = ConfigSection("MemReadWrite");
-        PlaceStoredOrDefault(this, s, OpenPlace::OverPicture);
         loadFile = ReadElementText(s);
         saveFile = ReadElementText(FindChildElement(s, "SaveFile"));
         values.start = ReadAttrInt(s, "start", 0);
