@@ -25,6 +25,7 @@
 #include "shell/settings/logic/SettingsValue.h"
 #include "shell/settings/pages/SettingsPage.h"
 #include "tests/qt/FakePrompts.h"
+#include "tests/qt/NullSoundOutput.h"
 #include "tests/settings/SettingsTestDoc.h"
 
 namespace {
@@ -373,8 +374,7 @@ private slots:
     // The Sound page lists the host's devices where the document names one:
     // an ALSA set-up of one device that discards the sound, whatever the host has.
     void initTestCase() {
-        if (!qEnvironmentVariableIsSet("ALSA_CONFIG_PATH"))
-            qputenv("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-null.conf");
+        UseNullSoundOutput();
     }
     void cleanup() { ConfigRoot = pugi::xml_node(); }
 
