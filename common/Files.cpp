@@ -79,13 +79,14 @@ std::string ResolveTarget(const std::string& path) {
     return path;
 }
 
-// The process id in the name of a temporary file that CreateTempBeside makes,
-// ".NAME.tmpPID-N" (NAME not empty, PID and N decimal); 0 for any other name.
-pid_t TemporaryFileOwner(const char* entry) {
+// The process id in the name of a temporary file that CreateTempIn makes for the
+// file target, ".TARGET.tmpPID-N" (PID and N decimal); 0 for any other name, also
+// for another file's temporary.
+pid_t TemporaryFileOwner(const char* entry, const std::string& target) {
     const std::string name = entry;
-    const size_t tmp = name.rfind(".tmp");
-    if (name.size() < 2 || name[0] != '.' || tmp == std::string::npos || tmp < 2) return 0;
-    size_t i = tmp + 4;
+    const std::string prefix = "." + target + ".tmp";
+    if (target.empty() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+    size_t i = prefix.size();
     long long pid = 0;
     const size_t pidStart = i;
     while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - pidStart < 10)
@@ -97,21 +98,22 @@ pid_t TemporaryFileOwner(const char* entry) {
     return static_cast<pid_t>(pid);
 }
 
-// Removes what a writer of this program left in dir when it was killed mid-write:
-// temporary files of its own naming whose process no longer runs and that nobody
-// holds (a writer holds its temporary file locked; the lock also covers a writer
-// whose process this one cannot see). Anything else is left alone, also a name
-// of that form that is not a regular file.
-void RemoveStaleTemporaries(const std::string& dir) {
-    const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return;
-    DIR* listing = ::fdopendir(dirFd);
+// Removes what a writer of this program left in the folder dirFd when it was killed
+// in the middle of saving target: that file's temporary files whose process no
+// longer runs and that nobody holds (a writer holds its temporary file locked; the
+// lock also covers a writer whose process this one cannot see). Anything else is
+// left alone: other files' temporaries, and a name of that form that is not a
+// regular file.
+void RemoveStaleTemporaries(int dirFd, const std::string& target) {
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* listing = ::fdopendir(listFd);
     if (!listing) {
-        ::close(dirFd);
+        ::close(listFd);
         return;
     }
     while (const dirent* e = ::readdir(listing)) {
-        const pid_t pid = TemporaryFileOwner(e->d_name);
+        const pid_t pid = TemporaryFileOwner(e->d_name, target);
         if (pid == 0 || pid == ::getpid()) continue;
         if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // running (or not ours to ask)
         struct stat listed;
@@ -128,40 +130,44 @@ void RemoveStaleTemporaries(const std::string& dir) {
     ::closedir(listing);
 }
 
-// A temporary file beside target, created new and locked while it is written; its fd, or -1.
-// Stale temporary files of killed writers in the same folder are removed first.
-int CreateTempBeside(const std::string& target, std::string& tmpPath, int access = O_WRONLY) {
+// A temporary file for name in the folder dirFd, created new and locked while it is
+// written; its fd, or -1, and its name in tmpName. Stale temporary files that killed
+// writers of the same name left there are removed first.
+int CreateTempIn(int dirFd, const std::string& name, std::string& tmpName, int access = O_WRONLY) {
     static std::atomic<unsigned> counter{0};
-    std::string dir, name;
-    size_t slash = target.rfind('/');
-    if (slash == std::string::npos) {
-        dir = "";
-        name = target;
-    } else {
-        dir = target.substr(0, slash + 1);
-        name = target.substr(slash + 1);
-    }
     struct stat existing;
-    if (::lstat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+    if (::fstatat(dirFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode) &&
         !S_ISLNK(existing.st_mode)) {
         errno = EINVAL;  // a pipe, a device, a folder: never replaced
         return -1;
     }
-    RemoveStaleTemporaries(dir);
+    RemoveStaleTemporaries(dirFd, name);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tmpPath = dir + "." + name + ".tmp" + std::to_string(::getpid()) + "-" +
-                  std::to_string(counter.fetch_add(1));
-        int fd = ::open(tmpPath.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        tmpName = "." + name + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        int fd = ::openat(dirFd, tmpName.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             (void)::flock(fd, LOCK_EX | LOCK_NB);  // released when the file is closed
             struct stat st;
-            if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            if (::fstatat(dirFd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
                 (void)::fchmod(fd, st.st_mode & 07777);
             return fd;
         }
         if (errno != EEXIST) return -1;
     }
     return -1;
+}
+
+// A temporary file beside target (see CreateTempIn); its fd, or -1, and its path in tmpPath.
+int CreateTempBeside(const std::string& target, std::string& tmpPath, int access = O_WRONLY) {
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    Fd dirFd(::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() < 0) return -1;
+    std::string tmpName;
+    const int fd = CreateTempIn(dirFd.get(), name, tmpName, access);
+    if (fd >= 0) tmpPath = dir + tmpName;
+    return fd;
 }
 
 // Renames the written (and flushed) temporary file over the target; removes it on failure.
