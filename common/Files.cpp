@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -220,10 +221,14 @@ int OpenRegularFile(const std::string& path, int flags) {
 bool ReadWholeFile(const std::string& path, std::string& text, size_t maxSize) {
     text.clear();
     Fd fd(OpenRegularFile(path, O_RDONLY));
-    if (fd.get() < 0) return false;
+    return fd.get() >= 0 && ReadWholeDescriptor(fd.get(), text, maxSize);
+}
+
+bool ReadWholeDescriptor(int fd, std::string& text, size_t maxSize) {
+    text.clear();
     char chunk[8192];
     for (;;) {
-        ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
@@ -312,27 +317,56 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t size)
     return CommitTemp(fd, tmp, target, ok);
 }
 
+namespace {
+
+// Writes size bytes of fill in 128-byte blocks; false unless exactly size bytes are in the file.
+bool WriteMediumBlocks(int fd, int64_t size, uint8_t fill) {
+    unsigned char block[128];
+    for (unsigned char& b : block) b = fill;
+    int64_t written = 0;
+    while (written < size) {
+        if (WriteAll(fd, block, sizeof block) != static_cast<ssize_t>(sizeof block)) return false;
+        written += static_cast<int64_t>(sizeof block);
+    }
+    return written == size && ::lseek(fd, 0, SEEK_END) == size;
+}
+
+// Gives the written temporary file tmp its name in dirFd unless that name exists.
+bool RenameTempNoReplace(int dirFd, const std::string& tmp, const std::string& name) {
+    if (::renameat2(dirFd, tmp.c_str(), dirFd, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without that kind of rename: a new link fails on an existing name too.
+    if (::linkat(dirFd, tmp.c_str(), dirFd, name.c_str(), 0) != 0) return false;
+    ::unlinkat(dirFd, tmp.c_str(), 0);
+    return true;
+}
+
+}  // namespace
+
 bool CreateMediumFile(const std::string& path, int64_t size, uint8_t fill) {
-    bool ok = false;
     std::string target = ResolveTarget(path);
     std::string tmp;
     int fd = CreateTempBeside(target, tmp);
-    if (fd >= 0) {
-        unsigned char block[128];
-        for (unsigned char& b : block) b = fill;
-        int64_t written = 0;
-        bool whole = true;
-        while (written < size) {
-            if (WriteAll(fd, block, sizeof block) != static_cast<ssize_t>(sizeof block)) {
-                whole = false;
-                break;
-            }
-            written += static_cast<int64_t>(sizeof block);
-        }
-        ok = whole && written == size && ::lseek(fd, 0, SEEK_END) == size;
-        ok = CommitTemp(fd, tmp, target, ok);
+    if (fd < 0) return false;
+    return CommitTemp(fd, tmp, target, WriteMediumBlocks(fd, size, fill));
+}
+
+bool CreateNewMediumFileAt(int dirFd, const std::string& name, int64_t size, uint8_t fill) {
+    if (dirFd < 0 || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return false;
+    struct stat st;
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
+    std::string tmp;
+    const int fd = CreateTempIn(dirFd, name, tmp);
+    if (fd < 0) return false;
+    bool ok = WriteMediumBlocks(fd, size, fill) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok && RenameTempNoReplace(dirFd, tmp, name)) {
+        ::fsync(dirFd);  // a failure here still leaves a whole file
+        return true;
     }
-    return ok;
+    ::unlinkat(dirFd, tmp.c_str(), 0);
+    return false;
 }
 
 FileProblem RegularFileProblem(const std::string& path, int* error) {
