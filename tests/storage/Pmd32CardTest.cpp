@@ -352,6 +352,7 @@ TEST_F(Pmd32Card, NoRootListsAndCreatesNothing) {
 TEST_F(Pmd32Card, LinksSwitchedDuringCommandsNeverLeadOutside) {
     TempFolder::Write(card + "/games/secret.p32", Pattern(kImageSize, 27));
     TempFolder::Write(dir / "outdir/only-outside.p32", {0});
+    TempFolder::WriteText(card + "/images.cfg", ".P32 80 36 2\r\n.TNY 1 1 0\r\n");  // new images of one sector
     const std::string outsideFile = dir / "outside.p32", outsideSecret = dir / "outdir/secret.p32";
     struct stat before[2];
     ASSERT_EQ(stat(outsideFile.c_str(), &before[0]), 0);
@@ -398,7 +399,7 @@ TEST_F(Pmd32Card, LinksSwitchedDuringCommandsNeverLeadOutside) {
             if (std::find(names.begin(), names.end(), "only-outside.p32") != names.end()) ++outsideListed;
             EXPECT_EQ(ChangeDir(".."), 0);
         }
-        NewImage("swdir/n" + std::to_string(round) + ".p32");
+        NewImage("swdir/n" + std::to_string(round) + ".tny");
     }
     stop = true;
     host.join();
