@@ -13,7 +13,9 @@
 //
 // The file is kept readable after every flush: the open action block's header
 // always covers the chunks written so far, so a recording that was never
-// closed plays back up to its last flush.
+// closed plays back up to its last flush. A recording whose last block is cut
+// short (a crash while it was written) plays back up to the cut: the playback
+// ends there, or fails when the cut lies inside a chunk or a block's header.
 #include <atomic>
 #include <cstdint>
 #include <memory>
