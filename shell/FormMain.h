@@ -329,6 +329,9 @@ private:
     void ShowSoundImage(int index);
     void CreateRecordingSession();
     void SetUpRecordingView();
+    // Ends any recording, then asks for a recording file: a new one to
+    // write (create) or one to open. False on Cancel.
+    bool ChoosePrcFile(bool create, std::string& path);
     void ShowPrcError(const char* titleKey, const char* messageKey);
     void ShowRecordingIcon(int tag);
     // Alt+Insert, Alt+Delete, Alt+Pause while recording, at the key's

@@ -41,8 +41,8 @@ void TFormMain::MiSettingsClick(QAction* sender) {
     settingsPlace.Closed(formSettings.get());
     if (result == QDialog::Accepted) {
         // The value OK wrote, as the document now reads with the host's
-        // controllers (the rows edited in the joystick set-up dialog and the
-        // ROM packages are written by their own writers), and the dialog's picks.
+        // controllers (the joystick rows, written with their own controllers'
+        // instances, and the packages, stored when saved), and the dialog's picks.
         ApplyChangedDocument(DocumentSettings(), formSettings->Written().forced);
     } else if (formJoy) {
         formJoy->LoadSettings();

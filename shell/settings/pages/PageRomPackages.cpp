@@ -140,16 +140,21 @@ void TPageRomPackages::CbRomPackageChange() {
     sbRomPackageDel->setEnabled(b.del);
 }
 
+// Packages are stored when saved or deleted, not at OK.
 void TPageRomPackages::SbRomPackageSaveClick() {
-    const std::string name = SavePackage(ConfigSection("RomPackages"), S(cbRomPackage->currentText()), romFiles);
+    MachineSettings stored = ReadMachineSettings(ConfigRoot);
+    const std::string name = SavePackage(stored.romPackages, S(cbRomPackage->currentText()), romFiles);
     if (name.empty()) return;
-    ReadPackagesBack();
+    WriteMachineSettings(ConfigRoot, stored);
+    packages = stored.romPackages;
+    emit PackagesChanged(PackageNames(packages));
     Fill(name);
     CbRomPackageSelect();
 }
 
 void TPageRomPackages::SbRomPackageDelClick() {
-    switch (DeletePackage(ConfigRoot, S(cbRomPackage->currentText()))) {
+    MachineSettings stored = ReadMachineSettings(ConfigRoot);
+    switch (DeletePackage(stored, S(cbRomPackage->currentText()))) {
         case DeleteResult::Blank:
         case DeleteResult::NotFound: sbRomPackageDel->setEnabled(false); return;
         case DeleteResult::InUse:
@@ -157,15 +162,11 @@ void TPageRomPackages::SbRomPackageDelClick() {
             return;
         case DeleteResult::Deleted: break;
     }
-    packages = ReadMachineSettings(ConfigRoot).romPackages;
+    WriteMachineSettings(ConfigRoot, stored);
+    packages = stored.romPackages;
     Fill("");
     emit PackagesChanged(names);
     CbRomPackageSelect();
-}
-
-void TPageRomPackages::ReadPackagesBack() {
-    packages = ReadMachineSettings(ConfigRoot).romPackages;
-    emit PackagesChanged(PackageNames(packages));
 }
 
 void TPageRomPackages::SbRomFileAddClick() {

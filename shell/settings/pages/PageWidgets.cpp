@@ -1,5 +1,6 @@
 #include "shell/settings/pages/PageWidgets.h"
 
+#include <QAbstractSlider>
 #include <QAction>
 #include <QPainter>
 #include <QStyle>
@@ -168,6 +169,44 @@ void FillPackageCombo(QComboBox* combo, const std::vector<std::string>& names, c
     for (const std::string& n : names) combo->addItem(Q(n));
     combo->setCurrentIndex(FindPackage(names, wanted));
     if (combo->isEditable() && combo->currentIndex() < 0) combo->setEditText(QString());
+}
+
+int ControlValue(const QWidget& page, const Bound& b) {
+    if (b.controls.size() > 1) {
+        for (size_t i = 0; i < b.controls.size(); ++i)
+            if (auto* r = page.findChild<QAbstractButton*>(b.controls[i]); r && r->isChecked()) return int(i);
+        return -1;
+    }
+    QWidget* w = b.controls.empty() ? nullptr : page.findChild<QWidget*>(b.controls[0]);
+    if (auto* box = qobject_cast<QAbstractButton*>(w)) return box->isChecked() ? 1 : 0;
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentIndex();
+    if (auto* slider = qobject_cast<QAbstractSlider*>(w)) return slider->value();
+    return -1;
+}
+
+void SetControlValue(const QWidget& page, const Bound& b, int value) {
+    if (b.controls.size() > 1) {
+        if (value >= 0 && size_t(value) < b.controls.size())
+            if (auto* r = page.findChild<QAbstractButton*>(b.controls[size_t(value)])) r->setChecked(true);
+        return;
+    }
+    QWidget* w = b.controls.empty() ? nullptr : page.findChild<QWidget*>(b.controls[0]);
+    if (auto* box = qobject_cast<QAbstractButton*>(w)) box->setChecked(value != 0);
+    else if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentIndex(value);
+    else if (auto* slider = qobject_cast<QAbstractSlider*>(w)) slider->setValue(value);
+}
+
+void ShowTable(const QWidget& page, const BoundTable& table, const SettingsValue& v) {
+    for (const Bound& b : table) {
+        if (b.show)
+            b.show(b.get(v));
+        else
+            SetControlValue(page, b, b.get(v));
+    }
+}
+
+void ReadTable(const QWidget& page, const BoundTable& table, SettingsValue& v) {
+    for (const Bound& b : table) b.set(v, ControlValue(page, b));
 }
 
 }  // namespace setpage

@@ -292,6 +292,12 @@ void TFormTapeBrowser::ShowFileError(const TapeFileError& e) {
         case TapeFileError::NoTape: box("err.NoTape", e.path, false); break;
         case TapeFileError::TapeReadInPart: box("err.TapeInPart", e.path, false, std::to_string(e.limit)); break;
         case TapeFileError::TooManyBlocks: box("err.TapeTooManyBlocks", e.path, false, std::to_string(e.limit)); break;
+        case TapeFileError::TooManyBlocksToWrite:
+            box("err.WriteTooManyBlocks", e.path, true, std::to_string(e.limit));
+            break;
+        case TapeFileError::TapeTooShort: box("err.TapeTooShort", e.path, true, std::to_string(e.limit)); break;
+        case TapeFileError::EmptyBlock: box("err.EmptyBlock", e.path, true); break;
+        case TapeFileError::ReadsBackOtherwise: box("err.ReadsBackOtherwise", e.path, true); break;
     }
 }
 
