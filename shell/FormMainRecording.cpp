@@ -44,7 +44,12 @@ bool TFormMain::ChoosePrcFile(bool create, std::string& path) {
     StopRecordings();
     const std::string title = LangText("FormMain", create ? "text.SaveFileDlg.Title" : "text.OpenFileDlg.Title");
     const std::string filter = LangText("FormMain", "text.OpenFileDlg.FilterPrc");
-    return create ? prompts->SaveFile(title, filter, "prc", true, path) : prompts->OpenFile(title, filter, "prc", path);
+    // In the folder of the recording last opened or saved.
+    path = StartFolder(FileKind::Recording);
+    const bool chosen =
+        create ? prompts->SaveFile(title, filter, "prc", true, path) : prompts->OpenFile(title, filter, "prc", path);
+    if (chosen) NoteFile(FileKind::Recording, path);
+    return chosen;
 }
 
 void TFormMain::MiCreatePrcClick() {

@@ -9,6 +9,7 @@
 
 #include "common/Config.h"
 #include "common/Lang.h"
+#include "common/LastFolders.h"
 #include "common/Paths.h"
 #include "shell/settings/pages/PageShared.h"
 #include "shell/settings/pages/PageWidgets.h"
@@ -169,8 +170,9 @@ void TPageRomPackages::SbRomPackageDelClick() {
 }
 
 void TPageRomPackages::SbRomFileAddClick() {
-    std::string path;
+    std::string path = StartFolder(FileKind::Rom);
     if (!shared.ChooseFile(false, "text.AddRomFile.Title", "text.AddRomFile.Filter", "rmm", path)) return;
+    NoteFile(FileKind::Rom, path);
     int32_t status = 1;
     const int32_t size = CheckRomFile(path, status);
     if (status != 0) {

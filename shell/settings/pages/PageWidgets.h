@@ -52,6 +52,16 @@ public:
     // Shown while the path is a kept one whose file is not used (SetKeptPath).
     QAction* keptSign = nullptr;
     QString keptReason;
+    // What the box shows of its text: the whole path where it fits, else its
+    // start and its end with an ellipsis between them (the hint holds it whole).
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The room for the text, inside the frame and beside the sign.
+    QRect TextRoom() const;
 };
 PathLineEdit* PathLine(QWidget* parent, const char* name);
 QGroupBox* Group(QWidget* parent, const char* name, const char* title);
