@@ -93,7 +93,7 @@ std::string SavePackage(pugi::xml_node romPackages, const std::string& name, con
         package = PackageAt(romPackages, list, at);
         while (package.first_child()) package.remove_child(package.first_child());
     }
-    for (const ROM_FILE& f : files) package.append_child("RomFile").text().set(f.path.c_str());
+    for (const ROM_FILE& f : files) WriteElementText(package.append_child("RomFile"), f.path);
     return at < 0 ? n : list.names[at];
 }
 
