@@ -369,12 +369,12 @@ void TFormMain::FormShow() {
             },
             // Queued: a request that waited during start-up is opened only
             // once the machine is built and running, after the command line's file.
-            [this](const QString& path) {
+            [this](const QByteArray& name) {
                 QMetaObject::invokeMethod(
                     this,
-                    [this, path] {
+                    [this, path = name.toStdString()] {
                         if (commandLineWaits)
-                            waitingOpens << path;
+                            waitingOpens.push_back(path);
                         else
                             OnOpenFile(path);
                     },
@@ -458,16 +458,16 @@ void TFormMain::OpenCommandLineFile() {
         ++openedFiles;
         OpenFileByName(commandLineFile);
     }
-    const QStringList handedOver = std::exchange(waitingOpens, {});
-    for (const QString& path : handedOver) OnOpenFile(path);
+    const std::vector<std::string> handedOver = std::exchange(waitingOpens, {});
+    for (const std::string& path : handedOver) OnOpenFile(path);
     SetPause(0, 1);
 }
 
-void TFormMain::OnOpenFile(const QString& path) {
-    if (path.isEmpty()) return;
-    lastOpenedFile = path;
+void TFormMain::OnOpenFile(const std::string& path) {
+    if (path.empty()) return;
+    lastOpenedFile = QString::fromStdString(DisplayedPath(path));
     ++openedFiles;
-    OpenFileByName(path.toStdString());
+    OpenFileByName(path);
 }
 
 void TFormMain::MiExitClick() {

@@ -144,7 +144,8 @@ public:
     void CloseOnSignal();
     bool ClosingOnSignal() const { return closingOnSignal; }
     void OpenCommandLineFile();
-    void OnOpenFile(const QString& path);
+    // A file handed over by a second start, by the bytes of its name.
+    void OnOpenFile(const std::string& path);
 
     // Opening files (FormMainOpen.cpp).
     enum class OpenKind { Snapshot, Tape, Recording, Memory };
@@ -390,7 +391,7 @@ private:
     InstanceChannel* instance = nullptr;
     std::string commandLineFile;
     bool commandLineWaits = false;
-    QStringList waitingOpens;  // handed over while the command line's file waited
+    std::vector<std::string> waitingOpens;  // handed over while the command line's file waited
     QTimer* commandLineTimer = nullptr;
     QElapsedTimer commandLineClock;
     // Shown, exposed and framed where the window manager frames it.

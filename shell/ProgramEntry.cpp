@@ -197,11 +197,11 @@ int RunProgram(int argc, char** argv) {
     line = ParseCommandLine(QApplication::arguments());
     if (line.action != CommandLine::Run) return Finish(line);
 
-    QStringList args{QApplication::arguments().value(0)};
-    if (!line.file.isEmpty()) args << line.file;
-
+    // The file by the bytes of its name, also when handed to a running copy.
+    const std::string fileBytes = line.file.isEmpty() ? std::string() : CommandLineFileBytes(argc, argv, line.file);
     InstanceChannel channel(QCoreApplication::applicationFilePath());
-    if (channel.CheckInstance(args, QDir::currentPath())) return 0;
+    if (channel.CheckInstance(QByteArray::fromStdString(fileBytes), QFile::encodeName(QDir::currentPath())))
+        return 0;
 
     const QString folderNote = ChooseProgramFolders();
     // A quit signal closes the main window as its close button does; before
@@ -222,7 +222,7 @@ int RunProgram(int argc, char** argv) {
             SetHintHidePause(app, kHintHidePauseMs);
             // The other windows are created here, before the first showing.
             form->SetInstanceChannel(&channel);
-            if (!line.file.isEmpty()) form->SetCommandLineFileBytes(CommandLineFileBytes(argc, argv, line.file));
+            if (!fileBytes.empty()) form->SetCommandLineFileBytes(fileBytes);
             signalTarget = form.get();
             form->show();
             app.exec();
