@@ -198,8 +198,14 @@ TFormMain::~TFormMain() {
     formPoke.reset();
     formMemReadWrite.reset();
     // The configuration document writes itself back when it is released;
-    // while the error box can still be shown.
-    if (!xmlDoc.Release()) prompts->ErrorKey(this, "FormMain", "err.SaveConfig");
+    // while the error box can still be shown. After a quit signal nobody is
+    // there to answer the box: standard error says it.
+    const std::string configFile = xmlDoc.FileName();
+    if (!xmlDoc.Release()) {
+        std::fprintf(stderr, "Orvik: %s: %s\n", configFile.c_str(),
+                     LangText("FormMain", "err.SaveConfig.Message").c_str());
+        if (!closingOnSignal) prompts->ErrorKey(this, "FormMain", "err.SaveConfig");
+    }
     DoneCommonUtils();
 }
 
@@ -488,7 +494,11 @@ void TFormMain::CloseOnSignal() {
         QTimer::singleShot(10, this, &TFormMain::CloseOnSignal);
         return;
     }
-    close();
+    if (!close()) return;
+    // The application ends with the window, also when another window would
+    // not close (one that asks first); queued after the application's own
+    // quit, which closes the other windows.
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
@@ -496,8 +506,10 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // The tape browser's edit mode refuses the user's close, not a quit signal.
-    if (!closingOnSignal && tapeBrowser && tapeBrowser->EditMode()) {
+    // The tape browser's edit mode refuses the user's close. A quit signal
+    // leaves it as a No to its question does: nobody is there to answer.
+    if (closingOnSignal && tapeBrowser && tapeBrowser->EditMode()) tapeBrowser->LeaveEditModeUnasked();
+    if (tapeBrowser && tapeBrowser->EditMode()) {
         QApplication::beep();
         event->ignore();
         return;

@@ -204,15 +204,16 @@ int RunProgram(int argc, char** argv) {
         return 0;
 
     const QString folderNote = ChooseProgramFolders();
-    // A quit signal closes the main window as its close button does; before
-    // the window runs (a start-up message) it ends the program. It outlives
-    // the window, so one during the last saves is ignored.
+    // A quit signal closes the main window as its close button does, without
+    // questions. Without a running window (the start-up message, the box of a
+    // failed save at exit) it ends the box: every event loop ends, and one
+    // started later returns at once.
     TFormMain* signalTarget = nullptr;
     QuitSignals quitSignals([&signalTarget](int) {
         if (signalTarget)
             signalTarget->CloseOnSignal();
         else
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
     });
     {
         auto form = std::make_unique<TFormMain>();
@@ -225,8 +226,11 @@ int RunProgram(int argc, char** argv) {
             if (!fileBytes.empty()) form->SetCommandLineFileBytes(fileBytes);
             signalTarget = form.get();
             form->show();
-            app.exec();
+            // A quit signal may have closed it in its first showing already.
+            if (form->isVisible()) app.exec();
             signalTarget = nullptr;
+            // After a quit signal nothing waits for an answer on the way out.
+            if (form->ClosingOnSignal()) QCoreApplication::exit(0);
         }
     }
     channel.ReleaseInstance();

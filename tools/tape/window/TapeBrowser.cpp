@@ -488,6 +488,12 @@ void TFormTapeBrowser::SBtnEditTapeClick() {
     FillListView();
 }
 
+void TFormTapeBrowser::LeaveEditModeUnasked() {
+    deck.LeaveEditModeUnasked();
+    SBtnSaveTape->setEnabled(false);
+    FillListView();
+}
+
 void TFormTapeBrowser::SBtnSaveTapeClick() {
     {
         TapeDeck::BusyScope busy(deck);
