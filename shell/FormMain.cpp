@@ -501,6 +501,12 @@ void TFormMain::CloseOnSignal() {
     QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
+bool TFormMain::ToStandardErrorOnSignal(const char* messageKey) const {
+    if (!closingOnSignal) return false;
+    std::fprintf(stderr, "Orvik: %s\n", LangText("FormMain", messageKey).c_str());
+    return true;
+}
+
 void TFormMain::closeEvent(QCloseEvent* event) {
     if (!xmlDoc.Active()) {  // never started: nothing to store
         event->accept();
@@ -764,7 +770,8 @@ void TFormMain::RecordSound(bool start) {
     if (!start) {
         // A driver made anew meanwhile (new sound settings, a snapshot) has
         // finished the recording already; the menu still follows.
-        if (!owner->StopWaveRecording()) prompts->ErrorKey(this, "FormMain", "err.RecordSound");
+        if (!owner->StopWaveRecording() && !ToStandardErrorOnSignal("err.RecordSound.Message"))
+            prompts->ErrorKey(this, "FormMain", "err.RecordSound");
         const QString caption = FormText("menuItem.MiRecordSound.Caption");
         miRecordSound->setText(caption.isEmpty() ? QString::fromUtf8("Zaznamenať zvuk...") : caption);
         recordingWave = false;

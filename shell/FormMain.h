@@ -330,6 +330,9 @@ private:
     void CreateRecordingSession();
     void SetUpRecordingView();
     void ShowPrcError(const char* titleKey, const char* messageKey);
+    // While a quit signal closes the window nobody answers a box: the message
+    // goes to standard error instead. True when it went there.
+    bool ToStandardErrorOnSignal(const char* messageKey) const;
     void ShowRecordingIcon(int tag);
     // Alt+Insert, Alt+Delete, Alt+Pause while recording, at the key's
     // release (vk: its virtual key); true when taken.

@@ -159,6 +159,8 @@ private:
             Later([button] { button->showMenu(); });
         } else if (state == "action recording") {
             Later([&form] { form.MiCreatePrcClick(); });
+        } else if (state == "sound recording") {
+            Later([&form] { form.MiRecordSoundClick(); });
         } else if (state == "snapshot load") {
             form.Owner().SaveSnapshot((ConfigDir() + "load.psn").toStdString(), 0, SnapshotSaveOptions{});
         } else if (state == "save failure at exit") {
@@ -181,15 +183,19 @@ private:
         if (state == "settings dialog") return Modal<TFormSettings>() != nullptr;
         if (state == "file dialog") return Modal<QFileDialog>() != nullptr;
         if (state == "menu" || state == "recent files pop-up") return QApplication::activePopupWidget() != nullptr;
-        if (state == "action recording") {
+        if (state == "action recording" || state == "sound recording") {
             // The user's answers: the recording's file, then the start panel's OK.
             if (auto* dialog = Modal<QFileDialog>(); dialog && dialog->isVisible()) {
-                dialog->selectFile(ConfigDir() + "rec.prc");
+                dialog->selectFile(ConfigDir() + (state == "action recording" ? "rec.prc" : "rec.wav"));
                 static_cast<QDialog*>(dialog)->accept();
             } else if (auto* window = Modal<TFormActionRecording>(); window && window->isVisible()) {
                 window->accept();
             }
-            return form.PrcSession().IsRecording() && !QApplication::activeModalWidget();
+            if (state == "action recording") return form.PrcSession().IsRecording() && !QApplication::activeModalWidget();
+            // Some 100 ms of sound recorded, which the end writes.
+            if (!form.IsRecordingWave() || QApplication::activeModalWidget()) return false;
+            if (recordedFrom < 0) recordedFrom = form.Owner().GetSliceCount();
+            return form.Owner().GetSliceCount() - recordedFrom >= 50;
         }
         if (state == "debugger") return form.FormDebugger() && form.FormDebugger()->isVisible();
         if (state == "full screen") {
@@ -218,6 +224,7 @@ private:
     QString state;
     bool entered = false;
     bool ready = false;
+    int recordedFrom = -1;  // the slice count when the sound recording was seen
 };
 
 void StartStateDriver() {
@@ -255,11 +262,13 @@ class QuitSignalsTest : public QObject {
         bool tapeKept = false;  // the tape file as it was
         QByteArray config;      // Orvik.xml afterwards
         bool configIsFolder = false;
-        qint64 recordingSize = -1;  // of the action recording's file
+        qint64 recordingSize = -1;  // of the recording's file
+        QByteArray errors;          // what the program wrote to standard error
     };
 
     // Runs the program in state (with the configuration's folder on a full
-    // disk when full) and sends it signal once it is there.
+    // disk when full: from the start, or for a sound recording from the
+    // moment it records) and sends it signal once it is there.
     Outcome RunInState(const QString& state, int signal, bool full) {
         Outcome out;
         QTemporaryDir user;
@@ -277,6 +286,12 @@ class QuitSignalsTest : public QObject {
         TestProgramDir prog;
         if (!prog.Make(EditConfiguration)) return out;
         QByteArray config = prog.Read("Orvik.xml");
+        const bool sound = state == "sound recording";
+        if (sound) {
+            // A sound output that discards the sound.
+            config.replace("device-index=\"-2\"", "device-index=\"-1\"");
+            config.replace("mute=\"true\"", "mute=\"false\"");
+        }
         auto write = [&](const QString& name, const QByteArray& bytes) {
             QFile f(folder + "/" + name);
             return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -291,7 +306,7 @@ class QuitSignalsTest : public QObject {
                QDir().mkpath(folder + "/Lang") &&
                write("Lang/English.ini", prog.Read("Lang/English.ini"));
         if (!made) return out;
-        if (full && smallmount::FillUp(folder.toStdString()) < 0) return out;
+        if (full && !sound && smallmount::FillUp(folder.toStdString()) < 0) return out;
 
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -300,8 +315,9 @@ class QuitSignalsTest : public QObject {
         env.insert("XDG_DATA_HOME", user.path() + "/data");
         env.insert("DBUS_SESSION_BUS_ADDRESS", "disabled:");
         env.insert(kStateVariable, state);
+        if (sound) env.insert("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-null.conf");
         p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.setProcessChannelMode(QProcess::SeparateChannels);
         p.start(QCoreApplication::applicationFilePath(), {});
         if (p.waitForStarted(XWindowFocus::kCeilingMs)) {
             QByteArray said;
@@ -313,6 +329,7 @@ class QuitSignalsTest : public QObject {
                 said += p.readAllStandardOutput();
             }
             out.ready = said.contains("READY\n");
+            if (out.ready && full && sound && smallmount::FillUp(folder.toStdString()) < 0) out.ready = false;
         }
         if (out.ready) {
             QElapsedTimer clock;
@@ -325,7 +342,9 @@ class QuitSignalsTest : public QObject {
         if (!out.finished) {
             p.kill();
             p.waitForFinished(10000);
-        } else {
+        }
+        out.errors = p.readAllStandardError();
+        if (out.finished) {
             out.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : 128 + p.exitCode();
         }
         QFile after(folder + "/Orvik.xml");
@@ -334,7 +353,7 @@ class QuitSignalsTest : public QObject {
         QFile disk(folder + "/disk.rwm");
         out.diskWritten = disk.open(QIODevice::ReadOnly) && At(disk.readAll(), 0x4000) == '\xA5';
         out.configIsFolder = QFileInfo(folder + "/Orvik.xml").isDir();
-        out.recordingSize = QFileInfo(folder + "/rec.prc").size();
+        out.recordingSize = QFileInfo(folder + (sound ? "/rec.wav" : "/rec.prc")).size();
         QFile tape(folder + "/tape.ptp");
         out.tapeKept = tape.open(QIODevice::ReadOnly) && tape.readAll() == TwoBlockTape();
         if (mounted) ::umount2(folder.toUtf8().constData(), MNT_DETACH);
@@ -439,6 +458,11 @@ private slots:
             {"menu", false, 0, true, true},
             {"recent files pop-up", false, 0, true, true},
             {"action recording", false, 0, true, true},
+            {"sound recording", false, 0, true, true},
+            // Full while it records: the recording cannot be written, which
+            // standard error says; its file, removed, leaves room for the
+            // configuration.
+            {"sound recording", true, 0, true, true},
             {"snapshot load", false, 0, true, true},
             {"debugger", false, 0, true, true},
             {"full screen", false, 0, true, true},
@@ -467,6 +491,7 @@ private slots:
             if (!smallmount::PrivateMounts(why)) QSKIP(qPrintable("no small file system here: " + QString::fromStdString(why)));
         }
         const Outcome out = RunInState(state, signal, fullDisk);
+        if (QTest::currentTestFailed() || !out.finished) std::fputs(out.errors.constData(), stderr);
         qInfo("%s: exit code %d, %lld ms, configuration %s, RAM disk %s", QTest::currentDataTag(), out.exitCode,
               out.ms, out.configWritten ? "written" : "not written", out.diskWritten ? "written" : "not written");
         QVERIFY2(out.ready, "the program did not reach the state");
@@ -480,6 +505,10 @@ private slots:
         QVERIFY(out.tapeKept);  // tape edits nobody saved are not written
         if (state == "snapshot load") QVERIFY(out.config.contains("load.psn</Snapshot>"));  // it loaded
         if (state == "action recording") QVERIFY(out.recordingSize > 0);
+        if (state == "sound recording") QCOMPARE(out.recordingSize > 44, !fullDisk);  // more than a WAV header
+        // A write that failed after the signal is told on standard error.
+        QCOMPARE(out.errors.contains("Orvik.xml could not be saved"), fullDisk && !configWritten);
+        QCOMPARE(out.errors.contains("The sound recording could not be written"), fullDisk && state == "sound recording");
     }
 };
 
