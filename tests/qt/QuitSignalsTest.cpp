@@ -115,6 +115,11 @@ private:
 
     void Tick() {
         if (ready) return;
+        // For a report of where it stopped: each modal window as it comes.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != lastModal) {
+            lastModal = modal;
+            Say(qPrintable(QString("MODAL %1 %2").arg(modal->metaObject()->className(), modal->windowTitle())));
+        }
         if (state == "start-up box") {
             if (QWidget* box = QApplication::activeModalWidget(); box && box->objectName() == "StartupErrorBox")
                 Ready();
@@ -129,6 +134,7 @@ private:
                 form->RunState() != 0 || !MachineRan())
                 return;
             entered = true;
+            Say("ENTERING");
             Enter(*form);
             return;
         }
@@ -225,6 +231,7 @@ private:
     bool entered = false;
     bool ready = false;
     int recordedFrom = -1;  // the slice count when the sound recording was seen
+    QWidget* lastModal = nullptr;
 };
 
 void StartStateDriver() {
@@ -264,6 +271,7 @@ class QuitSignalsTest : public QObject {
         bool configIsFolder = false;
         qint64 recordingSize = -1;  // of the recording's file
         QByteArray errors;          // what the program wrote to standard error
+        QByteArray said;            // and to standard output
     };
 
     // Runs the program in state (with the configuration's folder on a full
@@ -318,7 +326,12 @@ class QuitSignalsTest : public QObject {
         if (sound) env.insert("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-null.conf");
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::SeparateChannels);
-        p.start(QCoreApplication::applicationFilePath(), {});
+        // A copy of its own: one program path, one running copy (another run
+        // of this test would take the file and end).
+        const QString program = user.path() + "/bin/orvik-quit-test";
+        if (!QDir().mkpath(user.path() + "/bin") || !QFile::copy(QCoreApplication::applicationFilePath(), program))
+            return out;
+        p.start(program, {});
         if (p.waitForStarted(XWindowFocus::kCeilingMs)) {
             QByteArray said;
             QElapsedTimer wait;
@@ -329,6 +342,7 @@ class QuitSignalsTest : public QObject {
                 said += p.readAllStandardOutput();
             }
             out.ready = said.contains("READY\n");
+            out.said = said;
             if (out.ready && full && sound && smallmount::FillUp(folder.toStdString()) < 0) out.ready = false;
         }
         if (out.ready) {
@@ -491,10 +505,10 @@ private slots:
             if (!smallmount::PrivateMounts(why)) QSKIP(qPrintable("no small file system here: " + QString::fromStdString(why)));
         }
         const Outcome out = RunInState(state, signal, fullDisk);
-        if (QTest::currentTestFailed() || !out.finished) std::fputs(out.errors.constData(), stderr);
+        if (!out.ready || !out.finished) std::fputs(out.errors.constData(), stderr);
         qInfo("%s: exit code %d, %lld ms, configuration %s, RAM disk %s", QTest::currentDataTag(), out.exitCode,
               out.ms, out.configWritten ? "written" : "not written", out.diskWritten ? "written" : "not written");
-        QVERIFY2(out.ready, "the program did not reach the state");
+        QVERIFY2(out.ready, qPrintable("the program did not reach the state; it said: " + out.said));
         QVERIFY2(out.finished, "the program did not end");
         QCOMPARE(out.exitCode, exitCode);
         QCOMPARE(out.configWritten, configWritten);
