@@ -146,7 +146,8 @@ public:
     void CloseOnSignal();
     bool ClosingOnSignal() const { return closingOnSignal; }
     void OpenCommandLineFile();
-    void OnOpenFile(const QString& path);
+    // A file handed over by a second start, by the bytes of its name.
+    void OnOpenFile(const std::string& path);
 
     // Opening files (FormMainOpen.cpp).
     enum class OpenKind { Snapshot, Tape, Recording, Memory };
@@ -333,6 +334,9 @@ private:
     // write (create) or one to open. False on Cancel.
     bool ChoosePrcFile(bool create, std::string& path);
     void ShowPrcError(const char* titleKey, const char* messageKey);
+    // While a quit signal closes the window nobody answers a box: the message
+    // goes to standard error instead. True when it went there.
+    bool ToStandardErrorOnSignal(const char* messageKey) const;
     void ShowRecordingIcon(int tag);
     // Alt+Insert, Alt+Delete, Alt+Pause while recording, at the key's
     // release (vk: its virtual key); true when taken.
@@ -394,7 +398,7 @@ private:
     InstanceChannel* instance = nullptr;
     std::string commandLineFile;
     bool commandLineWaits = false;
-    QStringList waitingOpens;  // handed over while the command line's file waited
+    std::vector<std::string> waitingOpens;  // handed over while the command line's file waited
     QTimer* commandLineTimer = nullptr;
     QElapsedTimer commandLineClock;
     // Shown, exposed and framed where the window manager frames it.

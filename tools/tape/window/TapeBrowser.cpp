@@ -193,7 +193,7 @@ TFormTapeBrowser::TFormTapeBrowser(QWidget* parent) : QWidget(parent, Qt::Tool) 
     // The tape of the configuration; loaded at the first showing.
     pugi::xml_node section = ConfigSection("TapeBrowser");
     if (section) {
-        const std::string stored = section.text().get();
+        const std::string stored = ReadElementText(section);
         if (!stored.empty() && stored != "...") deck.SetTapeFileName(MakeAbsolutePath(stored));
     }
     RefreshButtons();
@@ -503,6 +503,12 @@ void TFormTapeBrowser::SBtnEditTapeClick() {
     FillListView();
 }
 
+void TFormTapeBrowser::LeaveEditModeUnasked() {
+    deck.LeaveEditModeUnasked();
+    SBtnSaveTape->setEnabled(false);
+    FillListView();
+}
+
 void TFormTapeBrowser::SBtnSaveTapeClick() {
     {
         TapeDeck::BusyScope busy(deck);
@@ -611,7 +617,7 @@ void TFormTapeBrowser::SaveSettings() {
     static const char* kStops[3] = {"off", "next-head", "cursor"};
     const int i = CbAutoStop->currentIndex();
     WriteAttrString(s, "auto-stop", kStops[i < 0 || i > 2 ? 0 : i]);
-    s.text().set(MakeRelativePath(deck.TapePath()).c_str());
+    WriteElementText(s, MakeRelativePath(deck.TapePath()));
 }
 
 void TFormTapeBrowser::showEvent(QShowEvent* event) {

@@ -41,6 +41,9 @@ public:
     // reads only in part). False when the file was not inserted.
     bool SetTapeFileName(const std::string& path);
     bool EditMode() const { return deck.EditMode(); }
+    // Leaves edit mode as a quit signal does, without asking: the edits are
+    // dropped and the tape file is left as it was.
+    void LeaveEditModeUnasked();
     void SBtnPlayClick();
     void SBtnStopClick();
     // Settings (configuration element TapeBrowser).
