@@ -166,6 +166,11 @@ TEST(SoundDeviceClock, AfterTroubleTheMachineKeepsTimeAndTheLatencyIsBackWithinA
         {"no trouble", 0, 0, 0},
         {"device stops 2 s (a server's stream made anew after an underrun)", 5 * kSecond, 2 * kSecond, 0},
         {"device stops 100 ms", 5 * kSecond, 100 * kMs, 0},
+        // Between the CPU thread's wake-ups, at other places of its cycle.
+        {"device stops 100 ms, 1 ms later", 5 * kSecond + 1 * kMs, 100 * kMs, 0},
+        {"device stops 100 ms, 2 ms later", 5 * kSecond + 2 * kMs, 100 * kMs, 0},
+        {"device stops 100 ms, 3 ms later", 5 * kSecond + 3 * kMs, 100 * kMs, 0},
+        {"device stops 100 ms, 4 ms later", 5 * kSecond + 4 * kMs, 100 * kMs, 0},
         {"CPU thread held 60 ms", 5 * kSecond, 0, 60 * kMs},
         {"device and CPU thread held 150 ms (the host stops the machine)", 5 * kSecond, 150 * kMs, 150 * kMs},
     };
