@@ -726,10 +726,10 @@ void TFormMain::TBtnSoundClick(bool fromClick) {
 }
 
 bool TFormMain::AskSaveFile(const std::string& title, const std::string& filter, const std::string& ext,
-                            std::string& path, std::string& lastFolder) {
-    path = !lastFolder.empty() && QFileInfo(QString::fromStdString(lastFolder)).isDir() ? lastFolder : UserFilesDir();
+                            std::string& path, FileKind kind) {
+    path = StartFolder(kind);
     if (!prompts->SaveFile(title, filter, ext, true, path)) return false;
-    lastFolder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/";
+    NoteFile(kind, path);
     return true;
 }
 
@@ -762,7 +762,7 @@ void TFormMain::RecordSound(bool start) {
     }
     std::string path;
     if (!AskSaveFile(LangText("FormMain", "text.CreateWaveDlg.Title"), LangText("FormMain", "text.CreateWaveDlg.Filter"),
-                     "wav", path, lastWaveFolder))
+                     "wav", path, FileKind::Wave))
         return;
     if (!owner->StartWaveRecording(path)) {
         prompts->ErrorKey(this, "FormMain", "err.RecordSound");
@@ -804,7 +804,7 @@ void TFormMain::MiPictureBmpClick() {
     MachineOwner::PauseHold hold(*owner, 1, MachineOwner::PauseHold::Always);
     std::string path;
     if (AskSaveFile(LangText("FormMain", "text.SavePictureDlg.Title"),
-                    LangText("FormMain", "text.SavePictureDlg.FilterBmp"), "bmp", path, lastPictureFolder) &&
+                    LangText("FormMain", "text.SavePictureDlg.FilterBmp"), "bmp", path, FileKind::Picture) &&
         owner->SaveScreenBmp(path) != 0)
         prompts->ErrorKey(this, "FormMain", "err.SavePicture");
 }

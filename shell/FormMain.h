@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "common/ConfigDocument.h"
+#include "common/LastFolders.h"
 #include "machine/owner/MachineOwner.h"
 #include "machine/screen/ScreenDAD85.h"
+#include "ui/WindowPlacement.h"
 
 class FirstStartPanel;
 class FramePlacer;
@@ -318,16 +320,18 @@ private:
     void ShowMute(bool mute);
     bool LoadSnapshot(const std::string& path, int fd, int32_t offset);
     bool RunSnapDialog(bool save, std::string& path, uint8_t (&checks)[2]);
-    // A file to write, the dialog starting in lastFolder (the user's files
-    // when that is empty or gone), which becomes the chosen file's folder.
+    // A file of the kind to write, the dialog starting in the kind's folder.
     bool AskSaveFile(const std::string& title, const std::string& filter, const std::string& ext,
-                     std::string& path, std::string& lastFolder);
+                     std::string& path, FileKind kind);
     // The folder of the newest recent file that still exists (empty for none).
     std::string LastRecentFolder() const;
     QString FormText(const char* key) const;
     void ShowSoundImage(int index);
     void CreateRecordingSession();
     void SetUpRecordingView();
+    // Ends any recording, then asks for a recording file: a new one to
+    // write (create) or one to open. False on Cancel.
+    bool ChoosePrcFile(bool create, std::string& path);
     void ShowPrcError(const char* titleKey, const char* messageKey);
     void ShowRecordingIcon(int tag);
     // Alt+Insert, Alt+Delete, Alt+Pause while recording, at the key's
@@ -398,7 +402,7 @@ private:
     void CommandLineFileTick();
     QString lastOpenedFile;
     bool settingsPlaced = false;  // the settings dialog has opened in this run
-    std::string lastWaveFolder, lastPictureFolder;  // of the files last written of each kind
+    DialogPlace settingsPlace, snapOpenPlace, snapSavePlace;
     int openedFiles = 0;
     static constexpr int kRecentItems = 20;
     QMenu* recentFilesDropdown = nullptr;

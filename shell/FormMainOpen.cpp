@@ -12,6 +12,7 @@
 #include "common/Config.h"
 #include "common/Files.h"
 #include "common/Lang.h"
+#include "common/LastFolders.h"
 #include "common/Paths.h"
 #include "common/RecentFiles.h"
 #include "shell/FormMain.h"
@@ -67,6 +68,12 @@ void TFormMain::OpenFile(const std::string& path, bool fromOutside) {
     // A file that does not open is told with the system's reason; a tape by
     // the tape browser, which says so for its own commands too.
     if (kind != OpenKind::Tape && CannotOpen(path, kind)) return;
+    // The dialogs of its kind start in its folder from now on.
+    NoteFile(kind == OpenKind::Snapshot    ? FileKind::Snapshot
+             : kind == OpenKind::Tape      ? FileKind::Tape
+             : kind == OpenKind::Recording ? FileKind::Recording
+                                           : FileKind::MemoryFile,
+             path);
     // Opened from outside (command line, another instance): held here; from
     // the open dialog, by its caller.
     std::optional<MachineOwner::PauseHold> hold;
@@ -103,9 +110,9 @@ void TFormMain::TBtnOpenClick(int kind) {
     std::string filter;
     std::string start;
     if (kind == 1) {
-        // The tape last used by the tape browser.
+        // The tape last opened or saved.
         filter = LangText("FormMain", "text.OpenFileDlg.FilterTape");
-        start = StoredPathAbsolute(ReadElementText(ConfigSection("TapeBrowser")));
+        start = LastFile(FileKind::Tape);
     } else {
         // The folder of the file last opened, the newest of the recent files.
         filter = LangText("FormMain", "text.OpenFileDlg.FilterEmu");

@@ -20,6 +20,7 @@
 #include "shell/FormMain.h"
 #include "shell/settings/FormSettings.h"
 #include "tests/qt/MainWindowFixture.h"
+#include "tests/qt/NullSoundOutput.h"
 #include "tools/debugger/window/FormDebugger.h"
 #include "tools/memrw/window/FormMemReadWrite.h"
 #include "tools/tape/window/TapeBrowser.h"
@@ -136,8 +137,7 @@ private slots:
     // ALSA output that discards the sound (alsa-null.conf) gives one for
     // the sound toggle's state, also on a machine without a sound card.
     void initTestCase() {
-        if (!qEnvironmentVariableIsSet("ALSA_CONFIG_PATH"))
-            qputenv("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-null.conf");
+        UseNullSoundOutput();
     }
     void cleanup() { w.Stop(); }
 

@@ -27,6 +27,7 @@
 #include "shell/ProgramEntry.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
+#include "tests/qt/NullSoundOutput.h"
 #include "tools/tape/window/TapeBrowser.h"
 
 class FormMainTest : public QObject {
@@ -60,8 +61,7 @@ private slots:
     // ALSA output that discards the sound (alsa-null.conf) gives one for
     // the sound toggle and the sound recording, also on a machine without a sound card.
     void initTestCase() {
-        if (!qEnvironmentVariableIsSet("ALSA_CONFIG_PATH"))
-            qputenv("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-null.conf");
+        UseNullSoundOutput();
     }
     void cleanup() {
         form.reset();

@@ -125,6 +125,10 @@ private:
     // The current-block arrow and the state picture of a row.
     QIcon RowPicture(bool current, int state) const;
     bool FileDialog(bool save, const char* titleKey, const char* filterKey, const char* ext, std::string& path);
+    // A tape file's open or save dialog: it starts at path, in the folder of
+    // the last tape opened or saved when path is empty, and the chosen tape
+    // is the last one from then on.
+    bool TapeDialog(bool save, const char* filterKey, const char* ext, std::string& path);
     void RefreshButtons();
     int RunEditor();
     bool EditFields(TapeHeaderFields& fields, const TapeBlock* block, const std::string& name, int32_t start,
