@@ -1,13 +1,14 @@
 // The debugger used as a user uses it (events of the X server, under a
 // window manager): double clicks land on the character drawn under the
-// pointer at every font size, the window a stop opens takes the keyboard,
-// and the value editor takes only what its field allows.
+// pointer at every font size, the window a stop or a search shows takes the
+// keyboard, and the value editor takes only what its field allows.
 #include <QtTest>
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
 
@@ -177,6 +178,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(d), XWindowFocus::kCeilingMs);
         QVERIFY(Key("F7"));
         QTRY_COMPARE_WITH_TIMEOUT(o.GetCpu()->PC, uint16_t(0x4003), XWindowFocus::kCeilingMs);
+    }
+
+    // The search window's Find button hides it and shows the hit; the
+    // debugger takes the keyboard back, so that F3 finds the next one at once.
+    void findGivesTheKeyboardBackToTheDebugger() {
+        TFormDebugger* d = OpenDebugger();
+        QVERIFY(d);
+        const uint8_t pattern[] = {0xA5, 0x5A, 0xC3, 0x3C};
+        bool written = false;
+        form->Owner().View().PostChange(
+            [&pattern](MachineAccess& m) {
+                for (uint16_t at : {0x5000, 0x6000})
+                    for (int i = 0; i < 4; ++i) m.memory.WriteByte(at + i, pattern[i]);
+            },
+            [&written] { written = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(written, XWindowFocus::kCeilingMs);
+        if (d->Decimal()) d->SbHexDecClick();
+        d->SetSource(TFormDebugger::SrcMem);
+        d->EnterStopped();
+        QCOMPARE(d->ListBase(), uint16_t(0));
+        d->SbFindClick();
+        TFormDbgFind* f = d->FormDbgFind();
+        QVERIFY(QTest::qWaitForWindowExposed(f, XWindowFocus::kCeilingMs));
+        QVERIFY(XdoMainWindow::FocusIn(f, f->values));
+        f->values->setSelection(1, 1);
+        QVERIFY(Type("a55ac33c"));
+        QTRY_COMPARE_WITH_TIMEOUT(f->GetPattern().pattern[3], uint8_t(0x3C), XWindowFocus::kCeilingMs);
+        QVERIFY(f->btnFind->isEnabled());
+        const QPoint at = f->btnFind->mapToGlobal(f->btnFind->rect().center());
+        QVERIFY(Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
+        QVERIFY(Xdo({"click", "1"}));
+        QTRY_COMPARE_WITH_TIMEOUT(d->MemAddress(), uint16_t(0x5000), XWindowFocus::kCeilingMs);
+        QVERIFY(!f->isVisible());
+        QVERIFY(XdoMainWindow::WaitActive(d));
+        QVERIFY(Key("F3"));
+        QTRY_COMPARE_WITH_TIMEOUT(d->MemAddress(), uint16_t(0x6000), XWindowFocus::kCeilingMs);
     }
 
     // The peripheral-status, search and disassembly windows open on their

@@ -227,6 +227,8 @@ void TFormDbgFind::CheckMaskClick() {
 }
 
 void TFormDbgFind::BtnFindClick() {
-    hide();
+    // The debugger takes the keyboard while this window still has it: hidden
+    // first, the window manager would hand it to the main window meanwhile.
     if (findNext) findNext(true);
+    hide();
 }
