@@ -262,8 +262,8 @@ private slots:
     }
 
     // The value editor takes digits (and in hexadecimal the letters A..F);
-    // "#", a blank and other letters are refused with a beep and leave the
-    // field as it was.
+    // "#", a blank, other letters, Backspace and Delete are refused with a
+    // beep and leave the field as it was.
     void valueEditorTakesOnlyWhatItsFieldAllows() {
         QFETCH(bool, decimal);
         TFormDebugger* d = OpenDebugger();
@@ -284,6 +284,8 @@ private slots:
             QCOMPARE(e->text(), before);
             QCOMPARE(e->selectionStart(), start);
         }
+        RefusesErasing(e);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(before, decimal ? QString("00291") : QString("#0123"));
         QVERIFY(Type("1"));
         QTRY_COMPARE_WITH_TIMEOUT(e->text(), decimal ? QString("10291") : QString("#1123"), XWindowFocus::kCeilingMs);
@@ -297,6 +299,51 @@ private slots:
         QTest::addColumn<bool>("decimal");
         QTest::newRow("hexadecimal") << false;
         QTest::newRow("decimal") << true;
+    }
+
+    // The dump editor likewise: a digit is changed by typing over it.
+    void dumpEditorRefusesErasing() {
+        QFETCH(bool, decimal);
+        TFormDebugger* d = OpenDebugger();
+        QVERIFY(d);
+        if (d->Decimal() != decimal) d->SbHexDecClick();
+        d->EnterStopped();
+        d->OpenDumpEditor(0x5000, 2, d->Line(0));
+        QLineEdit* e = d->DumpEditor();
+        QVERIFY(e->isVisible());
+        QVERIFY(XdoMainWindow::FocusIn(d, e));
+        RefusesErasing(e);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(Key("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(!e->isVisible(), XWindowFocus::kCeilingMs);
+    }
+    void dumpEditorRefusesErasing_data() { valueEditorTakesOnlyWhatItsFieldAllows_data(); }
+
+private:
+    // Backspace and Delete beep and leave the field and its selection as
+    // they were, also with the caret after the selected digit; the digit is
+    // selected again after.
+    void RefusesErasing(QLineEdit* e) {
+        const QString before = e->text();
+        const int selected = e->selectionStart();
+        QVERIFY(selected >= 0);
+        for (bool moved : {false, true}) {
+            if (moved) {
+                QVERIFY(Key("Right"));
+                QTRY_VERIFY_WITH_TIMEOUT(!e->hasSelectedText(), XWindowFocus::kCeilingMs);
+                QCOMPARE(e->cursorPosition(), selected + 1);
+            }
+            const int start = e->selectionStart(), caret = e->cursorPosition();
+            for (const char* key : {"BackSpace", "Delete"}) {
+                const int beeps = dbgwin::BeepCount();
+                QVERIFY(Key(key));
+                QTRY_COMPARE_WITH_TIMEOUT(dbgwin::BeepCount(), beeps + 1, XWindowFocus::kCeilingMs);
+                QCOMPARE(e->text(), before);
+                QCOMPARE(e->selectionStart(), start);
+                QCOMPARE(e->cursorPosition(), caret);
+            }
+        }
+        e->setSelection(selected, 1);
     }
 };
 
