@@ -4,6 +4,9 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QLineEdit>
@@ -389,10 +392,13 @@ private slots:
             QCOMPARE(int(b.start), 0x2401);
             temp = b.source;
         }
-        // The program lies in the temporary folder, not beside the text.
-        QVERIFY(!QString::fromStdString(temp).startsWith(dir.path()));
-        QVERIFY(QFile::exists(QString::fromStdString(temp)));
-        QVERIFY(QDir(dir.path()).entryList({"*tmp*"}, QDir::Files).isEmpty());
+        // The program lies beside the text, named by the text and a number.
+        const QString tempName = QString::fromStdString(temp);
+        QCOMPARE(QFileInfo(tempName).absolutePath(), QFileInfo(text).absolutePath());
+        QVERIFY2(QRegularExpression("^prog\\.txt-[0-9]+-tmp\\.tmp$").match(QFileInfo(tempName).fileName()).hasMatch(),
+                 qPrintable(tempName));
+        QVERIFY(QFile::exists(tempName));
+        QCOMPARE(QDir(dir.path()).entryList({"*tmp*"}, QDir::Files), QStringList{QFileInfo(tempName).fileName()});
         QVERIFY(!QFile::exists(text + ".log"));  // nothing doubtful
         // Written into the tape, it is the tokenised program and its sum;
         // the list then comes from the tape and the temporary file goes.
