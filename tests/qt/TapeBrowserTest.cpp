@@ -255,6 +255,26 @@ private slots:
         });
         browser->PiEditHeadClick();
         QCOMPARE(Text(0, 0), QString("200/> NEWNAME "));
+        // A number above 99 shows whole and stays when only the name changes.
+        QString shownNumber;
+        prompts.AnswerDialogs<TFormEditTapeHeader>([&shownNumber](TFormEditTapeHeader& e) {
+            shownNumber = e.MeNumber->text();
+            e.EditName->setText("RENAMED");
+            e.accept();
+            return e.result();
+        });
+        Select({0});
+        browser->PiEditHeadClick();
+        QCOMPARE(shownNumber, QString("200"));
+        QCOMPARE(Text(0, 0), QString("200/> RENAMED "));
+        prompts.AnswerDialogs<TFormEditTapeHeader>([](TFormEditTapeHeader& e) {
+            e.EditName->setText("NEWNAME");
+            e.accept();
+            return e.result();
+        });
+        Select({0});
+        browser->PiEditHeadClick();
+        QCOMPARE(Text(0, 0), QString("200/> NEWNAME "));
         // Cancel leaves the block.
         prompts.AnswerDialogs<TFormEditTapeHeader>([](TFormEditTapeHeader& e) {
             e.EditName->setText("OTHER");
