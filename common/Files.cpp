@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -79,13 +80,14 @@ std::string ResolveTarget(const std::string& path) {
     return path;
 }
 
-// The process id in the name of a temporary file that CreateTempBeside makes,
-// ".NAME.tmpPID-N" (NAME not empty, PID and N decimal); 0 for any other name.
-pid_t TemporaryFileOwner(const char* entry) {
+// The process id in the name of a temporary file that CreateTempIn makes for the
+// file target, ".TARGET.tmpPID-N" (PID and N decimal); 0 for any other name, also
+// for another file's temporary.
+pid_t TemporaryFileOwner(const char* entry, const std::string& target) {
     const std::string name = entry;
-    const size_t tmp = name.rfind(".tmp");
-    if (name.size() < 2 || name[0] != '.' || tmp == std::string::npos || tmp < 2) return 0;
-    size_t i = tmp + 4;
+    const std::string prefix = "." + target + ".tmp";
+    if (target.empty() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+    size_t i = prefix.size();
     long long pid = 0;
     const size_t pidStart = i;
     while (i < name.size() && name[i] >= '0' && name[i] <= '9' && i - pidStart < 10)
@@ -97,21 +99,22 @@ pid_t TemporaryFileOwner(const char* entry) {
     return static_cast<pid_t>(pid);
 }
 
-// Removes what a writer of this program left in dir when it was killed mid-write:
-// temporary files of its own naming whose process no longer runs and that nobody
-// holds (a writer holds its temporary file locked; the lock also covers a writer
-// whose process this one cannot see). Anything else is left alone, also a name
-// of that form that is not a regular file.
-void RemoveStaleTemporaries(const std::string& dir) {
-    const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return;
-    DIR* listing = ::fdopendir(dirFd);
+// Removes what a writer of this program left in the folder dirFd when it was killed
+// in the middle of saving target: that file's temporary files whose process no
+// longer runs and that nobody holds (a writer holds its temporary file locked; the
+// lock also covers a writer whose process this one cannot see). Anything else is
+// left alone: other files' temporaries, and a name of that form that is not a
+// regular file.
+void RemoveStaleTemporaries(int dirFd, const std::string& target) {
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* listing = ::fdopendir(listFd);
     if (!listing) {
-        ::close(dirFd);
+        ::close(listFd);
         return;
     }
     while (const dirent* e = ::readdir(listing)) {
-        const pid_t pid = TemporaryFileOwner(e->d_name);
+        const pid_t pid = TemporaryFileOwner(e->d_name, target);
         if (pid == 0 || pid == ::getpid()) continue;
         if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // running (or not ours to ask)
         struct stat listed;
@@ -128,40 +131,44 @@ void RemoveStaleTemporaries(const std::string& dir) {
     ::closedir(listing);
 }
 
-// A temporary file beside target, created new and locked while it is written; its fd, or -1.
-// Stale temporary files of killed writers in the same folder are removed first.
-int CreateTempBeside(const std::string& target, std::string& tmpPath, int access = O_WRONLY) {
+// A temporary file for name in the folder dirFd, created new and locked while it is
+// written; its fd, or -1, and its name in tmpName. Stale temporary files that killed
+// writers of the same name left there are removed first.
+int CreateTempIn(int dirFd, const std::string& name, std::string& tmpName, int access = O_WRONLY) {
     static std::atomic<unsigned> counter{0};
-    std::string dir, name;
-    size_t slash = target.rfind('/');
-    if (slash == std::string::npos) {
-        dir = "";
-        name = target;
-    } else {
-        dir = target.substr(0, slash + 1);
-        name = target.substr(slash + 1);
-    }
     struct stat existing;
-    if (::lstat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) &&
+    if (::fstatat(dirFd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode) &&
         !S_ISLNK(existing.st_mode)) {
         errno = EINVAL;  // a pipe, a device, a folder: never replaced
         return -1;
     }
-    RemoveStaleTemporaries(dir);
+    RemoveStaleTemporaries(dirFd, name);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tmpPath = dir + "." + name + ".tmp" + std::to_string(::getpid()) + "-" +
-                  std::to_string(counter.fetch_add(1));
-        int fd = ::open(tmpPath.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        tmpName = "." + name + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        int fd = ::openat(dirFd, tmpName.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             (void)::flock(fd, LOCK_EX | LOCK_NB);  // released when the file is closed
             struct stat st;
-            if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            if (::fstatat(dirFd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode))
                 (void)::fchmod(fd, st.st_mode & 07777);
             return fd;
         }
         if (errno != EEXIST) return -1;
     }
     return -1;
+}
+
+// A temporary file beside target (see CreateTempIn); its fd, or -1, and its path in tmpPath.
+int CreateTempBeside(const std::string& target, std::string& tmpPath, int access = O_WRONLY) {
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    Fd dirFd(::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() < 0) return -1;
+    std::string tmpName;
+    const int fd = CreateTempIn(dirFd.get(), name, tmpName, access);
+    if (fd >= 0) tmpPath = dir + tmpName;
+    return fd;
 }
 
 // Renames the written (and flushed) temporary file over the target; removes it on failure.
@@ -214,10 +221,14 @@ int OpenRegularFile(const std::string& path, int flags) {
 bool ReadWholeFile(const std::string& path, std::string& text, size_t maxSize) {
     text.clear();
     Fd fd(OpenRegularFile(path, O_RDONLY));
-    if (fd.get() < 0) return false;
+    return fd.get() >= 0 && ReadWholeDescriptor(fd.get(), text, maxSize);
+}
+
+bool ReadWholeDescriptor(int fd, std::string& text, size_t maxSize) {
+    text.clear();
     char chunk[8192];
     for (;;) {
-        ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
@@ -306,27 +317,56 @@ bool ReplaceFileContents(const std::string& path, const void* data, size_t size)
     return CommitTemp(fd, tmp, target, ok);
 }
 
+namespace {
+
+// Writes size bytes of fill in 128-byte blocks; false unless exactly size bytes are in the file.
+bool WriteMediumBlocks(int fd, int64_t size, uint8_t fill) {
+    unsigned char block[128];
+    for (unsigned char& b : block) b = fill;
+    int64_t written = 0;
+    while (written < size) {
+        if (WriteAll(fd, block, sizeof block) != static_cast<ssize_t>(sizeof block)) return false;
+        written += static_cast<int64_t>(sizeof block);
+    }
+    return written == size && ::lseek(fd, 0, SEEK_END) == size;
+}
+
+// Gives the written temporary file tmp its name in dirFd unless that name exists.
+bool RenameTempNoReplace(int dirFd, const std::string& tmp, const std::string& name) {
+    if (::renameat2(dirFd, tmp.c_str(), dirFd, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without that kind of rename: a new link fails on an existing name too.
+    if (::linkat(dirFd, tmp.c_str(), dirFd, name.c_str(), 0) != 0) return false;
+    ::unlinkat(dirFd, tmp.c_str(), 0);
+    return true;
+}
+
+}  // namespace
+
 bool CreateMediumFile(const std::string& path, int64_t size, uint8_t fill) {
-    bool ok = false;
     std::string target = ResolveTarget(path);
     std::string tmp;
     int fd = CreateTempBeside(target, tmp);
-    if (fd >= 0) {
-        unsigned char block[128];
-        for (unsigned char& b : block) b = fill;
-        int64_t written = 0;
-        bool whole = true;
-        while (written < size) {
-            if (WriteAll(fd, block, sizeof block) != static_cast<ssize_t>(sizeof block)) {
-                whole = false;
-                break;
-            }
-            written += static_cast<int64_t>(sizeof block);
-        }
-        ok = whole && written == size && ::lseek(fd, 0, SEEK_END) == size;
-        ok = CommitTemp(fd, tmp, target, ok);
+    if (fd < 0) return false;
+    return CommitTemp(fd, tmp, target, WriteMediumBlocks(fd, size, fill));
+}
+
+bool CreateNewMediumFileAt(int dirFd, const std::string& name, int64_t size, uint8_t fill) {
+    if (dirFd < 0 || name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return false;
+    struct stat st;
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return false;
+    std::string tmp;
+    const int fd = CreateTempIn(dirFd, name, tmp);
+    if (fd < 0) return false;
+    bool ok = WriteMediumBlocks(fd, size, fill) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok && RenameTempNoReplace(dirFd, tmp, name)) {
+        ::fsync(dirFd);  // a failure here still leaves a whole file
+        return true;
     }
-    return ok;
+    ::unlinkat(dirFd, tmp.c_str(), 0);
+    return false;
 }
 
 FileProblem RegularFileProblem(const std::string& path, int* error) {

@@ -30,6 +30,9 @@ int OpenRegularFile(const std::string& path, int flags);
 // Reads a whole regular file (at most maxSize bytes) into text; false when it cannot be
 // opened as a regular file (see OpenRegularFile), is larger than maxSize or the read fails.
 bool ReadWholeFile(const std::string& path, std::string& text, size_t maxSize = size_t(64) << 20);
+// Reads the rest of an open file (at most maxSize bytes) into text; false when it holds more
+// or the read fails.
+bool ReadWholeDescriptor(int fd, std::string& text, size_t maxSize = size_t(64) << 20);
 
 // A file written under a temporary name in its target's folder and renamed over the
 // target only when it is complete, so the target stays whole until then. The target
@@ -77,6 +80,11 @@ inline bool ReplaceFileContents(const std::string& path, const std::string& data
 // False on failure: the settings pages then show err.CreateMedium of their language
 // section through their prompt service; the PMD-32 unit sends a result code.
 bool CreateMediumFile(const std::string& path, int64_t size, uint8_t fill);
+
+// Creates a medium image as CreateMediumFile does, named name in the folder open as dirFd
+// (a plain name, no "/"), but never in place of anything of that name, a symbolic link
+// included: an existing name, or one that appears while the image is written, fails.
+bool CreateNewMediumFileAt(int dirFd, const std::string& name, int64_t size, uint8_t fill);
 
 // Why a path cannot be used as an existing regular file. Found with stat(2) alone
 // (never opened, so a named pipe or a device is not touched), except Denied, which

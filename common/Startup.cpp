@@ -6,6 +6,7 @@
 
 #include "Version.h"
 #include "common/Lang.h"
+#include "common/LastFolders.h"
 #include "common/Paths.h"
 #include "platform/Joystick.h"
 
@@ -32,6 +33,7 @@ std::string ExecutableDir() {
 
 void InitCommonUtils() {
     ClearAppDir();
+    ForgetNotedFiles();
     std::string dir = ExecutableDir();
     if (!dir.empty()) SetAppDir(dir);
 
@@ -47,6 +49,7 @@ void InitCommonUtils() {
 void DoneCommonUtils() {
     if (g_doneHook) g_doneHook();
     ClearAppDir();
+    ForgetNotedFiles();
     CloseLanguageFile();
     FreeJoyDevices();
     HostJoystickDone();

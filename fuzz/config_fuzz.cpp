@@ -1,5 +1,5 @@
 // The configuration document: any file opens or is refused, and every reader
-// of values, the recent-files list and the joystick rows take whatever the
+// of values, the recent-files list and the settings value take whatever the
 // elements hold. The saver then takes the input as parsed, past the checks of
 // loading and with a chain of elements up to 65,025 levels deep added: its text
 // reads back to the same depth and grows with the document, not with the square
@@ -10,7 +10,7 @@
 #include "common/ConfigDocument.h"
 #include "common/RecentFiles.h"
 #include "fuzz/FuzzFile.h"
-#include "machine/input/JoyRow.h"
+#include "machine/owner/MachineSettings.h"
 
 namespace {
 
@@ -31,7 +31,6 @@ void Walk(pugi::xml_node node, int depth) {
         int left = 0, top = 0;
         ReadWindowPos(e, left, top, 300, 200, 1280, 1024);
         if (left < 0 || top < 0) fuzz::PropertyFailed("window position on the desktop");
-        LoadJoyRow(e, nullptr);
         Walk(e, depth + 1);
     }
 }
@@ -91,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ConfigRoot = doc.Root();
     Walk(ConfigRoot, 0);
-    for (int c = 0; c < 4; ++c) JoyRowNode(c, false);
+    WriteMachineSettings(ConfigRoot, ReadMachineSettings(ConfigRoot, nullptr));
     AddRecentFile("/tmp/one.ptp");
     if (pugi::xml_node recent = ConfigSection("Recent")) {
         RemoveRecentFile(recent, 0);

@@ -1,8 +1,8 @@
 // Tape files (.ptp, .pmd): any bytes, of any size, read as a list of blocks
 // (no empty record among them, no more than a tape is read as); the BASIC
-// export takes any body; and blocks read, written and read again are the
-// same blocks with the same bytes. scripts/fuzz.sh gives this target large
-// inputs (fuzz/tape.options).
+// export takes any body; and blocks read and written (where the writer takes
+// them) read again as the same blocks with the same bytes. scripts/fuzz.sh
+// gives this target large inputs (fuzz/tape.options).
 #include <cstdio>
 #include <vector>
 
@@ -36,11 +36,13 @@ void Dump(const char* what, const TapeBlockList& blocks) {
                      b.headOffset, b.bodyOffset, b.lengthBad, b.foundLength);
 }
 
+// A list the writer takes reads back as the same blocks; what it refuses
+// would not.
 void RoundTrip(const Read& first, TapeLayout layout, const char* name) {
+    // No block: an empty file, which holds no tape.
+    if (first.blocks.empty()) return;
     std::vector<uint8_t> image;
     if (BuildTapeImage(first.blocks, layout, image)) return;
-    // The reader takes a file shorter than 65 bytes for no tape at all.
-    if (image.size() < 65) return;
     const std::string path = fuzz::WriteInput(name, image.data(), image.size());
     const TapeReadResult again = ReadTapeFile(path);
     if (again.bad || again.blocks.size() != first.blocks.size()) {
@@ -60,19 +62,17 @@ void RoundTrip(const Read& first, TapeLayout layout, const char* name) {
 }
 
 // A header part whose type byte is 00h stands in the list as a headless
-// block of its length field: written, it loses its header. Such tapes do not
-// read back the same. A bare header part ends right before the body; a
-// counted one (count, header part, body count) 2 bytes earlier.
-bool HasTypeZeroHeader(const TapeBlockList& blocks, const uint8_t* data, size_t size) {
-    for (const TapeBlock& b : blocks) {
-        if (b.IsHeader() || static_cast<size_t>(b.bodyOffset) > size) continue;
-        for (int before : {63, 65}) {
-            if (b.bodyOffset < before) continue;
-            const uint8_t* h = data + b.bodyOffset - before;
-            bool sync = true;
-            for (int i = 0; i < 48 && sync; ++i) sync = h[i] == (i < 16 ? 0xFF : i < 32 ? 0x00 : 0x55);
-            if (sync) return true;
-        }
+// block of its length field, also of length 0. A bare header part ends right
+// before the body; a counted one (count, header part, body count) 2 bytes
+// earlier.
+bool FollowsHeaderPart(const TapeBlock& b, const uint8_t* data, size_t size) {
+    if (static_cast<size_t>(b.bodyOffset) > size) return false;
+    for (int before : {63, 65}) {
+        if (b.bodyOffset < before) continue;
+        const uint8_t* h = data + b.bodyOffset - before;
+        bool sync = true;
+        for (int i = 0; i < 48 && sync; ++i) sync = h[i] == (i < 16 ? 0xFF : i < 32 ? 0x00 : 0x55);
+        if (sync) return true;
     }
     return false;
 }
@@ -83,16 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzz::WriteInput("in.ptp", data, size);
     const TapeReadResult r = ReadTapeFile(path);
     if (r.blocks.size() > kMaxTapeBlocks) fuzz::PropertyFailed("no more blocks than a tape is read as");
-    if (r.tooManyBlocks && (r.blocks.size() != kMaxTapeBlocks || r.end >= r.size))
-        fuzz::PropertyFailed("the block limit is told only when reading stopped there");
+    // Empty records count towards the limit, though they are not listed.
+    if (r.tooManyBlocks && r.end >= r.size) fuzz::PropertyFailed("the block limit is told only when reading stopped there");
     for (const TapeBlock& b : r.blocks)
-        if (!b.IsHeader() && b.length == 0) fuzz::PropertyFailed("an empty record is no block");
+        if (!b.IsHeader() && b.length == 0 && !FollowsHeaderPart(b, data, size))
+            fuzz::PropertyFailed("an empty record is no block");
     const Read first = Bodies(r.blocks);
     for (size_t i = 0; i < r.blocks.size(); ++i) {
         const std::vector<uint8_t>& body = first.bodies[i];
         if (r.blocks[i].type == '>' && !body.empty()) DetokeniseBasic(body.data(), body.size());
     }
-    if (!first.whole || HasTypeZeroHeader(r.blocks, data, size)) return 0;
+    if (!first.whole) return 0;
     RoundTrip(first, TapeLayout::Ptp, "out.ptp");
     if (r.pmd) RoundTrip(first, TapeLayout::Pmd, "out.pmd");
     return 0;

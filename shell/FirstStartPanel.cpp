@@ -5,7 +5,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cerrno>
+
+#include <fcntl.h>
+
+#include "common/Files.h"
 #include "common/Lang.h"
+#include "common/Paths.h"
 #include "machine/core/ModelIndex.h"
 #include "machine/owner/MachineOwner.h"
 #include "shell/settings/pages/PageModel.h"
@@ -33,6 +39,12 @@ FirstStartPanel::FirstStartPanel(MachineOwner& o, QWidget* screen) : QWidget(scr
     bold.setBold(true);
     labelMessage->setFont(bold);
     column->addWidget(labelMessage);
+    labelFile = new QLabel(this);
+    labelFile->setObjectName("LabelFirstStartFile");
+    labelFile->setWordWrap(true);
+    labelFile->setAlignment(Qt::AlignCenter);
+    labelFile->hide();
+    column->addWidget(labelFile);
     labelHint = new QLabel(U("Vyberte priečinok s obrazmi ROM, alebo súbor monitora na stránke Model v nastaveniach."),
                            this);
     labelHint->setObjectName("LabelFirstStartHint");
@@ -63,6 +75,23 @@ QString FirstStartPanel::MessageFor(int model) {
     return U("%1 nemá monitor ROM.").arg(QString::fromStdString(name));
 }
 
+QString FirstStartPanel::FileLineFor(const std::string& romFile) {
+    const std::string path = StoredPathAbsolute(romFile);
+    if (path.empty()) return {};
+    int error = 0;
+    const FileProblem problem = OpenFileProblem(path, O_RDONLY, &error);
+    std::string why;
+    if (problem != FileProblem::None)
+        why = LangFileProblem(problem, error);
+    else if (GetFileSize64(path) == 0)
+        why = LangText("FormMain", "text.FirstStart.Empty");
+    else
+        why = LangFileProblem(FileProblem::Other, EIO);  // there, and still not read
+    const std::string text = LangTextArgs("FormMain", "text.FirstStart.File", DisplayedPath(path), why);
+    if (!text.empty()) return QString::fromStdString(text);
+    return U("Súbor %1 sa nepoužíva. %2").arg(QString::fromStdString(DisplayedPath(path)), QString::fromStdString(why));
+}
+
 void FirstStartPanel::FollowLater() {
     if (followPending) return;
     followPending = true;
@@ -73,7 +102,12 @@ void FirstStartPanel::Follow() {
     followPending = false;
     if (owner.Closing.load() == 1) return;
     if (owner.MonitorRomMissing()) {
-        labelMessage->setText(MessageFor(owner.GetModel()));
+        const int model = owner.GetModel();
+        labelMessage->setText(MessageFor(model));
+        const QString file =
+            IsModelIndex(model) ? FileLineFor(owner.Settings().model.models[size_t(model)].romFile) : QString();
+        labelFile->setText(file);
+        labelFile->setVisible(!file.isEmpty());
         emit Held();
         if (parentWidget()) setGeometry(parentWidget()->rect());
         show();

@@ -8,6 +8,8 @@
 // held for it runs. What it asks of the main window goes out as signals.
 #include <QWidget>
 
+#include <string>
+
 class MachineOwner;
 class QLabel;
 class QPushButton;
@@ -20,6 +22,10 @@ public:
 
     // The text naming the model, from the language file (text.FirstStart.Message).
     static QString MessageFor(int model);
+    // The text naming the monitor ROM file stored for the model (romFile, as
+    // stored) and why it is not used (text.FirstStart.File); empty when no
+    // file is stored.
+    static QString FileLineFor(const std::string& romFile);
 
 public slots:
     // Shows or hides the panel as the built machine has its ROM or not.
@@ -49,6 +55,7 @@ protected:
 private:
     MachineOwner& owner;
     QLabel* labelMessage = nullptr;
+    QLabel* labelFile = nullptr;
     QLabel* labelHint = nullptr;
     QPushButton* btnRomFolder = nullptr;
     QPushButton* btnSettings = nullptr;

@@ -198,8 +198,14 @@ TFormMain::~TFormMain() {
     formPoke.reset();
     formMemReadWrite.reset();
     // The configuration document writes itself back when it is released;
-    // while the error box can still be shown.
-    if (!xmlDoc.Release()) prompts->ErrorKey(this, "FormMain", "err.SaveConfig");
+    // while the error box can still be shown. After a quit signal nobody is
+    // there to answer the box: standard error says it.
+    const std::string configFile = xmlDoc.FileName();
+    if (!xmlDoc.Release()) {
+        std::fprintf(stderr, "Orvik: %s: %s\n", configFile.c_str(),
+                     LangText("FormMain", "err.SaveConfig.Message").c_str());
+        if (!closingOnSignal) prompts->ErrorKey(this, "FormMain", "err.SaveConfig");
+    }
     DoneCommonUtils();
 }
 
@@ -369,12 +375,12 @@ void TFormMain::FormShow() {
             },
             // Queued: a request that waited during start-up is opened only
             // once the machine is built and running, after the command line's file.
-            [this](const QString& path) {
+            [this](const QByteArray& name) {
                 QMetaObject::invokeMethod(
                     this,
-                    [this, path] {
+                    [this, path = name.toStdString()] {
                         if (commandLineWaits)
-                            waitingOpens << path;
+                            waitingOpens.push_back(path);
                         else
                             OnOpenFile(path);
                     },
@@ -458,16 +464,16 @@ void TFormMain::OpenCommandLineFile() {
         ++openedFiles;
         OpenFileByName(commandLineFile);
     }
-    const QStringList handedOver = std::exchange(waitingOpens, {});
-    for (const QString& path : handedOver) OnOpenFile(path);
+    const std::vector<std::string> handedOver = std::exchange(waitingOpens, {});
+    for (const std::string& path : handedOver) OnOpenFile(path);
     SetPause(0, 1);
 }
 
-void TFormMain::OnOpenFile(const QString& path) {
-    if (path.isEmpty()) return;
-    lastOpenedFile = path;
+void TFormMain::OnOpenFile(const std::string& path) {
+    if (path.empty()) return;
+    lastOpenedFile = QString::fromStdString(DisplayedPath(path));
     ++openedFiles;
-    OpenFileByName(path.toStdString());
+    OpenFileByName(path);
 }
 
 void TFormMain::MiExitClick() {
@@ -488,7 +494,17 @@ void TFormMain::CloseOnSignal() {
         QTimer::singleShot(10, this, &TFormMain::CloseOnSignal);
         return;
     }
-    close();
+    if (!close()) return;
+    // The application ends with the window, also when another window would
+    // not close (one that asks first); queued after the application's own
+    // quit, which closes the other windows.
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+bool TFormMain::ToStandardErrorOnSignal(const char* messageKey) const {
+    if (!closingOnSignal) return false;
+    std::fprintf(stderr, "Orvik: %s\n", LangText("FormMain", messageKey).c_str());
+    return true;
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
@@ -496,8 +512,10 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // The tape browser's edit mode refuses the user's close, not a quit signal.
-    if (!closingOnSignal && tapeBrowser && tapeBrowser->EditMode()) {
+    // The tape browser's edit mode refuses the user's close. A quit signal
+    // leaves it as a No to its question does: nobody is there to answer.
+    if (closingOnSignal && tapeBrowser && tapeBrowser->EditMode()) tapeBrowser->LeaveEditModeUnasked();
+    if (tapeBrowser && tapeBrowser->EditMode()) {
         QApplication::beep();
         event->ignore();
         return;
@@ -730,10 +748,10 @@ void TFormMain::TBtnSoundClick(bool fromClick) {
 }
 
 bool TFormMain::AskSaveFile(const std::string& title, const std::string& filter, const std::string& ext,
-                            std::string& path, std::string& lastFolder) {
-    path = !lastFolder.empty() && QFileInfo(QString::fromStdString(lastFolder)).isDir() ? lastFolder : UserFilesDir();
+                            std::string& path, FileKind kind) {
+    path = StartFolder(kind);
     if (!prompts->SaveFile(title, filter, ext, true, path)) return false;
-    lastFolder = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString() + "/";
+    NoteFile(kind, path);
     return true;
 }
 
@@ -756,7 +774,8 @@ void TFormMain::RecordSound(bool start) {
     if (!start) {
         // A driver made anew meanwhile (new sound settings, a snapshot) has
         // finished the recording already; the menu still follows.
-        if (!owner->StopWaveRecording()) prompts->ErrorKey(this, "FormMain", "err.RecordSound");
+        if (!owner->StopWaveRecording() && !ToStandardErrorOnSignal("err.RecordSound.Message"))
+            prompts->ErrorKey(this, "FormMain", "err.RecordSound");
         const QString caption = FormText("menuItem.MiRecordSound.Caption");
         miRecordSound->setText(caption.isEmpty() ? QString::fromUtf8("Zaznamenať zvuk...") : caption);
         recordingWave = false;
@@ -766,7 +785,7 @@ void TFormMain::RecordSound(bool start) {
     }
     std::string path;
     if (!AskSaveFile(LangText("FormMain", "text.CreateWaveDlg.Title"), LangText("FormMain", "text.CreateWaveDlg.Filter"),
-                     "wav", path, lastWaveFolder))
+                     "wav", path, FileKind::Wave))
         return;
     if (!owner->StartWaveRecording(path)) {
         prompts->ErrorKey(this, "FormMain", "err.RecordSound");
@@ -808,7 +827,7 @@ void TFormMain::MiPictureBmpClick() {
     MachineOwner::PauseHold hold(*owner, 1, MachineOwner::PauseHold::Always);
     std::string path;
     if (AskSaveFile(LangText("FormMain", "text.SavePictureDlg.Title"),
-                    LangText("FormMain", "text.SavePictureDlg.FilterBmp"), "bmp", path, lastPictureFolder) &&
+                    LangText("FormMain", "text.SavePictureDlg.FilterBmp"), "bmp", path, FileKind::Picture) &&
         owner->SaveScreenBmp(path) != 0)
         prompts->ErrorKey(this, "FormMain", "err.SavePicture");
 }

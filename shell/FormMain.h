@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "common/ConfigDocument.h"
+#include "common/LastFolders.h"
 #include "machine/owner/MachineOwner.h"
 #include "machine/screen/ScreenDAD85.h"
+#include "ui/WindowPlacement.h"
 
 class FirstStartPanel;
 class FramePlacer;
@@ -144,7 +146,8 @@ public:
     void CloseOnSignal();
     bool ClosingOnSignal() const { return closingOnSignal; }
     void OpenCommandLineFile();
-    void OnOpenFile(const QString& path);
+    // A file handed over by a second start, by the bytes of its name.
+    void OnOpenFile(const std::string& path);
 
     // Opening files (FormMainOpen.cpp).
     enum class OpenKind { Snapshot, Tape, Recording, Memory };
@@ -318,17 +321,22 @@ private:
     void ShowMute(bool mute);
     bool LoadSnapshot(const std::string& path, int fd, int32_t offset);
     bool RunSnapDialog(bool save, std::string& path, uint8_t (&checks)[2]);
-    // A file to write, the dialog starting in lastFolder (the user's files
-    // when that is empty or gone), which becomes the chosen file's folder.
+    // A file of the kind to write, the dialog starting in the kind's folder.
     bool AskSaveFile(const std::string& title, const std::string& filter, const std::string& ext,
-                     std::string& path, std::string& lastFolder);
+                     std::string& path, FileKind kind);
     // The folder of the newest recent file that still exists (empty for none).
     std::string LastRecentFolder() const;
     QString FormText(const char* key) const;
     void ShowSoundImage(int index);
     void CreateRecordingSession();
     void SetUpRecordingView();
+    // Ends any recording, then asks for a recording file: a new one to
+    // write (create) or one to open. False on Cancel.
+    bool ChoosePrcFile(bool create, std::string& path);
     void ShowPrcError(const char* titleKey, const char* messageKey);
+    // While a quit signal closes the window nobody answers a box: the message
+    // goes to standard error instead. True when it went there.
+    bool ToStandardErrorOnSignal(const char* messageKey) const;
     void ShowRecordingIcon(int tag);
     // Alt+Insert, Alt+Delete, Alt+Pause while recording, at the key's
     // release (vk: its virtual key); true when taken.
@@ -393,7 +401,7 @@ private:
     InstanceChannel* instance = nullptr;
     std::string commandLineFile;
     bool commandLineWaits = false;
-    QStringList waitingOpens;  // handed over while the command line's file waited
+    std::vector<std::string> waitingOpens;  // handed over while the command line's file waited
     QTimer* commandLineTimer = nullptr;
     QElapsedTimer commandLineClock;
     // Shown, exposed and framed where the window manager frames it.
@@ -401,7 +409,7 @@ private:
     void CommandLineFileTick();
     QString lastOpenedFile;
     bool settingsPlaced = false;  // the settings dialog has opened in this run
-    std::string lastWaveFolder, lastPictureFolder;  // of the files last written of each kind
+    DialogPlace settingsPlace, snapOpenPlace, snapSavePlace;
     int openedFiles = 0;
     static constexpr int kRecentItems = 20;
     QMenu* recentFilesDropdown = nullptr;

@@ -17,6 +17,7 @@
 
 #include "common/Config.h"
 #include "machine/owner/MachineOwner.h"
+#include "machine/owner/MachineSettings.h"
 #include "machine/recording/RecordingSession.h"
 #include "machine/screen/ScreenDAD85.h"
 #include "shell/FormMain.h"
@@ -156,7 +157,7 @@ void TFormMain::SetScreenSize(int size) {
 QSize TFormMain::WindowSizeOf(int size, bool widest) const {
     // The Consul 2717 switches to the wide picture; the others stay narrow.
     const bool wide = owner->ScreenWide() ||
-                      (widest && AttrEquals(ConfigSection("Model"), "current", "Model-C2717"));
+                      (widest && ReadCurrentModel(ConfigRoot) == kModelC2717);
     return QSize(ScreenDAD85::WidthOf(size, wide) + 1,
                  ScreenDAD85::HeightOf(size) + kPanelHeight + kToolBarHeight + menuBar()->sizeHint().height());
 }

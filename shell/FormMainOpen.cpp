@@ -8,10 +8,12 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "common/Config.h"
 #include "common/Files.h"
 #include "common/Lang.h"
+#include "common/LastFolders.h"
 #include "common/Paths.h"
 #include "common/RecentFiles.h"
 #include "shell/FormMain.h"
@@ -67,6 +69,12 @@ void TFormMain::OpenFile(const std::string& path, bool fromOutside) {
     // A file that does not open is told with the system's reason; a tape by
     // the tape browser, which says so for its own commands too.
     if (kind != OpenKind::Tape && CannotOpen(path, kind)) return;
+    // The dialogs of its kind start in its folder from now on.
+    NoteFile(kind == OpenKind::Snapshot    ? FileKind::Snapshot
+             : kind == OpenKind::Tape      ? FileKind::Tape
+             : kind == OpenKind::Recording ? FileKind::Recording
+                                           : FileKind::MemoryFile,
+             path);
     // Opened from outside (command line, another instance): held here; from
     // the open dialog, by its caller.
     std::optional<MachineOwner::PauseHold> hold;
@@ -103,9 +111,9 @@ void TFormMain::TBtnOpenClick(int kind) {
     std::string filter;
     std::string start;
     if (kind == 1) {
-        // The tape last used by the tape browser.
+        // The tape last opened or saved.
         filter = LangText("FormMain", "text.OpenFileDlg.FilterTape");
-        start = StoredPathAbsolute(ReadElementText(ConfigSection("TapeBrowser")));
+        start = LastFile(FileKind::Tape);
     } else {
         // The folder of the file last opened, the newest of the recent files.
         filter = LangText("FormMain", "text.OpenFileDlg.FilterEmu");
@@ -123,7 +131,7 @@ void TFormMain::MiOpenTapeClick() { TBtnOpenClick(1); }
 std::string TFormMain::LastRecentFolder() const {
     for (pugi::xml_node n = ConfigSection("Recent").first_child(); n; n = n.next_sibling()) {
         if (std::string(n.name()) != "RecentFile") continue;
-        const std::string path = StoredPathAbsolute(n.text().get());
+        const std::string path = StoredPathAbsolute(ReadElementText(n));
         if (path.empty()) continue;
         const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
         if (QFileInfo(folder).isDir()) return folder.toStdString() + "/";
@@ -139,17 +147,17 @@ void TFormMain::MiFileClick() {
     for (pugi::xml_node n = recent.first_child(); n; n = n.next_sibling()) nodes.push_back(n);
     for (int i = static_cast<int>(nodes.size()) - 1; i >= 0; --i) {
         if (std::string(nodes[i].name()) != "RecentFile") continue;
-        if (!QFileInfo::exists(QString::fromStdString(MakeAbsolutePath(nodes[i].text().get()))))
-            RemoveRecentFile(recent, i);
+        // By the bytes of the name, which need not be UTF-8.
+        if (::access(MakeAbsolutePath(ReadElementText(nodes[i])).c_str(), F_OK) != 0) RemoveRecentFile(recent, i);
     }
     int shown = 0;
     int index = 0;
     for (pugi::xml_node n = recent.first_child(); n && shown < kRecentItems; n = n.next_sibling(), ++index) {
         if (std::string(n.name()) != "RecentFile") continue;
-        const std::string text = n.text().get();
+        const std::string text = ReadElementText(n);
         const QString prefix = shown < 10 ? QString("&%1  ").arg((shown + 1) % 10) : QString("    ");
         QAction* item = recentItems[shown];
-        item->setText(prefix + QString::fromStdString(text));
+        item->setText(prefix + QString::fromStdString(DisplayedPath(text)));
         item->setData(index);
         const std::string ext = UpperExtension(text);
         using ControlPictures::Command;

@@ -30,7 +30,7 @@ void TFormMain::CreateRecordingSession() {
 }
 
 void TFormMain::ShowPrcError(const char* titleKey, const char* messageKey) {
-    prompts->Error(this, FormText(titleKey), FormText(messageKey));
+    if (!ToStandardErrorOnSignal(messageKey)) prompts->Error(this, FormText(titleKey), FormText(messageKey));
 }
 
 void TFormMain::ShowRecordingIcon(int tag) {
@@ -40,14 +40,22 @@ void TFormMain::ShowRecordingIcon(int tag) {
     WakeControls();
 }
 
+bool TFormMain::ChoosePrcFile(bool create, std::string& path) {
+    StopRecordings();
+    const std::string title = LangText("FormMain", create ? "text.SaveFileDlg.Title" : "text.OpenFileDlg.Title");
+    const std::string filter = LangText("FormMain", "text.OpenFileDlg.FilterPrc");
+    // In the folder of the recording last opened or saved.
+    path = StartFolder(FileKind::Recording);
+    const bool chosen =
+        create ? prompts->SaveFile(title, filter, "prc", true, path) : prompts->OpenFile(title, filter, "prc", path);
+    if (chosen) NoteFile(FileKind::Recording, path);
+    return chosen;
+}
+
 void TFormMain::MiCreatePrcClick() {
     MachineOwner::PauseHold hold(*owner, 0, MachineOwner::PauseHold::Always);
-    StopRecordings();
     std::string path;
-    const std::string title = LangText("FormMain", "text.SaveFileDlg.Title");
-    const std::string filter = LangText("FormMain", "text.OpenFileDlg.FilterPrc");
-    const bool chosen = prompts->SaveFile(title, filter, "prc", true, path);
-    if (!chosen) return;
+    if (!ChoosePrcFile(true, path)) return;
     TFormActionRecording& window = *formActionRecording;
     window.ShowStartPanel(true);
     const bool ok = prompts->Exec(window) == QDialog::Accepted;
@@ -67,12 +75,8 @@ void TFormMain::MiCreatePrcClick() {
 void TFormMain::MiContinuePrcClick(bool withSender) {
     if (withSender) {
         MachineOwner::PauseHold hold(*owner, 0, MachineOwner::PauseHold::Always);
-        StopRecordings();
         std::string path;
-        const std::string title = LangText("FormMain", "text.OpenFileDlg.Title");
-        const std::string filter = LangText("FormMain", "text.OpenFileDlg.FilterPrc");
-        const bool chosen = prompts->OpenFile(title, filter, "prc", path);
-        if (!chosen) return;
+        if (!ChoosePrcFile(false, path)) return;
         prcSession->SetExternalSnapshots(formActionRecording->ExternalSnapshots());
         if (prcSession->Continue(path) != 0) {
             ShowPrcError("err.OpenPrcDlg.Title", "err.OpenPrcDlg.Message");
@@ -98,12 +102,8 @@ void TFormMain::SetUpRecordingView() {
 
 void TFormMain::MiPlaybackPrcClick() {
     MachineOwner::PauseHold hold(*owner, 0, MachineOwner::PauseHold::Always);
-    StopRecordings();
     std::string path;
-    const std::string title = LangText("FormMain", "text.OpenFileDlg.Title");
-    const std::string filter = LangText("FormMain", "text.OpenFileDlg.FilterPrc");
-    const bool chosen = prompts->OpenFile(title, filter, "prc", path);
-    if (chosen) {
+    if (ChoosePrcFile(false, path)) {
         PlaybackPrc(path);
         AddRecentFile(path);
     }

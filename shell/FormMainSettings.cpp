@@ -31,18 +31,18 @@ void TFormMain::CreateSettingsWindow() {
 void TFormMain::MiSettingsClick(QAction* sender) {
     MachineOwner::PauseHold hold(*owner, 1, MachineOwner::PauseHold::IfWasRunning);
     formSettings->LoadPagesOnce();
-    if (!settingsPlaced) {
-        settingsPlaced = true;
-        PlaceStoredOrDefault(formSettings.get(), ConfigSection("Options"), OpenPlace::OverPicture);
-    }
+    // Over the main window where it is now.
+    settingsPlaced = true;
+    settingsPlace.Open(formSettings.get(), ConfigSection("Options"));
     if (sender && sender->data().isValid() && sender->data().toInt() >= 0)
         formSettings->SelectPage(sender->data().toInt());
     formSettings->TreeItemsClick();
     const int result = prompts->Exec(*formSettings);
+    settingsPlace.Closed(formSettings.get());
     if (result == QDialog::Accepted) {
         // The value OK wrote, as the document now reads with the host's
-        // controllers (the rows edited in the joystick set-up dialog and the
-        // ROM packages are written by their own writers), and the dialog's picks.
+        // controllers (the joystick rows, written with their own controllers'
+        // instances, and the packages, stored when saved), and the dialog's picks.
         ApplyChangedDocument(DocumentSettings(), formSettings->Written().forced);
     } else if (formJoy) {
         formJoy->LoadSettings();

@@ -46,7 +46,9 @@ bool TFormMain::RunSnapDialog(bool save, std::string& path, uint8_t (&checks)[2]
         dialog.secondCaption = Text("check.AlsoMonit.Caption");
         dialog.firstCheckState = checks[0];
         dialog.secondCheckState = checks[1];
+        snapSavePlace.Open(&dialog);
         const bool ok = dialog.Execute(*prompts);
+        snapSavePlace.Closed(&dialog);
         checks[0] = dialog.firstCheckState;
         checks[1] = dialog.secondCheckState;
         if (ok) path = dialog.SelectedPath().toStdString();
@@ -59,7 +61,9 @@ bool TFormMain::RunSnapDialog(bool save, std::string& path, uint8_t (&checks)[2]
     StartAt(dialog, path);
     dialog.checkCaption = Text("check.DontRun.Caption");
     dialog.checkState = checks[0];
+    snapOpenPlace.Open(&dialog);
     const bool ok = dialog.Execute(*prompts);
+    snapOpenPlace.Closed(&dialog);
     checks[0] = dialog.checkState;
     if (ok) path = dialog.SelectedPath().toStdString();
     return ok;
@@ -67,11 +71,12 @@ bool TFormMain::RunSnapDialog(bool save, std::string& path, uint8_t (&checks)[2]
 
 void TFormMain::TBtnSaveSnapClick() {
     pugi::xml_node section = SnapshotSection();
-    std::string path = StoredPathAbsolute(ReadElementText(section));
+    std::string path = LastFile(FileKind::Snapshot);
     MachineOwner::PauseHold hold(*owner, 0, MachineOwner::PauseHold::Always);
     uint8_t checks[2] = {static_cast<uint8_t>(ReadAttrBool(section, "save-snapshot-compressed", true) ? 1 : 0),
                          static_cast<uint8_t>(ReadAttrBool(section, "save-snapshot-with-monitor", false) ? 1 : 0)};
     if (RunSnapDialog(true, path, checks)) {
+        NoteFile(FileKind::Snapshot, path);
         WriteAttrBool(section, "save-snapshot-compressed", checks[0]);
         WriteAttrBool(section, "save-snapshot-with-monitor", checks[1]);
         WriteElementText(section, MakeRelativePath(path));
@@ -89,13 +94,14 @@ void TFormMain::TBtnSaveSnapClick() {
 
 void TFormMain::MiOpenSnapClick() {
     pugi::xml_node section = SnapshotSection();
-    std::string path = StoredPathAbsolute(ReadElementText(section));
+    std::string path = LastFile(FileKind::Snapshot);
     MachineOwner::PauseHold hold(*owner, 0, MachineOwner::PauseHold::Always);
     uint8_t checks[2] = {static_cast<uint8_t>(ReadAttrBool(section, "dont-run-snapshot-on-load", false) ? 1 : 0), 0};
     bool loaded = false;
     bool cancelled = true;
     lastSnapshotChanged = false;
     if (RunSnapDialog(false, path, checks)) {
+        NoteFile(FileKind::Snapshot, path);
         cancelled = false;
         WriteAttrBool(section, "dont-run-snapshot-on-load", checks[0]);
         loaded = LoadSnapshotFile(path);

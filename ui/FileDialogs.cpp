@@ -11,6 +11,7 @@
 #include "common/Config.h"
 #include "common/ShellSettings.h"
 #include "common/Paths.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct DialogState {
     QPointer<QWidget> owner;
     QByteArray geometry;  // of the last window, for the next one
     QString initialDir;   // empty until set
+    DialogPlace place;    // where the next window opens
 };
 
 DialogState g_open, g_save;
@@ -32,13 +34,16 @@ QFileDialog* Get(DialogState& s) {
     s.dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     s.dialog->setModal(true);
     s.dialog->setSizeGripEnabled(true);
+    // The last window's size; its place follows the main window.
     if (!s.geometry.isEmpty()) s.dialog->restoreGeometry(s.geometry);
+    s.place.Open(s.dialog);
     return s.dialog;
 }
 
 // The window goes after each use.
 void Close(DialogState& s) {
     if (!s.dialog) return;
+    s.place.Closed(s.dialog);
     s.geometry = s.dialog->saveGeometry();
     delete s.dialog.data();
     s.dialog = nullptr;
@@ -49,6 +54,7 @@ void Free(DialogState& s) {
     s.owner = nullptr;
     s.geometry.clear();
     s.initialDir.clear();
+    s.place = DialogPlace();
 }
 
 // Where a dialog starts that is given no usable folder: the user's files, not

@@ -1,5 +1,6 @@
 #include "ui/WindowPlacement.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -12,6 +13,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -26,7 +28,7 @@ QPointer<QWidget> g_mainPicture;
 // Where the frame's top-left corner belongs, for a frame of the size given.
 using Target = std::function<QPoint(const QSize&)>;
 
-QRect AvailableArea(QWidget* window, const QPoint& at) {
+QRect AvailableArea(const QWidget* window, const QPoint& at) {
     QScreen* s = QGuiApplication::screenAt(at);
     if (!s) s = window->screen();
     if (!s) s = QGuiApplication::primaryScreen();
@@ -184,10 +186,102 @@ void PlaceWindowFrameAbove(QWidget* window, const QPoint& below) {
 
 void SetMainPicture(QWidget* picture) { g_mainPicture = picture; }
 
-QPoint DefaultFrameCorner(const QSize& frame, OpenPlace place) {
+namespace {
+
+// The main window while it is shown, else none.
+QWidget* MainWindow() {
     QWidget* picture = g_mainPicture;
     QWidget* main = picture ? picture->window() : nullptr;
-    if (!main || !main->isVisible() || main->isMinimized()) {
+    return main && main->isVisible() && !main->isMinimized() ? main : nullptr;
+}
+
+QRect FrameOf(const QWidget* w) { return Framed(w) ? w->frameGeometry() : QRect(w->pos(), w->size() + g_frameExtra); }
+
+// The shown windows other than the main window and self: their frames, and
+// their title bars in bars.
+std::vector<QRect> OtherWindowFrames(const QWidget* self, const QWidget* main, std::vector<QRect>& bars) {
+    std::vector<QRect> frames;
+    for (const QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == self || w == main || !w->isVisible() || w->isMinimized() || w->testAttribute(Qt::WA_DontShowOnScreen))
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type != Qt::Window && type != Qt::Tool && type != Qt::Dialog) continue;
+        const QRect frame = FrameOf(w);
+        frames.push_back(frame);
+        const int title = Framed(w) ? w->geometry().top() - frame.top() : g_frameExtra.height();
+        if (title > 0) bars.emplace_back(frame.left(), frame.top(), frame.width(), title);
+    }
+    return frames;
+}
+
+// The position stored in the element, kept on the primary screen for the
+// window's frame.
+QPoint StoredCorner(QWidget* window, pugi::xml_node element) {
+    const QSize frame = ExpectedFrameSize(window);
+    QScreen* s = QGuiApplication::primaryScreen();
+    const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    int left = 0, top = 0;
+    ReadWindowPos(element, left, top, frame.width(), frame.height(), area.left() + area.width(),
+                  area.top() + area.height());
+    return {left, top};
+}
+
+qint64 Covered(const QRect& a, const QRect& b) {
+    const QRect common = a.intersected(b);
+    return common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+}
+
+}  // namespace
+
+QPoint ToolFrameCorner(const QSize& frame, const QRect& area, const QRect& main, const std::vector<QRect>& bars,
+                       const std::vector<QRect>& others) {
+    // The places: beside the main window and each other window, below each
+    // bar, at the area's edges, in each combination of the two axes.
+    std::vector<int> xs = {main.right() + 1, main.left() - frame.width(), main.left(), area.left(),
+                           area.right() + 1 - frame.width()};
+    std::vector<int> ys = {main.top(), main.bottom() + 1, main.top() - frame.height(), area.top(),
+                           area.bottom() + 1 - frame.height()};
+    for (const QRect& o : others) {
+        xs.insert(xs.end(), {o.right() + 1, o.left() - frame.width(), o.left()});
+        ys.insert(ys.end(), {o.bottom() + 1, o.top() - frame.height(), o.top()});
+    }
+    for (const QRect& b : bars) ys.push_back(b.bottom() + 1);
+    // Where no place leaves the other windows clear, the least of them and
+    // of the main window together.
+    struct Cost {
+        qint64 bars;
+        bool overOthers;
+        qint64 covered, distance;
+        auto operator<=>(const Cost&) const = default;
+    };
+    QPoint best;
+    Cost least{};
+    bool any = false;
+    for (const int x : xs)
+        for (const int y : ys) {
+            const QPoint corner = FitFrame(QPoint(x, y), frame, area);
+            const QRect r(corner, frame);
+            Cost c{0, false, Covered(r, main),
+                   qint64(std::abs(corner.x() - (main.right() + 1))) + std::abs(corner.y() - main.top())};
+            for (const QRect& b : bars) c.bars += Covered(r, b);
+            for (const QRect& o : others) {
+                const qint64 over = Covered(r, o);
+                c.overOthers = c.overOthers || over > 0;
+                c.covered += over;
+            }
+            if (!any || c < least) {
+                any = true;
+                least = c;
+                best = corner;
+            }
+        }
+    return best;
+}
+
+QPoint DefaultFrameCorner(const QSize& frame, OpenPlace place, const QWidget* self) {
+    QWidget* picture = g_mainPicture;
+    QWidget* main = MainWindow();
+    if (!main) {
         QScreen* s = QGuiApplication::primaryScreen();
         const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
         return FitFrame(area.topLeft() + QPoint((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2),
@@ -195,21 +289,72 @@ QPoint DefaultFrameCorner(const QSize& frame, OpenPlace place) {
     }
     const QRect mainFrame = main->frameGeometry();
     const QRect area = AvailableArea(main, mainFrame.center());
-    if (place == OpenPlace::Beside && frame.height() <= area.height()) {
-        for (const int left : {mainFrame.left() + mainFrame.width(), mainFrame.left() - frame.width()})
-            if (left >= area.left() && left + frame.width() <= area.left() + area.width())
-                return FitFrame(QPoint(left, mainFrame.top()), frame, area);
-    }
-    // Centred over the picture, its top not above the picture's: the menus
-    // and the toolbar lie above it.
+    // The menus and the toolbar lie above the picture.
     const QRect shown(picture->mapToGlobal(QPoint(0, 0)), picture->size());
+    if (place == OpenPlace::Beside) {
+        std::vector<QRect> bars = {
+            QRect(mainFrame.topLeft(), QPoint(mainFrame.right(), std::max(mainFrame.top(), shown.top() - 1)))};
+        const std::vector<QRect> others = OtherWindowFrames(self, main, bars);
+        return ToolFrameCorner(frame, area, mainFrame, bars, others);
+    }
+    // Centred over the picture, its top not above the picture's.
     const QPoint centred(shown.left() + (shown.width() - frame.width()) / 2,
                          std::max(shown.top(), shown.top() + (shown.height() - frame.height()) / 2));
     return FitFrame(centred, frame, area);
 }
 
 void PlaceWindowFrameDefault(QWidget* window, OpenPlace place) {
-    Place(window, [place](const QSize& frame) { return DefaultFrameCorner(frame, place); });
+    if (place == OpenPlace::OverPicture) {
+        Place(window, [](const QSize& frame) { return DefaultFrameCorner(frame, OpenPlace::OverPicture); });
+        return;
+    }
+    // Worked out once for each frame size: the windows it keeps clear of
+    // may be placing themselves meanwhile.
+    Place(window, [self = QPointer<QWidget>(window), size = QSize(), corner = QPoint()](const QSize& frame) mutable {
+        if (frame != size) {
+            size = frame;
+            corner = DefaultFrameCorner(frame, OpenPlace::Beside, self);
+        }
+        return corner;
+    });
+}
+
+void DialogPlace::Open(QWidget* dialog, pugi::xml_node stored) {
+    if (!dialog) return;
+    if (!opened) {
+        opened = true;
+        if (stored && HasWindowPos(stored)) {
+            mode = Mode::Stored;
+            corner = StoredCorner(dialog, stored);
+        }
+    }
+    Place(dialog, [place = *this](const QSize& frame) { return place.Wanted(frame); });
+}
+
+QPoint DialogPlace::Wanted(const QSize& frame) const {
+    const QWidget* main = MainWindow();
+    switch (mode) {
+        case Mode::Stored: return corner;
+        case Mode::Offset:
+            if (main) return main->pos() + corner;
+            break;
+        case Mode::Centred: break;
+    }
+    return DefaultFrameCorner(frame, OpenPlace::OverPicture);
+}
+
+void DialogPlace::Closed(const QWidget* dialog) {
+    const QWidget* main = MainWindow();
+    // A dialog never framed (not shown, or no window manager) says nothing.
+    if (!dialog || !main || dialog->frameGeometry() == dialog->geometry()) return;
+    const QRect frame = dialog->frameGeometry();
+    const QPoint wanted = Wanted(frame.size());
+    const bool moved = frame.topLeft() != FitFrame(wanted, frame.size(), AvailableArea(main, wanted));
+    // A stored place, or one the user chose, stays where it is beside the main window.
+    if (mode == Mode::Stored || moved) {
+        mode = Mode::Offset;
+        corner = frame.topLeft() - main->pos();
+    }
 }
 
 void PlaceStoredOrDefault(QWidget* window, pugi::xml_node element, OpenPlace place) {
@@ -218,13 +363,7 @@ void PlaceStoredOrDefault(QWidget* window, pugi::xml_node element, OpenPlace pla
         PlaceWindowFrameDefault(window, place);
         return;
     }
-    const QSize frame = ExpectedFrameSize(window);
-    QScreen* s = QGuiApplication::primaryScreen();
-    const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-    int left = 0, top = 0;
-    ReadWindowPos(element, left, top, frame.width(), frame.height(), area.left() + area.width(),
-                  area.top() + area.height());
-    PlaceWindowFrame(window, QPoint(left, top));
+    PlaceWindowFrame(window, StoredCorner(window, element));
 }
 
 bool LearnFrame(QWidget* window) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -32,20 +33,35 @@ void PlaceWindowFrame(QWidget* window, const QPoint& wanted);
 // edge at below.x(): the frame's real height, once known, sets its top.
 void PlaceWindowFrameAbove(QWidget* window, const QPoint& below);
 
-// Where a window opens that has no stored position: beside the main window
-// (right of it, else left of it) where its whole frame fits the screen there,
-// else over the main window's picture; dialogs over the picture. Over the
-// picture it is centred but not higher than the picture's top, so that the
-// menus and the toolbar above the picture stay in view where the screen has
-// room. Always whole on the screen.
+// Where a window opens that has no stored position. A tool window (Beside)
+// opens where it hides neither the main window's menus and toolbar nor
+// another open window, beside the main window, where the screen has room,
+// and keeps off the title bars where it can (ToolFrameCorner); a dialog
+// (OverPicture) centred over the main window's picture, not higher than the
+// picture's top, so that the menus and the toolbar above the picture stay
+// in view where the screen has room. Always whole on the screen.
 enum class OpenPlace { Beside, OverPicture };
 
 // The main window's picture, that those places refer to (none or hidden:
 // the screen's centre).
 void SetMainPicture(QWidget* picture);
 
-// The frame's top-left corner for a window whose frame has that size.
-QPoint DefaultFrameCorner(const QSize& frame, OpenPlace place);
+// The frame's top-left corner for a window whose frame has that size; self,
+// the window to be placed, is not one of the windows a tool window keeps
+// clear of.
+QPoint DefaultFrameCorner(const QSize& frame, OpenPlace place, const QWidget* self = nullptr);
+
+// A tool window's corner, for a frame of that size on the area, given the
+// main window's frame, the bars to keep in view (the main window's title
+// bar, menus and toolbar, the other windows' title bars) and the frames of
+// the other open windows: of the places beside the main window, beside the
+// other windows, below the bars and at the area's edges, the one that covers
+// least of the bars; then one clear of the other windows, covering least of
+// the main window, where there is one, else the one covering least of the
+// other windows and the main window together; then the one nearest to the
+// main window's right side.
+QPoint ToolFrameCorner(const QSize& frame, const QRect& area, const QRect& main, const std::vector<QRect>& bars,
+                       const std::vector<QRect>& others);
 
 // Places the window's frame there, worked out again with the real frame
 // once a window manager has framed the window.
@@ -54,6 +70,28 @@ void PlaceWindowFrameDefault(QWidget* window, OpenPlace place);
 // The position stored in the element (x and y, kept on the screen) when it
 // keeps one (HasWindowPos), else the default place.
 void PlaceStoredOrDefault(QWidget* window, pugi::xml_node element, OpenPlace place);
+
+// Where a dialog opens, kept between its openings (also for a dialog whose
+// window is made anew for each use): centred over the main window's picture
+// where the main window is now (OverPicture); once the user has moved it, at
+// the same offset from the main window's frame. A position stored at the
+// last exit is taken as it is at the first opening.
+class DialogPlace {
+public:
+    // Places the dialog for this opening (before or as it shows); stored: the
+    // element of its stored position, read at the first opening.
+    void Open(QWidget* dialog, pugi::xml_node stored = pugi::xml_node());
+    // Takes where the dialog was as it closes (after it is hidden).
+    void Closed(const QWidget* dialog);
+
+private:
+    enum class Mode { Centred, Stored, Offset };
+    // Where the dialog goes for a frame of that size (area not yet applied).
+    QPoint Wanted(const QSize& frame) const;
+    Mode mode = Mode::Centred;
+    bool opened = false;
+    QPoint corner;  // Stored: the stored position; Offset: from the main window's frame
+};
 
 // The size of the window's whole frame: the real one when it is framed, else
 // the size the window takes at its showing with the frame edges expected.

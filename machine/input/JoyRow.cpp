@@ -1,8 +1,6 @@
 #include "machine/input/JoyRow.h"
 
-#include "common/Config.h"
 #include "common/Startup.h"
-#include "common/TextUtils.h"
 
 const JoyKey JoyKeyTable[kJoyKeyCount] = {
     {"A", 65}, {"B", 66}, {"C", 67}, {"D", 68}, {"E", 69}, {"F", 70}, {"G", 71}, {"H", 72},
@@ -39,58 +37,6 @@ int32_t JoyTypeFromText(const std::string& text) {
     if (text == "pov") return JoyRow::kPov;
     if (text == "buttons") return JoyRow::kButtons;
     return JoyRow::kNone;
-}
-
-JoyRow LoadJoyRow(pugi::xml_node node, const std::vector<JoyDevice>* devices) {
-    JoyRow row;
-    row.type = JoyTypeFromText(ReadAttrString(node, "type"));
-    row.left = ReadAttrInt(node, "left", -1);
-    row.right = ReadAttrInt(node, "right", -1);
-    row.up = ReadAttrInt(node, "up", -1);
-    row.down = ReadAttrInt(node, "down", -1);
-    row.fire = ReadAttrInt(node, "fire", -1);
-    row.pov = ReadAttrInt(node, "pov", -1);
-    row.sensitivity = ReadAttrInt(node, "sensitivity", -1);
-    if (row.sensitivity < 0 || row.sensitivity > 100) row.sensitivity = JoyRow::kDefaultSensitivity;
-    row.device = -1;
-    Guid guid;
-    if (devices && TextToGuid(ReadAttrString(node, "guid"), guid)) {
-        for (size_t i = 0; i < devices->size(); ++i)
-            if ((*devices)[i].InstanceGuid == guid) {
-                row.device = static_cast<int32_t>(i);
-                break;
-            }
-    }
-    if (row.type != JoyRow::kKeys && row.device < 0) {
-        row = JoyRow::Cleared();
-        row.sensitivity = JoyRow::kDefaultSensitivity;
-    }
-    return row;
-}
-
-bool WriteJoyRow(pugi::xml_node node, const JoyRow& row, const std::vector<JoyDevice>* devices) {
-    if (!node) return false;
-    WriteAttrString(node, "type", JoyTypeText(row.type));
-    std::string guid;
-    bool controller = row.type == JoyRow::kAxes || row.type == JoyRow::kPov || row.type == JoyRow::kButtons;
-    if (controller && devices && row.device >= 0 && size_t(row.device) < devices->size())
-        guid = GuidToText((*devices)[size_t(row.device)].InstanceGuid);
-    WriteAttrString(node, "guid", guid);
-    WriteAttrInt(node, "left", row.left);
-    WriteAttrInt(node, "right", row.right);
-    WriteAttrInt(node, "up", row.up);
-    WriteAttrInt(node, "down", row.down);
-    WriteAttrInt(node, "fire", row.fire);
-    WriteAttrInt(node, "sensitivity", row.sensitivity);
-    WriteAttrInt(node, "pov", row.pov);
-    return true;
-}
-
-pugi::xml_node JoyRowNode(int connector, bool create) {
-    if (connector != 0 && connector != 1) return {};
-    const char* name = connector == 0 ? "Gpio0" : "Gpio1";
-    if (create) return ChildForWrite(ChildForWrite(ConfigSectionForWrite("Controls"), "Joystick"), name);
-    return FindChildElement(FindChildElement(ConfigSection("Controls"), "Joystick"), name);
 }
 
 std::string DescribeJoyRow(const JoyRow& row, const std::vector<JoyDevice>* devices) {

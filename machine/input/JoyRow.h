@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <pugixml.hpp>
-
 struct JoyDevice;
 
 struct JoyRow {
@@ -40,17 +38,6 @@ extern const JoyKey JoyKeyTable[kJoyKeyCount];
 // and back (anything else -1).
 const char* JoyTypeText(int32_t type);
 int32_t JoyTypeFromText(const std::string& text);
-
-// Reads a row from its configuration element (Gpio0 / Gpio1). A sensitivity
-// outside 0-100 becomes 60; a controller row whose controller is not among
-// devices (or whose GUID text is malformed) is cleared to type -1.
-JoyRow LoadJoyRow(pugi::xml_node node, const std::vector<JoyDevice>* devices);
-// Writes a row: the GUID of its controller for the controller types, else
-// empty. Whether the connector has a joystick is the settings writer's
-// (WriteMachineSettings). False without an element.
-bool WriteJoyRow(pugi::xml_node node, const JoyRow& row, const std::vector<JoyDevice>* devices);
-// The connector's element: Controls > Joystick > Gpio0 or Gpio1 (created when missing).
-pugi::xml_node JoyRowNode(int connector, bool create);
 
 // Summary shown by the settings: "..." for none; a keys row's key names
 // joined by ", " ("..." each unassigned); a controller row's controller name.

@@ -4,6 +4,7 @@
 
 #include "common/Config.h"
 #include "common/Startup.h"
+#include "common/TextUtils.h"
 #include "machine/core/ChangeCodes.h"
 #include "machine/core/ModelCapabilities.h"
 #include "machine/owner/ColorTable.h"
@@ -25,7 +26,9 @@ const char* const kPrinters[] = {"none", "bt100", "xy41xx", "centronics"};
 const char* const kShowHints = "show-hint-in-debugger";
 const char* const kHalfPassName = "half-pass";
 const char* const kColorProfileName = "color-profile";
+const char* const kCurrent = "current";
 const char* const kDrives[4] = {"DriveA", "DriveB", "DriveC", "DriveD"};
+const char* const kRomFile = "RomFile";
 
 // The index of the text among the words; other texts give otherwise.
 template <size_t N>
@@ -42,29 +45,41 @@ std::optional<int> OptionalInt(pugi::xml_node e, const char* name) {
     return a;
 }
 
+// The elements the writer makes when the document lacks them.
+struct Make {
+    std::array<bool, 2> joy = {false, false};
+    bool romPackages = false;
+    int model = -1;  // with part: a model's RomFile or RomModule
+    ModelPart part = ModelPart::RomFile;
+};
+
 // The document's sections, found once for the reader and the writer.
 struct Nodes {
     pugi::xml_node general, screen, model, romPackages, sound, keyboard, mouse, joy[2], raom, kzd, pmd30, pmd32, printer;
     pugi::xml_node drive[4], sdRoot;
     pugi::xml_node models[kModelCount], romFile[kModelCount], romModule[kModelCount];
 
-    explicit Nodes(pugi::xml_node root) {
+    explicit Nodes(pugi::xml_node root, const Make& make = {}) {
+        auto child = [](pugi::xml_node parent, const char* name, bool made) {
+            return made ? ChildForWrite(parent, name) : FindChildElement(parent, name);
+        };
         general = FindChildElement(root, "General");
         screen = FindChildElement(root, "Screen");
-        model = FindChildElement(root, "Model");
-        romPackages = FindChildElement(root, "RomPackages");
+        model = child(root, "Model", make.model >= 0);
+        romPackages = child(root, "RomPackages", make.romPackages);
         for (int m = 0; m < kModelCount; ++m) {
-            models[m] = FindChildElement(model, kModelNames[m]);
-            romFile[m] = FindChildElement(models[m], "RomFile");
-            romModule[m] = FindChildElement(models[m], "RomModule");
+            models[m] = child(model, kModelNames[m], make.model == m);
+            romFile[m] = child(models[m], kRomFile, make.model == m && make.part == ModelPart::RomFile);
+            romModule[m] = child(models[m], "RomModule", make.model == m && make.part == ModelPart::RomModule);
         }
         sound = FindChildElement(root, "Sound");
-        pugi::xml_node controls = FindChildElement(root, "Controls");
+        const bool anyJoy = make.joy[0] || make.joy[1];
+        pugi::xml_node controls = child(root, "Controls", anyJoy);
         keyboard = FindChildElement(controls, "Keyboard");
         mouse = FindChildElement(controls, "Mouse");
-        pugi::xml_node joystick = FindChildElement(controls, "Joystick");
-        joy[0] = FindChildElement(joystick, "Gpio0");
-        joy[1] = FindChildElement(joystick, "Gpio1");
+        pugi::xml_node joystick = child(controls, "Joystick", anyJoy);
+        joy[0] = child(joystick, "Gpio0", make.joy[0]);
+        joy[1] = child(joystick, "Gpio1", make.joy[1]);
         pugi::xml_node storages = FindChildElement(root, "Storages");
         raom = FindChildElement(storages, "RaomModule");
         kzd = FindChildElement(storages, "KZD-1");
@@ -76,13 +91,53 @@ struct Nodes {
     }
 };
 
+// A joystick row's attributes: its type, its controller's instance and these numbers.
+const char* const kRowType = "type";
+const char* const kRowGuid = "guid";
+struct RowNumber {
+    const char* name;
+    int32_t JoyRow::*field;
+};
+const RowNumber kRowNumbers[] = {{"left", &JoyRow::left}, {"right", &JoyRow::right}, {"up", &JoyRow::up},
+                                 {"down", &JoyRow::down}, {"fire", &JoyRow::fire},   {"sensitivity", &JoyRow::sensitivity},
+                                 {"pov", &JoyRow::pov}};
+
+// A package's element, its name and its files.
+const char* const kPackage = "RomPackage";
+const char* const kPackageName = "name";
+
+bool IsElement(pugi::xml_node e, const char* name) {
+    return e.type() == pugi::node_element && std::string(e.name()) == name;
+}
+
+// The texts of a package's RomFile children, in order.
+std::vector<std::string> PackagePaths(pugi::xml_node package) {
+    std::vector<std::string> paths;
+    for (pugi::xml_node e = package.first_child(); e; e = e.next_sibling())
+        if (IsElement(e, kRomFile)) paths.push_back(ReadElementText(e));
+    return paths;
+}
+
+std::vector<std::string> PathsOf(const RomFileList& files) {
+    std::vector<std::string> paths;
+    for (const ROM_FILE& f : files) paths.push_back(f.path);
+    return paths;
+}
+
+// Empties a package element and fills it with the files.
+void FillPackage(pugi::xml_node package, const RomFileList& files) {
+    while (package.first_child()) package.remove_child(package.first_child());
+    for (const ROM_FILE& f : files) WriteElementText(package.append_child(kRomFile), f.path);
+}
+
 // Every field that the reader and the writer share, with its place in the
 // document: each attribute name is spelt here alone. For each field f gets
 // the node, the name, the field in was and in now (the reader passes one
 // value twice) and what a missing or unknown text reads as.
 template <class F>
 void EachField(const Nodes& n, MachineSettings& was, MachineSettings& now, F& f) {
-    f.Word(n.model, "current", was.model.current, now.model.current, kModelNames, -1);
+    f.Packages(n.romPackages, was.romPackages, now.romPackages);
+    f.Word(n.model, kCurrent, was.model.current, now.model.current, kModelNames, -1);
     for (int m = 0; m < kModelCount; ++m) {
         ModelElementSettings &w = was.model.models[m], &v = now.model.models[m];
         f.Element(n.romFile[m], w.romFile, v.romFile);
@@ -113,8 +168,11 @@ void EachField(const Nodes& n, MachineSettings& was, MachineSettings& now, F& f)
     f.Bool(n.keyboard, "mato-ctrl", was.keyboard.matoCtrl, now.keyboard.matoCtrl, false);
     f.Word(n.mouse, "type", was.mouse.type, now.mouse.type, kMice, MouseType::None);
     f.Bool(n.mouse, "hide-cursor", was.mouse.hideCursor, now.mouse.hideCursor, true);
-    for (int j = 0; j < 2; ++j)
+    for (int j = 0; j < 2; ++j) {
         f.Bool(n.joy[j], "connected", was.joystick.connected[j], now.joystick.connected[j], false);
+        f.Row(n.joy[j], was.joystick.rows[j], now.joystick.rows[j], was.joystick.controllers[j],
+              now.joystick.controllers[j]);
+    }
 
     f.Bool(n.raom, "inserted", was.raom.inserted, now.raom.inserted, false);
     f.Text(n.raom, "name", was.raom.name, now.raom.name);
@@ -144,8 +202,11 @@ void EachField(const Nodes& n, MachineSettings& was, MachineSettings& now, F& f)
     f.Bool(n.general, kShowHints, was.general.showHintInDebugger, now.general.showHintInDebugger, false);
 }
 
-// Fills the fields from the document.
+// Fills the fields from the document; the joystick rows name their
+// controllers among devices.
 struct FieldReader {
+    const std::vector<JoyDevice>* devices = nullptr;
+
     void Bool(pugi::xml_node e, const char* name, bool&, bool& v, bool def) { v = ReadAttrBool(e, name, def); }
     void Int(pugi::xml_node e, const char* name, int&, int& v, int def) { v = ReadAttrInt(e, name, def); }
     void Optional(pugi::xml_node e, const char* name, std::optional<int>&, std::optional<int>& v) {
@@ -162,6 +223,30 @@ struct FieldReader {
     template <class T, size_t N>
     void Word(pugi::xml_node e, const char* name, T&, T& v, const char* const (&words)[N], T otherwise) {
         v = T(::Word(ReadAttrString(e, name), words, int(otherwise)));
+    }
+    // A sensitivity outside 0-100 reads as 60; a controller row whose
+    // controller is not among devices (or whose instance text is malformed)
+    // reads as cleared.
+    void Row(pugi::xml_node e, JoyRow&, JoyRow& v, Guid&, Guid& controller) {
+        v = JoyRow();
+        v.type = JoyTypeFromText(ReadAttrString(e, kRowType));
+        for (const RowNumber& r : kRowNumbers) v.*r.field = ReadAttrInt(e, r.name, -1);
+        if (v.sensitivity < 0 || v.sensitivity > 100) v.sensitivity = JoyRow::kDefaultSensitivity;
+        Guid guid;
+        if (devices && TextToGuid(ReadAttrString(e, kRowGuid), guid)) {
+            for (size_t i = 0; i < devices->size() && v.device < 0; ++i)
+                if ((*devices)[i].InstanceGuid == guid) v.device = static_cast<int32_t>(i);
+        }
+        if (v.type != JoyRow::kKeys && v.device < 0) {
+            v = JoyRow::Cleared();
+            v.sensitivity = JoyRow::kDefaultSensitivity;
+        }
+        controller = v.device >= 0 ? (*devices)[size_t(v.device)].InstanceGuid : Guid{};
+    }
+    void Packages(pugi::xml_node e, RomPackagesSettings&, RomPackagesSettings& v) {
+        v.packages.clear();
+        for (pugi::xml_node p = e.first_child(); p; p = p.next_sibling())
+            if (IsElement(p, kPackage)) v.packages.push_back({ReadAttrString(p, kPackageName), RomFileListOf(PackagePaths(p))});
     }
 };
 
@@ -193,6 +278,46 @@ struct FieldWriter {
         const int i = int(now);
         if (was != now && i >= 0 && size_t(i) < N) WriteAttrString(e, name, words[i]);
     }
+    // Every attribute of a row that changed; a controller row names its controller.
+    void Row(pugi::xml_node e, JoyRow& was, JoyRow& now, Guid& wasController, Guid& controller) {
+        if (was == now && wasController == controller) return;
+        WriteAttrString(e, kRowType, JoyTypeText(now.type));
+        const bool named = now.type == JoyRow::kAxes || now.type == JoyRow::kPov || now.type == JoyRow::kButtons;
+        WriteAttrString(e, kRowGuid, named && now.device >= 0 ? GuidToText(controller) : std::string());
+        for (const RowNumber& r : kRowNumbers) WriteAttrInt(e, r.name, now.*r.field);
+    }
+    // Walks the value's packages and the document's in step: a package of the
+    // same name further on drops those before it, one not found is added, a
+    // package whose files differ is refilled, and those left over are dropped.
+    void Packages(pugi::xml_node e, RomPackagesSettings& was, RomPackagesSettings& now) {
+        if (!e || SamePackages(was, now)) return;
+        std::vector<pugi::xml_node> stored;
+        for (pugi::xml_node p = e.first_child(); p; p = p.next_sibling())
+            if (IsElement(p, kPackage)) stored.push_back(p);
+        size_t at = 0;
+        for (const RomPackageSettings& p : now.packages) {
+            size_t same = at;
+            while (same < stored.size() && ReadAttrString(stored[same], kPackageName) != p.name) ++same;
+            if (same == stored.size()) {
+                pugi::xml_node added = at < stored.size() ? e.insert_child_before(kPackage, stored[at])
+                                                          : e.append_child(kPackage);
+                WriteAttrString(added, kPackageName, p.name);
+                FillPackage(added, p.files);
+                continue;
+            }
+            for (; at < same; ++at) e.remove_child(stored[at]);
+            if (PackagePaths(stored[same]) != PathsOf(p.files)) FillPackage(stored[same], p.files);
+            at = same + 1;
+        }
+        for (; at < stored.size(); ++at) e.remove_child(stored[at]);
+    }
+    static bool SamePackages(const RomPackagesSettings& a, const RomPackagesSettings& b) {
+        if (a.packages.size() != b.packages.size()) return false;
+        for (size_t i = 0; i < a.packages.size(); ++i)
+            if (a.packages[i].name != b.packages[i].name || PathsOf(a.packages[i].files) != PathsOf(b.packages[i].files))
+                return false;
+        return true;
+    }
 };
 
 }  // namespace
@@ -200,20 +325,10 @@ struct FieldWriter {
 MachineSettings ReadMachineSettings(pugi::xml_node root, const std::vector<JoyDevice>* joyDevices) {
     const Nodes n(root);
     MachineSettings v;
-    FieldReader reader;
+    FieldReader reader{joyDevices};
     EachField(n, v, v, reader);
 
-    // What the writer leaves to others: the packages, the joystick rows and the printer's port.
-    const PackageList packages = ListPackages(n.romPackages);
-    for (size_t i = 0; i < packages.names.size(); ++i)
-        v.romPackages.packages.push_back(
-            {packages.names[i], BuildRomFileList(PackageAt(n.romPackages, packages, int(i)))});
-    for (int j = 0; j < 2; ++j) {
-        v.joystick.rows[j] = LoadJoyRow(n.joy[j], joyDevices);
-        const int device = v.joystick.rows[j].device;
-        if (joyDevices && device >= 0 && size_t(device) < joyDevices->size())
-            v.joystick.controllers[j] = (*joyDevices)[size_t(device)].InstanceGuid;
-    }
+    // The printer's port, which the writer leaves alone.
     int lptNumber = 0;
     unsigned lptBase = 0;
     if (std::sscanf(ReadAttrString(n.printer, "lpt-port").c_str(), "%d,%X", &lptNumber, &lptBase) == 2) {
@@ -227,6 +342,10 @@ bool ReadDebuggerHints(pugi::xml_node root) {
     return ReadAttrBool(Nodes(root).general, kShowHints, false);
 }
 
+int ReadCurrentModel(pugi::xml_node root) {
+    return Word(ReadAttrString(Nodes(root).model, kCurrent), kModelNames, -1);
+}
+
 ScreenWordsKnown ScreenWordsOf(pugi::xml_node root) {
     const Nodes n(root);
     ScreenWordsKnown known;
@@ -238,9 +357,31 @@ ScreenWordsKnown ScreenWordsOf(pugi::xml_node root) {
 void WriteMachineSettings(pugi::xml_node root, const MachineSettings& value) {
     MachineSettings stored = ReadMachineSettings(root, nullptr);
     MachineSettings now = value;
-    const Nodes n(root);
+    Make make;
+    for (int j = 0; j < 2; ++j)
+        make.joy[j] = !(stored.joystick.rows[j] == now.joystick.rows[j] &&
+                        stored.joystick.controllers[j] == now.joystick.controllers[j]);
+    make.romPackages = !FieldWriter::SamePackages(stored.romPackages, now.romPackages);
+    const Nodes n(root, make);
     FieldWriter writer;
     EachField(n, stored, now, writer);
+}
+
+void MakeModelElement(pugi::xml_node root, int model, ModelPart part) {
+    if (!IsModelIndex(model)) return;
+    Make make;
+    make.model = model;
+    make.part = part;
+    (void)Nodes(root, make);
+}
+
+void JoystickSettings::SetRow(int connector, const JoyRow& row, const std::vector<JoyDevice>* devices) {
+    if (connector != 0 && connector != 1) return;
+    rows[size_t(connector)] = row;
+    const bool named = row.type == JoyRow::kAxes || row.type == JoyRow::kPov || row.type == JoyRow::kButtons;
+    controllers[size_t(connector)] = named && devices && row.device >= 0 && size_t(row.device) < devices->size()
+                                         ? (*devices)[size_t(row.device)].InstanceGuid
+                                         : Guid{};
 }
 
 RomFileList RomPackagesSettings::FilesOf(const std::string& name) const {

@@ -73,14 +73,16 @@ struct MouseSettings {
     bool operator==(const MouseSettings&) const = default;
 };
 
-// Gpio0 (K3) and Gpio1 (K4). The set-up rows are written by the joystick
-// set-up dialog, so the writer leaves them alone.
+// Gpio0 (K3) and Gpio1 (K4). A row is written whole when it changed.
 struct JoystickSettings {
     std::array<bool, 2> connected = {false, false};
     std::array<JoyRow, 2> rows;
     // The host controller instance of each row's controller, taken from the
     // host's list when the value is read (zero for none).
     std::array<Guid, 2> controllers{};
+
+    // Sets connector's row (0 or 1) and the instance of its controller among devices.
+    void SetRow(int connector, const JoyRow& row, const std::vector<JoyDevice>* devices);
     bool operator==(const JoystickSettings&) const = default;
 };
 
@@ -139,8 +141,7 @@ struct RomPackageSettings {
     bool operator==(const RomPackageSettings&) const = default;
 };
 
-// RomPackages, in document order. The packages page saves them itself, so
-// the writer leaves them alone.
+// RomPackages, in document order.
 struct RomPackagesSettings {
     std::vector<RomPackageSettings> packages;
 
@@ -186,6 +187,8 @@ MachineSettings ReadMachineSettings(pugi::xml_node root, const std::vector<JoyDe
 
 // Whether the debugger shows its panel hints, as stored (general.showHintInDebugger alone).
 bool ReadDebuggerHints(pugi::xml_node root);
+// The chosen model as stored (model.current alone).
+int ReadCurrentModel(pugi::xml_node root);
 
 // Whether the Screen element's half-pass and color-profile texts are words
 // the value names (other texts read as its defaults).
@@ -196,8 +199,16 @@ ScreenWordsKnown ScreenWordsOf(pugi::xml_node root);
 
 // Writes every field of the value that differs from what the document reads
 // as; fields that read the same are left as they stand, so writing back the
-// value just read changes nothing. Elements the document lacks are not made.
+// value just read changes nothing. A joystick row that changed is written
+// whole; packages are refilled, added and removed to match the value's list.
+// Elements the document lacks are not made, but for a changed joystick row
+// and the RomPackages element.
 void WriteMachineSettings(pugi::xml_node root, const MachineSettings& value);
+
+// Makes the element that keeps a model's monitor ROM or ROM module when the
+// document lacks it, so that the writer keeps a value written into it.
+enum class ModelPart { RomFile, RomModule };
+void MakeModelElement(pugi::xml_node root, int model, ModelPart part);
 
 // Groups that count as changed whatever the values say: a package picked
 // again for the ROM module or the RAOM module, joystick rows edited, the

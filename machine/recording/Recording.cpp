@@ -199,9 +199,20 @@ void Recording::ReadBlockList() {
         int64_t length = Get32(h + 1);
         item.FileOffset = static_cast<uint32_t>(offset);
         const int64_t minimum = item.Type == BlockActions ? kActionHeader : kBlockHeader;
-        if (length < minimum || length > fileSize - offset) {
+        if (length < minimum) {
             Fail(ErrorRead);
             return;
+        }
+        // A block that runs past the end of the file is the last one, cut
+        // short (the program died while writing it): its length becomes what
+        // the file holds of it. Played back, what there is of it plays; a
+        // recording cut short is not continued, and a name cut short is none.
+        if (length > fileSize - offset) {
+            if (state != StatePlayingBack || item.Type == BlockExternalSnapshot) {
+                Fail(ErrorRead);
+                return;
+            }
+            length = fileSize - offset;
         }
         if (item.Type == BlockSnapshot) {
             item.SnapshotFileName = path;
@@ -226,15 +237,22 @@ void Recording::ReadBlockList() {
             item.SnapshotFileName = folder + raw;
             ++snapshotCount;
         } else if (item.Type == BlockActions) {
+            if (length < kActionHeader) {
+                // Cut within its header: the playback fails when it gets there.
+                item.Length = static_cast<int32_t>(length);
+                blocks.push_back(std::move(item));
+                return;
+            }
             if (!ReadAt(offset + kBlockHeader, h + kBlockHeader, 4)) {
                 Fail(ErrorRead);
                 return;
             }
             item.ChunkCount = Get32(h + kBlockHeader);
             if (item.ChunkCount == 0) {
-                // A block whose header was never finished (written by a program
-                // that did not keep it up to date): take the whole chunks that
-                // follow it up to the end of the file.
+                // A block whose header was never finished (the program died
+                // before its first chunk, or a program that did not keep it up
+                // to date): take the whole chunks that follow it up to the end
+                // of the file, none or more.
                 if (length != kActionHeader) {
                     Fail(ErrorRead);
                     return;
@@ -249,15 +267,19 @@ void Recording::ReadBlockList() {
                     at += kChunkHeader + p;
                     ++count;
                 }
-                if (count == 0) {
-                    Fail(ErrorRead);
-                    return;
+                if (at != fileSize) {
+                    // A chunk cut short after them: played back, it fails
+                    // when it is reached; nothing else reads the rest.
+                    if (state != StatePlayingBack) {
+                        Fail(ErrorRead);
+                        return;
+                    }
+                    ++count;
+                    at = fileSize;
                 }
                 item.ChunkCount = count;
-                length = at - offset;
-                item.Length = static_cast<int32_t>(length);
+                item.Length = static_cast<int32_t>(at - offset);
                 blocks.push_back(std::move(item));
-                if (at != fileSize) Fail(ErrorRead);
                 return;
             }
         }

@@ -13,7 +13,9 @@
 //
 // The file is kept readable after every flush: the open action block's header
 // always covers the chunks written so far, so a recording that was never
-// closed plays back up to its last flush.
+// closed plays back up to its last flush. A recording whose last block is cut
+// short (a crash while it was written) plays back up to the cut: the playback
+// ends there, or fails when the cut lies inside a chunk or a block's header.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -119,8 +121,9 @@ public:
     std::string RollbackToLastSnapshot(int32_t& dataOffset, uint8_t& removed, std::string& name);
     // Rewrites the file keeping the first snapshot and every action block,
     // renamed over the original; closes it. 0, or StateFailed; outside the
-    // recording states the state. On failure the recording is unchanged and
-    // the temporary file (path + tick count + ".tmp") stays beside it.
+    // recording states the state. On failure the recording is unchanged; the
+    // temporary file (path + tick count + ".tmp") is removed, but when only
+    // the rename failed, which leaves the whole copy beside it.
     int32_t Compact();
     // The video RAM (16 KB) of the index-th snapshot; false (out unchanged)
     // when it cannot be read.

@@ -122,9 +122,12 @@ int32_t Recording::Compact() {
     }
     // Up to the rename the recording holds all the work and is never touched;
     // the rename puts the whole compacted copy in its place at once. A failure
-    // leaves both: the recording as it was, and beside it the temporary file
-    // with what could be copied (all of it when only the rename failed).
-    if (!ok) return StateFailed;
+    // leaves the recording as it was; a copy cut short by a failed read or
+    // write is removed, a whole one whose rename failed stays beside it.
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return StateFailed;
+    }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         Fail(ErrorWrite);
         return StateFailed;

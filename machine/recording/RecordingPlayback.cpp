@@ -14,7 +14,8 @@ using namespace prc_format;
 
 bool Recording::LoadNextChunk() {
     // Nothing after the last chunk of the file's last block: the recording
-    // ends here, also when the block counted more chunks.
+    // ends here, also when the block counted more chunks, or was cut short
+    // (its length is then what the file holds of it).
     if (filePosition == blockEnd && playIndex >= blocks.size()) {
         StopPlayback();
         return false;
@@ -52,6 +53,11 @@ uint8_t Recording::ReadByte() {
             return 0xFF;
         }
         const PRC_BLOCK_ITEM& b = blocks[playIndex++];
+        // A last block cut within its header.
+        if (b.Length < kActionHeader) {
+            Fail(ErrorRead);
+            return 0xFF;
+        }
         chunkCounter = static_cast<int32_t>(b.ChunkCount);
         filePosition = static_cast<int64_t>(b.FileOffset) + kActionHeader;
         blockEnd = static_cast<int64_t>(b.FileOffset) + b.Length;

@@ -1,11 +1,50 @@
 #include "machine/recording/RecordingSession.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
 #include <vector>
 
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/owner/SnapshotCommands.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A file of this name moved out of the way while a new recording starts: put
+// back when the start fails, removed once the new recording holds its place.
+class SetAside {
+public:
+    explicit SetAside(const std::string& path) : path(path) {
+        if (!Exists(path)) return;
+        for (int i = 0; i < 1000 && aside.empty(); ++i) {
+            const std::string candidate = path + ".old" + (i ? std::to_string(i) : std::string());
+            if (!Exists(candidate) && ::rename(path.c_str(), candidate.c_str()) == 0) aside = candidate;
+        }
+        kept = aside.empty();  // it could not be moved: it stays, and is never removed
+    }
+    // The start failed: what was made under the name goes, the file comes back.
+    void PutBack() {
+        if (kept) return;
+        ::unlink(path.c_str());
+        if (!aside.empty()) ::rename(aside.c_str(), path.c_str());
+    }
+    void Drop() {
+        if (!aside.empty()) ::unlink(aside.c_str());
+    }
+
+private:
+    std::string path;
+    std::string aside;
+    bool kept = false;
+};
+
+}  // namespace
 
 RecordingSession::RecordingSession(MachineOwner& ownerRef) : owner(ownerRef) {}
 
@@ -121,11 +160,15 @@ int RecordingSession::Create(const std::string& path, const std::string& fromSna
         return code;
     }
     bool loaded = false;
+    std::unique_ptr<SetAside> start;  // the starting snapshot's file, when taken here
     if (!fromSnapshot.empty()) {
         recording->AddSnapshot(fromSnapshot, externalSnapshots ? 0 : 1, 0);
         loaded = recording->GetState() == Recording::StateRecordingNew && LoadSnapshot(-1, 0, fromSnapshot);
     } else {
         const std::string name = recording->NextSnapshotFileName();
+        // A file of that name (the recording this one replaces may name it)
+        // stays whole should the new recording fail to start.
+        start = std::make_unique<SetAside>(name);
         if (TakeSnapshot(name)) {
             recording->AddSnapshot(name, externalSnapshots ? 0 : 1, 1);
             // The run starts from the state as loaded, as its playback does.
@@ -142,8 +185,10 @@ int RecordingSession::Create(const std::string& path, const std::string& fromSna
         const int code = recording->GetState() == Recording::StateFailed ? recording->GetErrorCode() : -1;
         recording->Discard();
         Forget();
+        if (start) start->PutBack();
         return code;
     }
+    if (start) start->Drop();
     Link();
     StartCounting();
     RestoreEmulatedTime(0);

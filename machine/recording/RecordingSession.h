@@ -54,7 +54,8 @@ public:
     // Ends the recording: compact (Yes on the close question) or append a
     // final snapshot (No). Playback just stops. Unlinks and forgets it.
     // False when the recording's last writes failed (the file holds what was
-    // written before; a failed compaction leaves its copy beside it).
+    // written before; a compaction whose copy could not be put in place
+    // leaves it beside the recording).
     bool Close(bool compact);
 
     bool IsOpen() const { return recording != nullptr; }

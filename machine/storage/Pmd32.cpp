@@ -89,13 +89,12 @@ void Pmd32::SetRoot(uint8_t extra, const std::string& folder) {
 
 int Pmd32::ReadImagesCfg(const std::string& imagePath, ImageGeometry& geometry) const {
     if (!HasCard()) return kPmdCfgMissing;
-    return ReadImagesCfgFile(sdRoot + "images.cfg", imagePath, geometry);
+    return ReadImagesCfgFile(CardFolder(sdRoot), imagePath, geometry);
 }
 
 int Pmd32::MountImage(int index, const std::string& path, uint8_t writeProtect) {
     if (index < 0 || index > 3) return kPmdBadDrive;
     Unmount(index);
-    DRIVES& d = drives[index];
     ImageGeometry g;
     if (extraCommands) {
         int r = ReadImagesCfg(path, g);
@@ -108,8 +107,12 @@ int Pmd32::MountImage(int index, const std::string& path, uint8_t writeProtect) 
         g.sectors = 36;
         g.heads = 2;
     }
+    return Attach(index, OpenRegularFile(path, O_RDWR), path, g, writeProtect);
+}
+
+int Pmd32::Attach(int index, int fd, const std::string& path, const ImageGeometry& g, uint8_t writeProtect) {
+    DRIVES& d = drives[index];
     d.writeProtect = writeProtect ? 1 : 0;
-    int fd = OpenRegularFile(path, O_RDWR);
     if (fd < 0) {
         mountResult[index] = kPmdNotFound;
         return kPmdNotFound;
@@ -556,17 +559,16 @@ uint8_t Pmd32::CmdMount() {
     };
     // Without a card mounting finds no images.cfg.
     if (!HasCard()) return fail(kPmdCfgMissing);
+    const CardFolder card(sdRoot);
     ImageGeometry g;
-    const int cfg = ReadImagesCfg(name, g);
+    const int cfg = ReadImagesCfgFile(card, name, g);
     if (cfg != kPmdOk) return fail(static_cast<uint8_t>(cfg));
-    std::string relative, real;
+    std::string relative;
     uint8_t error = kPmdNotFound;
     if (!CardPath(name, relative, error)) return fail(error);
-    struct stat st;
-    if (!ResolveInsideCard(sdRoot, relative, true, real) || stat(real.c_str(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
-        return fail(kPmdNotFound);
-    return static_cast<uint8_t>(MountImage(drive, sdRoot + relative, mountProtect ? 1 : 0));
+    // The drive keeps the very file the walk found inside the card.
+    Unmount(drive);
+    return static_cast<uint8_t>(Attach(drive, card.OpenFile(relative, O_RDWR), sdRoot + relative, g, mountProtect));
 }
 
 void Pmd32::CmdCurrentDir() {
@@ -577,7 +579,7 @@ void Pmd32::CmdCurrentDir() {
 void Pmd32::CmdList() {
     if (listNext == 0) {
         search.clear();
-        if (HasCard()) search = ListCardFolder(sdRoot + currentDir, currentDir.empty());
+        if (HasCard()) search = ListCardFolder(CardFolder(sdRoot), currentDir, currentDir.empty());
         searchNext = 0;
         searchOpen = true;
     }
@@ -603,12 +605,11 @@ uint8_t Pmd32::CmdChangeDir() {
         currentDir = (slash == std::string::npos) ? std::string() : currentDir.substr(0, slash);
         return kPmdOk;
     }
-    std::string relative, real;
+    std::string relative;
     if (!HasCard() || !JoinCardPath(currentDir, name, relative)) return kPmdNotFound;
-    struct stat st;
-    if (!ResolveInsideCard(sdRoot, relative, true, real) || stat(real.c_str(), &st) != 0 ||
-        !S_ISDIR(st.st_mode))
-        return kPmdNotFound;
+    const int folder = CardFolder(sdRoot).OpenFolder(relative);
+    if (folder < 0) return kPmdNotFound;
+    close(folder);
     if (relative.size() >= kPathLimit) return kPmdPathTooLong;
     currentDir = relative;
     return kPmdOk;
@@ -617,19 +618,17 @@ uint8_t Pmd32::CmdChangeDir() {
 uint8_t Pmd32::CmdNewImage() {
     std::string name = ReceivedString();
     if (name.empty()) return kPmdNotCreated;
-    std::string relative, real;
+    std::string relative;
     uint8_t error = kPmdNotFound;
     if (!CardPath(name, relative, error)) return error == kPmdPathTooLong ? error : kPmdNotCreated;
+    if (!HasCard()) return kPmdCfgMissing;
+    const CardFolder card(sdRoot);
     ImageGeometry g;
-    int r = ReadImagesCfg(relative, g);
+    int r = ReadImagesCfgFile(card, relative, g);
     if (r != kPmdOk) return static_cast<uint8_t>(r);
-    if (!HasCard() || !ResolveInsideCard(sdRoot, relative, false, real)) return kPmdNotCreated;
-    struct stat st;
-    if (lstat(real.c_str(), &st) == 0) return kPmdNotCreated;  // never replace a file
     int64_t tracks = g.tracks ? g.tracks : 256;
     int64_t size = tracks * g.sectors * kSectorSize;
-    if (discardWrites) return kPmdOk;
-    return CreateNewImageFile(real, size, kFormatFill) ? kPmdOk : kPmdNotCreated;
+    return CreateNewImageFile(card, relative, size, kFormatFill, discardWrites) ? kPmdOk : kPmdNotCreated;
 }
 
 uint8_t Pmd32::CmdGeometry() {

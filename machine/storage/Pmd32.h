@@ -92,6 +92,9 @@ private:
     uint8_t WriteSectors(int firstSector, int sectorCount, const uint8_t* data);
     uint8_t FormatTrack();
 
+    // Puts the open image fd (or a failed open, -1) in the drive, which is empty.
+    int Attach(int index, int fd, const std::string& path, const ImageGeometry& g, uint8_t writeProtect);
+
     uint8_t CmdGetDrive();
     uint8_t CmdMount();
     void CmdCurrentDir();

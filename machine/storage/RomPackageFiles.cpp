@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/Config.h"
 #include "common/Files.h"
 #include "common/Paths.h"
 #include "common/TextUtils.h"
@@ -41,13 +40,12 @@ int32_t CheckRomFile(const std::string& path, int32_t& status) {
     return size;
 }
 
-RomFileList BuildRomFileList(pugi::xml_node package) {
+RomFileList RomFileListOf(const std::vector<std::string>& paths) {
     RomFileList list;
     int totalKb = 0;
-    for (pugi::xml_node e = package.first_child(); e; e = e.next_sibling()) {
-        if (e.type() != pugi::node_element || std::string(e.name()) != "RomFile") continue;
+    for (const std::string& path : paths) {
         ROM_FILE f;
-        f.path = ReadElementText(e);
+        f.path = path;
         if (f.path == "-") {
             f.size = 1024;
             f.status = 0;
@@ -66,30 +64,11 @@ RomFileList BuildRomFileList(pugi::xml_node package) {
     return list;
 }
 
-PackageList ListPackages(pugi::xml_node romPackages) {
-    PackageList list;
-    int index = 0;
-    for (pugi::xml_node e = romPackages.first_child(); e; e = e.next_sibling(), ++index) {
-        if (e.type() != pugi::node_element || std::string(e.name()) != "RomPackage") continue;
-        list.names.push_back(ReadAttrString(e, "name"));
-        list.childIndex.push_back(index);
-    }
-    return list;
-}
-
 int FindPackage(const std::vector<std::string>& names, const std::string& wanted) {
     int found = -1;
     for (size_t i = 0; i < names.size(); ++i)
         if (SameTextNoCase(names[i], wanted)) found = static_cast<int>(i);
     return found;
-}
-
-pugi::xml_node PackageAt(pugi::xml_node romPackages, const PackageList& list, int position) {
-    if (position < 0 || position >= static_cast<int>(list.childIndex.size())) return {};
-    int index = 0;
-    for (pugi::xml_node e = romPackages.first_child(); e; e = e.next_sibling(), ++index)
-        if (index == list.childIndex[position]) return e;
-    return {};
 }
 
 int RomFileKb(int32_t size) { return static_cast<int>((int64_t{size} + 1023) / 1024); }

@@ -50,20 +50,26 @@ bool ParseSmall(const std::string& word, int& value) {
     return true;
 }
 
-std::string RealPath(const std::string& path) {
-    char* r = realpath(path.c_str(), nullptr);
-    if (!r) return std::string();
-    std::string s(r);
-    free(r);
-    return s;
+constexpr int kMaxLinks = 40;  // links followed in one walk, as the system allows
+
+// The parts of a path between "/" separators, last first (the next to walk at the back).
+void PushParts(const std::string& path, std::vector<std::string>& left) {
+    size_t end = path.size();
+    while (end > 0) {
+        size_t slash = path.rfind('/', end - 1);
+        size_t start = slash == std::string::npos ? 0 : slash + 1;
+        if (end > start) left.push_back(path.substr(start, end - start));
+        if (slash == std::string::npos) break;
+        end = slash;
+    }
 }
 
-bool Inside(const std::string& realRoot, const std::string& real) {
-    if (realRoot.empty() || real.empty()) return false;
-    if (real == realRoot) return true;
-    std::string prefix = realRoot;
-    if (prefix.back() != '/') prefix += '/';
-    return real.compare(0, prefix.size(), prefix) == 0;
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The open(2) flags for a file of the card: never creating, never following the last name,
+// never waiting.
+int FileOpenFlags(int flags) {
+    return (flags & ~(O_CREAT | O_EXCL | O_TRUNC | O_DIRECTORY)) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 }
 
 }  // namespace
@@ -117,10 +123,23 @@ int ParseImagesCfg(const std::string& text, const std::string& imagePath, ImageG
     return kPmdCfgNoLine;
 }
 
-int ReadImagesCfgFile(const std::string& cfgPath, const std::string& imagePath, ImageGeometry& geometry) {
+namespace {
+
+int ReadImagesCfgFrom(int fd, const std::string& imagePath, ImageGeometry& geometry) {
     std::string text;
-    if (!ReadWholeFile(cfgPath, text, kMaxCfgSize)) return kPmdCfgMissing;
-    return ParseImagesCfg(text, imagePath, geometry);
+    const bool read = fd >= 0 && ReadWholeDescriptor(fd, text, kMaxCfgSize);
+    if (fd >= 0) close(fd);
+    return read ? ParseImagesCfg(text, imagePath, geometry) : kPmdCfgMissing;
+}
+
+}  // namespace
+
+int ReadImagesCfgFile(const std::string& cfgPath, const std::string& imagePath, ImageGeometry& geometry) {
+    return ReadImagesCfgFrom(OpenRegularFile(cfgPath, O_RDONLY), imagePath, geometry);
+}
+
+int ReadImagesCfgFile(const CardFolder& card, const std::string& imagePath, ImageGeometry& geometry) {
+    return ReadImagesCfgFrom(card.OpenFile("images.cfg", O_RDONLY), imagePath, geometry);
 }
 
 bool JoinCardPath(const std::string& dir, const std::string& name, std::string& relative) {
@@ -151,46 +170,147 @@ bool JoinCardPath(const std::string& dir, const std::string& name, std::string& 
     return true;
 }
 
-bool ResolveInsideCard(const std::string& root, const std::string& relative, bool mustExist,
-                       std::string& real) {
-    const std::string realRoot = RealPath(root);
-    if (realRoot.empty()) return false;
-    std::string base = root;
-    if (!base.empty() && base.back() != '/') base += '/';
-    const std::string full = base + relative;
-    if (mustExist || relative.empty()) {
-        std::string r = RealPath(full);
-        if (!Inside(realRoot, r)) return false;
-        real = r;
-        return true;
+CardFolder::CardFolder(const std::string& root) {
+    if (root.empty()) return;
+    rootFd_ = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd_ < 0) return;
+    // Absolute links into the card name it by its real name or by the configured one.
+    struct stat opened;
+    if (fstat(rootFd_, &opened) != 0) return;
+    std::string names[2] = {root, std::string()};
+    if (char* real = realpath(root.c_str(), nullptr)) {
+        names[1] = real;
+        free(real);
     }
-    size_t slash = relative.find_last_of('/');
-    std::string parent = (slash == std::string::npos) ? std::string() : relative.substr(0, slash);
-    std::string last = (slash == std::string::npos) ? relative : relative.substr(slash + 1);
-    std::string rp = RealPath(base + parent);
-    if (!Inside(realRoot, rp)) return false;
-    struct stat st;
-    std::string candidate = rp + "/" + last;
-    if (lstat(candidate.c_str(), &st) == 0) {
-        // An existing last name must itself resolve inside.
-        if (S_ISLNK(st.st_mode)) return false;
+    for (std::string& name : names) {
+        while (name.size() > 1 && name.back() == '/') name.pop_back();
+        struct stat st;
+        if (!name.empty() && name[0] == '/' && stat(name.c_str(), &st) == 0 && SameFile(st, opened))
+            rootNames_.push_back(name);
     }
-    real = candidate;
-    return true;
 }
 
-std::vector<std::string> ListCardFolder(const std::string& folder, bool atTop) {
+CardFolder::~CardFolder() {
+    if (rootFd_ >= 0) close(rootFd_);
+}
+
+bool CardFolder::Beneath(const std::string& target, std::string& rest) const {
+    for (const std::string& name : rootNames_) {
+        if (name == "/") {
+            rest = target;
+            return true;
+        }
+        if (target.compare(0, name.size(), name) == 0 &&
+            (target.size() == name.size() || target[name.size()] == '/')) {
+            rest = target.substr(name.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+int CardFolder::Walk(const std::string& relative, Goal goal, int flags, std::string* last) const {
+    if (rootFd_ < 0) return -1;
+    // The folders entered below the card's folder; ".." leaves the last one, and
+    // never the card's folder itself.
+    std::vector<int> entered;
+    struct Closer {
+        std::vector<int>& fds;
+        ~Closer() {
+            for (int fd : fds) close(fd);
+        }
+    } closer{entered};
+    auto here = [&] { return entered.empty() ? rootFd_ : entered.back(); };
+    auto leave = [&] {
+        close(entered.back());
+        entered.pop_back();
+    };
+    std::vector<std::string> left;
+    PushParts(relative, left);
+    int links = 0;
+    while (!left.empty()) {
+        const std::string name = std::move(left.back());
+        left.pop_back();
+        if (name == ".") continue;
+        if (name == "..") {
+            if (entered.empty()) return -1;
+            leave();
+            continue;
+        }
+        const bool lastName = left.empty();
+        if (lastName && goal == Goal::Parent) {
+            *last = name;
+            return fcntl(here(), F_DUPFD_CLOEXEC, 0);
+        }
+        struct stat st;
+        if (fstatat(here(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+        if (S_ISLNK(st.st_mode)) {
+            char target[PATH_MAX];
+            const ssize_t n = readlinkat(here(), name.c_str(), target, sizeof target);
+            if (++links > kMaxLinks || n <= 0 || n >= static_cast<ssize_t>(sizeof target)) return -1;
+            std::string rest(target, static_cast<size_t>(n));
+            if (rest[0] == '/') {
+                if (!Beneath(std::string(rest), rest)) return -1;
+                while (!entered.empty()) leave();
+            }
+            PushParts(rest, left);
+            continue;
+        }
+        if (!lastName || goal == Goal::Folder) {
+            if (!S_ISDIR(st.st_mode)) return -1;
+            // Made a link since it was looked at: refused rather than followed.
+            const int fd = openat(here(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return -1;
+            entered.push_back(fd);
+            continue;
+        }
+        // Looked at first, so that a device or a pipe is never opened.
+        if (!S_ISREG(st.st_mode)) return -1;
+        const int fd = openat(here(), name.c_str(), FileOpenFlags(flags));
+        if (fd < 0) return -1;
+        struct stat opened;
+        const int fl = fcntl(fd, F_GETFL);
+        if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || fl < 0 ||
+            ((flags & O_NONBLOCK) == 0 && fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0)) {
+            close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    // The walk ended on a folder.
+    if (goal != Goal::Folder) return -1;
+    if (entered.empty()) return openat(rootFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = entered.back();
+    entered.pop_back();
+    return fd;
+}
+
+int CardFolder::OpenFile(const std::string& relative, int flags) const {
+    return Walk(relative, Goal::File, flags, nullptr);
+}
+
+int CardFolder::OpenFolder(const std::string& relative) const {
+    return Walk(relative, Goal::Folder, 0, nullptr);
+}
+
+int CardFolder::OpenParent(const std::string& relative, std::string& last) const {
+    return Walk(relative, Goal::Parent, 0, &last);
+}
+
+std::vector<std::string> ListCardFolder(const CardFolder& card, const std::string& relative, bool atTop) {
     std::vector<std::string> names;
-    DIR* d = opendir(folder.c_str());
-    if (!d) return names;
-    std::string base = folder;
-    if (!base.empty() && base.back() != '/') base += '/';
+    const int fd = card.OpenFolder(relative);
+    if (fd < 0) return names;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return names;
+    }
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
         if (name.empty() || name[0] == '.') continue;  // ".", "..", hidden
-        std::string path = base + name;
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0) continue;
+        if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         std::string shown;
         if (S_ISREG(st.st_mode))
             shown = name;
@@ -208,8 +328,17 @@ std::vector<std::string> ListCardFolder(const std::string& folder, bool atTop) {
     return names;
 }
 
-bool CreateNewImageFile(const std::string& path, int64_t size, uint8_t fill) {
+bool CreateNewImageFile(const CardFolder& card, const std::string& relative, int64_t size, uint8_t fill,
+                        bool pretend) {
+    std::string last;
+    const int dirFd = card.OpenParent(relative, last);
+    if (dirFd < 0) return false;
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0) return false;  // never replace a file or follow a link
-    return CreateMediumFile(path, size, fill);
+    bool ok = false;
+    if (last == "." || last == ".." || fstatat(dirFd, last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        ok = false;  // never in place of anything, nor through a link
+    else
+        ok = pretend || CreateNewMediumFileAt(dirFd, last, size, fill);
+    close(dirFd);
+    return ok;
 }

@@ -245,28 +245,25 @@ void TFormJoy::RefreshDevices() {
 
 void TFormJoy::LoadSettings() {
     RefreshDevices();
+    const JoystickSettings stored = ReadMachineSettings(ConfigRoot, JoyDevices.get()).joystick;
     for (int i = 0; i < 2; ++i) {
-        rows[i] = LoadJoyRow(JoyRowNode(i, false), JoyDevices.get());
+        rows[i] = stored.rows[size_t(i)];
         edited[i] = false;
     }
 }
 
 bool TFormJoy::WriteEditedRows() {
     if (!ConfigRoot) return false;
-    bool written[2] = {false, false};
-    bool ok = true;
-    for (int i = 0; i < 2 && ok; ++i) {
-        if (!edited[i]) continue;
-        ok = WriteJoyRow(JoyRowNode(i, true), rows[i], JoyDevices.get());
-        written[i] = ok;
-        if (ok) edited[i] = false;
-    }
     // A connector with a row written has a joystick.
-    MachineSettings stored = ReadMachineSettings(ConfigRoot, JoyDevices.get());
-    for (int i = 0; i < 2; ++i)
-        if (written[i]) stored.joystick.connected[i] = true;
+    MachineSettings stored = ReadMachineSettings(ConfigRoot, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        if (!edited[i]) continue;
+        stored.joystick.SetRow(i, rows[i], JoyDevices.get());
+        stored.joystick.connected[size_t(i)] = true;
+        edited[i] = false;
+    }
     WriteMachineSettings(ConfigRoot, stored);
-    return ok;
+    return true;
 }
 
 QString TFormJoy::DescribeConnection(int connector) const {

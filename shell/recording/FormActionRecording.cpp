@@ -19,6 +19,7 @@
 
 #include "common/Config.h"
 #include "common/Lang.h"
+#include "common/LastFolders.h"
 #include "common/Paths.h"
 #include "machine/recording/Recording.h"
 #include "machine/screen/ScreenDAD85.h"
@@ -172,13 +173,14 @@ void TFormActionRecording::RbFromExistSnapClick() {
 }
 
 void TFormActionRecording::SbSelectSnapFileClick() {
-    std::string start = editSnapFile->text().toStdString();
-    if (start.empty()) start = ReadElementText(ConfigSection("Snapshot"));
-    std::string path = StoredPathAbsolute(start);
+    const std::string shown = editSnapFile->text().toStdString();
+    std::string path = shown.empty() ? LastFile(FileKind::Snapshot) : StoredPathAbsolute(shown);
+    if (path.empty()) path = StartFolder(FileKind::Snapshot);
     const std::string title = LangText(kSection, "text.OpenSnapDlg.Title");
     const std::string filter = LangText(kSection, "text.OpenSnapDlg.FilterSnap");
-    const bool ok = prompts->OpenFile(title, filter, "", path);
-    if (ok) editSnapFile->setText(QString::fromStdString(MakeRelativePath(path)));
+    if (!prompts->OpenFile(title, filter, "", path)) return;
+    NoteFile(FileKind::Snapshot, path);
+    editSnapFile->setText(QString::fromStdString(MakeRelativePath(path)));
 }
 
 bool TFormActionRecording::FormCloseQuery() {

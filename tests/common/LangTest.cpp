@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TestTempDir.h"
 #include "common/IniFile.h"
 #include "common/Lang.h"
@@ -124,6 +126,30 @@ TEST(EnglishLanguageFile, ShipsCommonAndTheRunTimeKeys) {
     EXPECT_EQ(ini.ReadString("Common", "Charset", "missing"), "0");
     EXPECT_NE(ini.ReadString("FormSettings", "err.CreateMedium.Title"), "");
     EXPECT_NE(ini.ReadString("FormSettings", "err.CreateMedium.Message"), "");
+}
+
+// A text's arguments replace only the first "%1" and the first "%2": a
+// placeholder written twice would show raw the second time. Every text of
+// every shipped language file names each placeholder at most once.
+TEST(ShippedLanguageFiles, NoTextRepeatsAPlaceholder) {
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(std::string(ORVIK_SOURCE_DIR) + "/resources/Lang")) {
+        if (e.path().extension() != ".ini") continue;
+        ++files;
+        IniFile ini;
+        ASSERT_TRUE(ini.Load(e.path().string()));
+        for (const IniFile::Section& section : ini.Sections())
+            for (const IniFile::Entry& entry : section.entries)
+                for (char digit = '1'; digit <= '9'; ++digit) {
+                    const std::string placeholder = {'%', digit};
+                    const size_t first = entry.value.find(placeholder);
+                    EXPECT_TRUE(first == std::string::npos ||
+                                entry.value.find(placeholder, first + 1) == std::string::npos)
+                        << e.path().filename() << " [" << section.name << "] " << entry.key << ": "
+                        << entry.value;
+                }
+    }
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace

@@ -257,13 +257,16 @@ TEST_F(ShippedConfig, ReadersGetTheDocumentedValues)
     EXPECT_TRUE(out == "waveout" || out == "dsound") << out;
 }
 
+// The language the shipped configuration names comes with the sources and
+// lies in the program folder's Lang/, where the program looks first.
 TEST_F(ShippedConfig, LanguageFileIsShipped)
 {
     const std::string language = ReadAttrString(ConfigSection("General"), "language");
-    const std::filesystem::path lang = std::filesystem::path(ORVIK_SOURCE_DIR) / "resources" / "Lang";
-    if (!std::filesystem::exists(lang / (language + ".ini")))
-        GTEST_SKIP() << "no language file " << language << ".ini in resources/Lang yet";
-    SUCCEED();
+    ASSERT_FALSE(language.empty()) << "General/language names no language";
+    const std::string file = language + ".ini";
+    for (const std::filesystem::path& folder : {std::filesystem::path(ORVIK_SOURCE_DIR) / "resources" / "Lang",
+                                                std::filesystem::path(ORVIK_PROGRAM_DIR) / "Lang"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder / file)) << "no language file " << (folder / file);
 }
 
 } // namespace

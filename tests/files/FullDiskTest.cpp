@@ -1,6 +1,5 @@
 // Writers on a full disk and in a read-only folder: each failure reaches the
-// caller, the file that was there keeps its bytes and no temporary file stays
-// (but the one of a recording's compaction, which stays beside it).
+// caller, the file that was there keeps its bytes and no temporary file stays.
 #include <functional>
 
 #include "FilesFixture.h"
@@ -161,8 +160,8 @@ TEST_F(SmallFilesystem, RecordingThatRunsOutOfRoomIsReported) {
 }
 
 // A recording compacted on a full disk: the compaction fails, the recording
-// keeps every byte and the temporary file with what was copied stays beside it.
-TEST_F(SmallFilesystem, RecordingCompactionOutOfRoomKeepsTheRecording) {
+// keeps every byte and the temporary file with what was copied goes again.
+TEST_F(SmallFilesystem, RecordingCompactionOutOfRoomKeepsTheRecordingAndLeavesNothing) {
     const std::string prc = fs.full + "/game.prc";
     const std::string snap = fs.full + "/start.psn";
     ASSERT_TRUE(WriteBytes(snap, Pattern(3000, 4)));
@@ -183,12 +182,7 @@ TEST_F(SmallFilesystem, RecordingCompactionOutOfRoomKeepsTheRecording) {
     EXPECT_EQ(r.Compact(), Recording::StateFailed);
     EXPECT_EQ(r.GetErrorCode(), Recording::ErrorWrite);
     EXPECT_EQ(ReadBytes(prc), before);
-    std::vector<std::string> added;
-    for (const std::string& n : Names(fs.full))
-        if (std::find(names.begin(), names.end(), n) == names.end()) added.push_back(n);
-    ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added[0].compare(0, 8, "game.prc"), 0) << added[0];
-    EXPECT_EQ(added[0].substr(added[0].size() - 4), ".tmp") << added[0];
+    EXPECT_EQ(Names(fs.full), names);
 }
 
 // A new recording over an existing one on a full disk: it fails at its header or

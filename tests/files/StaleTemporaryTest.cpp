@@ -1,7 +1,7 @@
 // Temporary files that a writer killed in the middle of a save left beside its
-// target (".NAME.tmpPID-N") are removed at the next write into that folder, and
-// only those: a running writer's, a locked one, other names and other kinds of
-// file stay.
+// target (".NAME.tmpPID-N") are removed at the next save of that same target, and
+// only those: a running writer's, a locked one, other files' temporaries, other
+// names and other kinds of file stay.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -68,7 +68,7 @@ bool Present(const TestTempDir& dir, const Entry& e) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-TEST(StaleTemporaries, OnlyThoseOfEndedWritersGoAtTheNextWriteIntoTheFolder) {
+TEST(StaleTemporaries, OnlyThoseOfEndedWritersOfTheSavedFileGo) {
     TestTempDir dir;
     RunningChild running;
     ASSERT_GT(running.pid, 0);
@@ -76,11 +76,19 @@ TEST(StaleTemporaries, OnlyThoseOfEndedWritersGoAtTheNextWriteIntoTheFolder) {
     const std::string alive = std::to_string(running.pid);
     const std::string self = std::to_string(::getpid());
     const std::vector<Entry> entries = {
-        // What a killed writer leaves: any target in the folder, any count.
+        // What a killed writer of game.psn leaves, any count.
         {".game.psn.tmp" + dead + "-0", Kind::File, false},
         {".game.psn.tmp" + dead + "-117", Kind::File, false},
-        {".other tape.ptp.tmp" + dead + "-3", Kind::File, false},
-        {".a.tmp1.tmp" + dead + "-2", Kind::File, false},
+        // Other files' temporaries, though their writers have ended too.
+        {".other tape.ptp.tmp" + dead + "-3", Kind::File, true},
+        {".holiday-photo.jpg.tmp" + dead + "-1", Kind::File, true},
+        {".a.tmp1.tmp" + dead + "-2", Kind::File, true},
+        {".game.tmp" + dead + "-1", Kind::File, true},
+        {".game.psn.bak.tmp" + dead + "-1", Kind::File, true},
+        {".psn.tmp" + dead + "-1", Kind::File, true},
+        {"..game.psn.tmp" + dead + "-1", Kind::File, true},
+        {".GAME.PSN.tmp" + dead + "-1", Kind::File, true},
+        {".game.psn.tmp" + dead + "-1.tmp" + dead + "-2", Kind::File, true},
         // Writers that still run: another process, this one, the first process.
         {".game.psn.tmp" + alive + "-0", Kind::File, true},
         {".game.psn.tmp" + self + "-99", Kind::File, true},
@@ -122,9 +130,9 @@ TEST(StaleTemporaries, OnlyThoseOfEndedWritersGoAtTheNextWriteIntoTheFolder) {
 }
 
 // A writer killed with SIGKILL in the middle of its save leaves its temporary file;
-// the next save of any file in that folder removes it, and a save into another
-// folder does not.
-TEST(StaleTemporaries, AWriterKilledMidSaveLeavesNothingAfterTheNextSave) {
+// the next save of that file removes it, and a save of another file, in the same
+// folder or in another, does not.
+TEST(StaleTemporaries, AWriterKilledMidSaveLeavesNothingAfterTheNextSaveOfItsFile) {
     TestTempDir dir;
     dir.write("a/game.psn", "old");
     dir.write("b/other.psn", "b");
@@ -148,8 +156,11 @@ TEST(StaleTemporaries, AWriterKilledMidSaveLeavesNothingAfterTheNextSave) {
     ASSERT_TRUE(ReplaceFileContents(dir.file("b/other.psn"), std::string("elsewhere")));
     EXPECT_EQ(leftovers(), 1);
     ASSERT_TRUE(CreateMediumFile(dir.file("a/new.img"), 256, 0xE5));
-    EXPECT_EQ(leftovers(), 0);
+    EXPECT_EQ(leftovers(), 1);
     EXPECT_EQ(dir.read("a/game.psn"), "old");
+    ASSERT_TRUE(ReplaceFileContents(dir.file("a/game.psn"), std::string("saved")));
+    EXPECT_EQ(leftovers(), 0);
+    EXPECT_EQ(dir.read("a/game.psn"), "saved");
 }
 
 }  // namespace

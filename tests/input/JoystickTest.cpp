@@ -6,6 +6,7 @@
 #include "common/Startup.h"
 #include "machine/input/Joy4004482.h"
 #include "machine/input/JoyRow.h"
+#include "machine/owner/MachineSettings.h"
 #include "machine/pio/IifGPIO.h"
 #include "platform/KeyState.h"
 
@@ -312,19 +313,23 @@ TEST_F(JoystickFixture, DeletionPutsThePreviousHooksBack) {
 TEST(JoyRowConfig, LoadWriteAndDescribe) {
     std::vector<JoyDevice> devices = {JoyDevice{PadGuid(0), "Pad A"}, JoyDevice{PadGuid(1), "Pad B"}};
     pugi::xml_document doc;
-    pugi::xml_node n = doc.append_child("Gpio0");
+    pugi::xml_node root = doc.append_child("Orvik");
+    auto row = [&](const std::vector<JoyDevice>* host) { return ReadMachineSettings(root, host).joystick.rows[0]; };
 
     JoyRow axes = PadRow(JoyRow::kAxes, 1);
     axes.sensitivity = 42;
-    ASSERT_TRUE(WriteJoyRow(n, axes, &devices));
+    MachineSettings v;
+    v.joystick.SetRow(0, axes, &devices);
+    WriteMachineSettings(root, v);
+    pugi::xml_node n = root.child("Controls").child("Joystick").child("Gpio0");
     EXPECT_STREQ(n.attribute("type").value(), "axes");
-    EXPECT_FALSE(n.attribute("connected"));  // the settings writer's
-    EXPECT_EQ(LoadJoyRow(n, &devices), axes);
+    EXPECT_FALSE(n.attribute("connected"));  // left as it reads
+    EXPECT_EQ(row(&devices), axes);
     EXPECT_EQ(DescribeJoyRow(axes, &devices), "Pad B");
 
     // The controller is gone: the row loads cleared.
     std::vector<JoyDevice> one = {devices[0]};
-    JoyRow gone = LoadJoyRow(n, &one);
+    JoyRow gone = row(&one);
     EXPECT_EQ(gone.type, JoyRow::kNone);
     EXPECT_EQ(gone.device, -1);
     EXPECT_EQ(gone.left, -1);
@@ -335,7 +340,7 @@ TEST(JoyRowConfig, LoadWriteAndDescribe) {
     n.attribute("type").set_value("keys");
     n.attribute("sensitivity").set_value("150");
     n.attribute("guid").set_value("not a guid");
-    JoyRow keys = LoadJoyRow(n, &devices);
+    JoyRow keys = row(&devices);
     EXPECT_EQ(keys.type, JoyRow::kKeys);
     EXPECT_EQ(keys.sensitivity, 60);
     JoyRow unassigned;

@@ -93,15 +93,16 @@ TEST(MachineSettings, ControllerRowsCarryTheirInstance) {
     pad.Data4[7] = 7;
     const std::vector<JoyDevice> host = {JoyDevice{Guid{}, "other"}, JoyDevice{pad, "pad"}};
     pugi::xml_document doc;
-    pugi::xml_node joystick = doc.append_child("Orvik").append_child("Controls").append_child("Joystick");
-    pugi::xml_node row = joystick.append_child("Gpio1");
-    row.append_attribute("connected").set_value("true");
-    ASSERT_TRUE(WriteJoyRow(row, [] {
+    doc.append_child("Orvik");
+    MachineSettings written;
+    written.joystick.SetRow(1, [] {
         JoyRow r;
         r.type = JoyRow::kAxes;
         r.device = 1;
         return r;
-    }(), &host));
+    }(), &host);
+    EXPECT_TRUE(written.joystick.controllers[1] == pad);
+    WriteMachineSettings(doc.document_element(), written);
     const JoystickSettings read = ReadMachineSettings(doc.document_element(), &host).joystick;
     EXPECT_EQ(read.rows[1].device, 1);
     EXPECT_TRUE(read.controllers[1] == pad);
@@ -154,6 +155,16 @@ MachineSettings Changed() {
     v.keyboard = {true, true, true};
     v.mouse = {MouseType::Poly8, false};
     v.joystick.connected = {true, true};
+    for (int j = 0; j < 2; ++j) {
+        JoyRow keys;
+        keys.type = JoyRow::kKeys;
+        keys.left = j;
+        keys.fire = 36 + j;
+        keys.sensitivity = 10 + j;
+        v.joystick.rows[size_t(j)] = keys;
+    }
+    // Gaps only: the files read as they are stored, wherever the test runs.
+    v.romPackages.packages = {{"Pack 1", {{"-", 1024, 0}}}, {"Pack 3", {{"-", 1024, 0}, {"-", 1024, 0}}}};
     v.raom = {true, "Games", 1, "raom.bin"};
     v.kzd1 = {true, true, true, "tape.kzd"};
     v.pmd30 = {true, true, "disk30.img"};
@@ -172,9 +183,7 @@ TEST(MachineSettings, AValueWrittenReadsBackTheSame) {
         if (name == "owner") continue;  // lacks most elements
         pugi::xml_document doc;
         ASSERT_TRUE(doc.load_string(xml.c_str())) << name;
-        MachineSettings expected = changed;
-        expected.joystick.rows = ReadMachineSettings(doc.document_element()).joystick.rows;  // left alone
-        expected.romPackages = ReadMachineSettings(doc.document_element()).romPackages;     // left alone
+        const MachineSettings expected = changed;
         WriteMachineSettings(doc.document_element(), expected);
         EXPECT_TRUE(ReadMachineSettings(doc.document_element()) == expected) << name;
     }
@@ -200,12 +209,16 @@ TEST(MachineSettings, WritesTheStoredWords) {
     EXPECT_EQ(Value(root, "Printer", "on-lpt"), "true");
 }
 
+// But for a joystick row that changed and the packages, whose writers made them before.
 TEST(MachineSettings, ElementsTheDocumentLacksAreNotMade) {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string("<Orvik><Model current='Model-1'/></Orvik>"));
     WriteMachineSettings(doc.document_element(), Changed());
     EXPECT_EQ(Text(doc).find("Screen"), std::string::npos);
+    EXPECT_EQ(Text(doc).find("Model-2"), std::string::npos);
     EXPECT_EQ(Value(doc.document_element(), "Model", "current"), "Model-Alfa2");
+    EXPECT_EQ(Value(doc.document_element(), "Controls/Joystick/Gpio1", "type"), "keys");
+    EXPECT_EQ(Value(doc.document_element(), "RomPackages/RomPackage", "name"), "Pack 1");
 }
 
 // ------------------------------------------------------------ change codes

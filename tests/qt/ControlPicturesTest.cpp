@@ -35,6 +35,7 @@
 #include "shell/settings/FormSettings.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
+#include "tests/qt/NullSoundOutput.h"
 #include "shell/recording/FormActionRecording.h"
 #include "tools/memrw/window/FormMemReadWrite.h"
 #include "tools/tape/window/TapeBrowser.h"
@@ -183,8 +184,7 @@ private slots:
     // ALSA output that discards the sound (alsa-null.conf) gives one for
     // the sound button's pictures, also on a machine without a sound card.
     void initTestCase() {
-        if (!qEnvironmentVariableIsSet("ALSA_CONFIG_PATH"))
-            qputenv("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-null.conf");
+        UseNullSoundOutput();
     }
     void cleanup() {
         form.reset();

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -69,15 +70,27 @@ class FileDialogFoldersTest : public QObject {
 
     // Runs open, which shows a file dialog; answer then acts on the dialog
     // (typing a path, Escape). Returns the folder the dialog showed at first.
-    QString FolderShown(const std::function<void()>& open, const QString& answer = QString()) {
+    // clickFirst: the button that shows the file dialog in the window that
+    // open shows first (the memory window's file button, say).
+    QString FolderShown(const std::function<void()>& open, const QString& answer = QString(),
+                        const char* clickFirst = nullptr) {
         QString shown = "(no file dialog)";
-        bool answered = false;
+        bool answered = false, clicked = false;
         QTimer timer;
         connect(&timer, &QTimer::timeout, this, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (answered) {
                 // A dialog the command shows after the file dialog (the ROM folder's list) is closed.
                 if (auto* d = qobject_cast<QDialog*>(modal); d && !qobject_cast<QFileDialog*>(d)) d->reject();
+                return;
+            }
+            if (clickFirst && !clicked && modal && !qobject_cast<QFileDialog*>(modal)) {
+                auto* button = modal->findChild<QWidget*>(clickFirst);
+                if (!button || !button->isVisible() || !QTest::qWaitForWindowExposed(modal, XWindowFocus::kCeilingMs))
+                    return;
+                clicked = true;
+                XdoMainWindow::Activate(modal);
+                Click(button);
                 return;
             }
             QFileDialog* d = ShownFileDialog();
@@ -178,6 +191,45 @@ private slots:
         // The ROM folder chosen last.
         QCOMPARE(FolderShown([&] { QVERIFY(Click(RomFolderButton())); }, roms), Clean(home.path()));
         QCOMPARE(FolderShown([&] { QVERIFY(Click(RomFolderButton())); }), Clean(roms));
+    }
+
+    // One kind after another, as a day's session goes: each kind's dialogs,
+    // open and save alike, start in the folder of the last file of that kind,
+    // whichever other kinds were opened or saved between.
+    void aDaysSessionKeepsEachKindInItsFolder() {
+        QVERIFY(Start());
+        const QString recs = home.path() + "/recordings", tapes = home.path() + "/tapes",
+                      dumps = home.path() + "/dumps", roms = home.path() + "/roms";
+        for (const QString& d : {recs, tapes, dumps, roms}) QVERIFY(QDir().mkpath(d));
+        QFile dump(dumps + "/ram.bin");
+        QVERIFY(dump.open(QIODevice::WriteOnly) && dump.write(QByteArray(256, '\0')) == 256);
+        dump.close();
+
+        // A recording saved in its folder: playing one back starts there.
+        QCOMPARE(FolderShown([&] { x.form->MiCreatePrcClick(); }, recs + "/day.prc"), Clean(home.path()));
+        QCOMPARE(FolderShown([&] { x.form->MiPlaybackPrcClick(); }), Clean(recs));
+
+        // The tape's save question, as the monitor's save makes a new tape:
+        // not the recordings' folder; then the open tape command starts in the new tape's.
+        QCOMPARE(FolderShown([&] {
+                     std::string path;
+                     x.form->TapeBrowser()->AskSaveTapeFile(path);
+                 }, tapes + "/new.ptp"),
+                 Clean(home.path()));
+        QCOMPARE(FolderShown([&] { Key("alt+F2"); }), Clean(tapes));
+
+        // A memory file loaded: saving memory starts in its folder, not the tape's.
+        QCOMPARE(FolderShown([&] { Key("alt+F11"); }, dumps + "/ram.bin", "SbSelectFile"), Clean(home.path()));
+        QCOMPARE(FolderShown([&] { Key("shift+alt+F11"); }, QString(), "SbSelectFile"), Clean(dumps));
+
+        // The ROM folder chosen: the monitor ROM of a model without one starts there.
+        QCOMPARE(FolderShown([&] { QVERIFY(Click(RomFolderButton())); }, roms), Clean(home.path()));
+        QCOMPARE(FolderShown([&] { Key("alt+m"); }, QString(), "SbMonOpen"), Clean(roms));
+
+        // Each kind still where it was left.
+        QCOMPARE(FolderShown([&] { x.form->MiPlaybackPrcClick(); }), Clean(recs));
+        QCOMPARE(FolderShown([&] { Click(InsertTapeButton()); }), Clean(tapes));
+        QCOMPARE(FolderShown([&] { Key("alt+F11"); }, QString(), "SbSelectFile"), Clean(dumps));
     }
 };
 

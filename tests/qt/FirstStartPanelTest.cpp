@@ -119,6 +119,34 @@ private slots:
         QVERIFY(Panel()->isVisible());
     }
 
+    // Below the model, the file kept for it and why it is not used, from the
+    // language file; nothing when no file is stored.
+    void panelNamesTheKeptFileAndWhyItIsNotUsed_data() {
+        QTest::addColumn<QString>("stored");  // the RomFile text; %1: the program folder
+        QTest::addColumn<QString>("shown");   // the label's text, empty: hidden
+        QTest::newRow("gone") << "roms/gone.rom" << "The file %1/roms/gone.rom is not used. There is no file of that name.";
+        QTest::newRow("a folder") << "%1/Lang" << "The file %1/Lang is not used. It is a folder, not a file.";
+        QTest::newRow("empty") << "empty.rom" << "The file %1/empty.rom is not used. The file is empty.";
+        QTest::newRow("none stored") << "" << "";
+    }
+    void panelNamesTheKeptFileAndWhyItIsNotUsed() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        Start("Model-2A", [&](QString& t) {
+            QVERIFY(prog->Write("empty.rom", QByteArray()));
+            const int at = t.indexOf("<Model-2A ");
+            const int rom = t.indexOf("<RomFile/>", at);
+            QVERIFY(at >= 0 && rom > at);
+            if (!stored.isEmpty())
+                t.replace(rom, 10, "<RomFile>" + QString(stored).replace("%1", prog->Path().chopped(1)) + "</RomFile>");
+        });
+        QTRY_VERIFY(Panel()->isVisible());
+        auto* label = Panel()->findChild<QLabel*>("LabelFirstStartFile");
+        QVERIFY(label);
+        QTRY_COMPARE(label->text(), QString(shown).replace("%1", prog->Path().chopped(1)));
+        QCOMPARE(label->isVisible(), !shown.isEmpty());
+    }
+
     // The panel reads the machine owner and asks for everything else by its
     // signals: one of its own over another screen, connected to nothing,
     // opens no dialog and leaves the window's LEDs and run state alone.

@@ -20,6 +20,7 @@
 #include "shell/ScreenView.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
+#include "tests/qt/NullSoundOutput.h"
 
 class FormControlsTest : public QObject {
     Q_OBJECT
@@ -64,8 +65,7 @@ private slots:
     // ALSA output that discards the sound (alsa-null.conf) gives one for
     // the sound toggle, also on a machine without a sound card.
     void initTestCase() {
-        if (!qEnvironmentVariableIsSet("ALSA_CONFIG_PATH"))
-            qputenv("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-null.conf");
+        UseNullSoundOutput();
     }
     void cleanup() {
         form.reset();

@@ -20,6 +20,7 @@
 #include "shell/FormMain.h"
 #include "shell/settings/FormSettings.h"
 #include "tests/qt/MainWindowFixture.h"
+#include "tests/qt/NullSoundOutput.h"
 #include "tools/debugger/window/FormDebugger.h"
 #include "tools/memrw/window/FormMemReadWrite.h"
 #include "tools/tape/window/TapeBrowser.h"
@@ -136,8 +137,7 @@ private slots:
     // ALSA output that discards the sound (alsa-null.conf) gives one for
     // the sound toggle's state, also on a machine without a sound card.
     void initTestCase() {
-        if (!qEnvironmentVariableIsSet("ALSA_CONFIG_PATH"))
-            qputenv("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-null.conf");
+        UseNullSoundOutput();
     }
     void cleanup() { w.Stop(); }
 
@@ -267,7 +267,7 @@ private slots:
         QString shown;
         // Command line or second start.
         CloseNextModal(&shown);
-        form->OnOpenFile(QString::fromStdString(path));
+        form->OnOpenFile(path);
         QCOMPARE(shown, QString("FormMemReadWrite"));
         QCOMPARE(form->RunState(), 0);
         // The open dialog.
@@ -295,7 +295,7 @@ private slots:
         form->SetPause(1, 1);
         form->Owner().GetCpu()->A = 0;
         form->SetPause(0, 1);
-        form->OnOpenFile(prog->Path("s.psn"));
+        form->OnOpenFile(prog->Path("s.psn").toStdString());
         QVERIFY(Boxes().isEmpty());
         QCOMPARE(form->RunState(), 0);
         form->SetPause(1, 1);

@@ -6,12 +6,14 @@
 #include <QtTest>
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QSlider>
 #include <QToolButton>
 
 #include <deque>
+#include <set>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -21,7 +23,9 @@
 #include "machine/core/ChangeCodes.h"
 #include "shell/settings/FormSettings.h"
 #include "shell/settings/logic/SettingsValue.h"
+#include "shell/settings/pages/SettingsPage.h"
 #include "tests/qt/FakePrompts.h"
+#include "tests/qt/NullSoundOutput.h"
 #include "tests/settings/SettingsTestDoc.h"
 
 namespace {
@@ -274,6 +278,68 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
+// What a bound control shows, asked of the widgets themselves.
+int Shown(const QWidget& page, const setpage::Bound& b) {
+    if (b.controls.size() > 1) {
+        int checked = -1;
+        for (size_t i = 0; i < b.controls.size(); ++i)
+            if (page.findChild<QRadioButton*>(b.controls[i])->isChecked()) checked = int(i);
+        return checked;
+    }
+    QWidget* w = page.findChild<QWidget*>(b.controls[0]);
+    if (auto* box = qobject_cast<QCheckBox*>(w)) return box->isChecked();
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentIndex();
+    return qobject_cast<QSlider*>(w)->value();
+}
+// The user's edit of a bound control.
+void Edit(const QWidget& page, const setpage::Bound& b, int value) {
+    if (b.controls.size() > 1) {
+        page.findChild<QRadioButton*>(b.controls[size_t(value)])->setChecked(true);
+        return;
+    }
+    QWidget* w = page.findChild<QWidget*>(b.controls[0]);
+    if (auto* box = qobject_cast<QCheckBox*>(w)) {
+        box->setChecked(value);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        combo->setCurrentIndex(value);
+        emit combo->activated(value);
+    } else {
+        qobject_cast<QSlider*>(w)->setValue(value);
+    }
+}
+// The values a bound control can show: each radio button, a box off and on,
+// a combo box's first and last entry, a slider's ends.
+std::vector<int> ValuesOf(const QWidget& page, const setpage::Bound& b) {
+    if (b.controls.size() > 1) {
+        std::vector<int> all;
+        for (size_t i = 0; i < b.controls.size(); ++i) all.push_back(int(i));
+        return all;
+    }
+    QWidget* w = page.findChild<QWidget*>(b.controls[0]);
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return {0, combo->count() - 1};
+    if (auto* slider = qobject_cast<QSlider*>(w)) return {slider->minimum(), slider->maximum()};
+    return {0, 1};
+}
+
+// The value controls that the pages handle in code of their own, as they
+// take more than one field each: the model (its fields depend on the model
+// chosen, its ROM module on the package), the display's combos (through
+// DisplayChoice), the sound output and device (listed from the host), the
+// language and file types (not in the value), the RAOM module (its package), the reset boxes (not in the value),
+// the Centronics connection (shown, not used yet) and the ROM packages page.
+const std::set<QString>& OwnCode() {
+    static const std::set<QString> names = {
+        "RadioM1", "RadioM2", "RadioM2A", "RadioM3", "RadioMM", "RadioMA", "RadioMA2", "RadioMC",
+        "CheckM3Comp", "Check256k", "CheckInsertRm", "CbPkg", "CheckResetRom",
+        "CbDispMode", "CbHalfpass", "CbColor", "CbPallette", "CbAttr00", "CbAttr01", "CbAttr10", "CbAttr11",
+        "RadioWO", "RadioDS", "CbAudioDevice",
+        "CbeLang", "CheckRegtypePMD", "CheckRegtypePTP", "CheckRegtypePSN", "CheckRegtypePRC",
+        "CheckRaomEnable", "CbRaomVer", "CbRaomPkg",
+        "CbPrtConnector", "CheckInvData", "RbNorm", "RbDirectLpt", "RbToFile", "CheckOnlyText",
+        "CbRomPackage", "CheckResetOnChange", "Check30Master", "Cb30Adr", "Cb30RAM"};
+    return names;
+}
+
 }  // namespace
 
 class SettingsValueTest : public QObject {
@@ -308,8 +374,7 @@ private slots:
     // The Sound page lists the host's devices where the document names one:
     // an ALSA set-up of one device that discards the sound, whatever the host has.
     void initTestCase() {
-        if (!qEnvironmentVariableIsSet("ALSA_CONFIG_PATH"))
-            qputenv("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-null.conf");
+        UseNullSoundOutput();
     }
     void cleanup() { ConfigRoot = pugi::xml_node(); }
 
@@ -385,6 +450,52 @@ private slots:
         const std::string once = Text(doc);
         QCOMPARE(OkCodes(dialog), std::vector<int>{});
         QCOMPARE(Text(doc), once);
+    }
+
+    // Every control bound to a field goes both ways: loading a value shows
+    // the field in it, and an edit of it reaches the field Read gives OK.
+    // Every other control that can hold a value is handled by its page's own
+    // code (OwnCode), so one added without a binding is caught.
+    void everyBoundControlGoesBothWays() {
+        QVERIFY(Open());
+        TFormSettings dialog;
+        dialog.SetPrompts(prompts);
+        dialog.SetParallelPortHeld([] { return true; });  // no port probed for CheckOnLpt
+        dialog.LoadPagesOnce();
+        const SettingsValue base = dialog.PagesValue();
+        std::set<QString> bound;
+        for (TSettingsPage* page : dialog.findChildren<TSettingsPage*>()) {
+            for (const setpage::Bound& b : page->Table()) {
+                for (const char* name : b.controls) {
+                    QVERIFY2(page->findChild<QWidget*>(name), name);
+                    bound.insert(name);
+                }
+                const std::vector<int> values = ValuesOf(*page, b);
+                for (size_t i = 0; i < values.size(); ++i) {
+                    const int x = values[i], y = values[(i + 1) % values.size()];
+                    SettingsValue shown = base;
+                    b.set(shown, x);
+                    page->Load(shown);
+                    QVERIFY2(Shown(*page, b) == x, b.controls[0]);
+                    Edit(*page, b, y);
+                    SettingsValue read = base;
+                    page->Read(read);
+                    QVERIFY2(b.get(read) == y, b.controls[0]);
+                    page->Load(base);
+                }
+            }
+        }
+        QStringList unbound;
+        for (QWidget* w : dialog.findChildren<QWidget*>()) {
+            const bool holdsValue = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) ||
+                                    qobject_cast<QComboBox*>(w) || qobject_cast<QSlider*>(w);
+            if (holdsValue && !w->objectName().isEmpty() && !bound.count(w->objectName()) &&
+                !OwnCode().count(w->objectName()))
+                unbound << w->objectName();
+        }
+        QVERIFY2(unbound.isEmpty(), qPrintable(unbound.join(' ')));
+        for (const QString& name : OwnCode()) QVERIFY2(dialog.findChild<QWidget*>(name), qPrintable(name));
+        QVERIFY(prompts.boxes.empty());
     }
 
     // A module box checked with no package comes out on OK.

@@ -21,6 +21,7 @@
 #include "shell/settings/FormSettings.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
+#include "tests/qt/NullSoundOutput.h"
 
 class SoundPageTest : public QObject {
     Q_OBJECT
@@ -47,8 +48,7 @@ class SoundPageTest : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!qEnvironmentVariableIsSet("ALSA_CONFIG_PATH"))
-            qputenv("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-null.conf");
+        UseNullSoundOutput();
     }
     void cleanup() {
         form.reset();

@@ -19,6 +19,7 @@
 #include "shell/settings/FormSettings.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
+#include "tests/qt/NullSoundOutput.h"
 
 namespace {
 
@@ -159,8 +160,7 @@ class StartSettingsTest : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!qEnvironmentVariableIsSet("ALSA_CONFIG_PATH"))
-            qputenv("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-null.conf");
+        UseNullSoundOutput();
     }
     void cleanup() {
         form.reset();

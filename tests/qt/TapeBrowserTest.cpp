@@ -96,6 +96,11 @@ class TapeBrowserTest : public QObject {
         for (int r : rows) browser->ListViewTape->topLevelItem(r)->setSelected(true);
     }
     QString Text(int row, int column) { return browser->ListViewTape->topLevelItem(row)->text(column); }
+    std::string LargerThanAnyTape() {
+        const std::string path = File("huge.ptp", Record({1, 2, 3}));
+        QFile(QString::fromStdString(path)).resize(static_cast<qint64>(kMaxTapeFileSize) + 1);
+        return path;
+    }
     std::string File(const char* name, const Bytes& bytes) {
         const std::string path = (dir.path() + "/" + name).toStdString();
         QFile f(QString::fromStdString(path));
@@ -444,7 +449,8 @@ private slots:
     }
 
     // A file that is no tape is not inserted, and a box says what is wrong
-    // with it (zero bytes are nothing but empty records); a tape read only in
+    // with it (zero bytes are nothing but empty records, and no tape is larger
+    // than the most blocks of the largest size); a tape read only in
     // part, or only up to the most blocks a tape is read as, is inserted
     // with a box.
     void filesThatAreNoTapeSaySo() {
@@ -476,6 +482,8 @@ private slots:
             {"random bytes after a block", File("random.ptp", part), true, "Only the first 6 bytes", 1},
             {"more blocks than a tape is read as", File("many.ptp", many), true, "more than 10000 tape blocks",
              static_cast<int>(kMaxTapeBlocks)},
+            // A block, then zero bytes (sparse) past the largest tape file: refused unread.
+            {"larger than any tape", LargerThanAnyTape(), false, "holds no tape", 3},
         };
         for (const Case& c : cases) {
             for (bool insertButton : {false, true}) {
@@ -581,6 +589,36 @@ private slots:
         QCOMPARE(prompts.Errors(), QStringList{"Write tape"});
         QVERIFY(prompts.boxes.back().text.contains("PMD file keeps a headless block only as its last block"));
         QVERIFY(!QFile::exists(QString::fromStdString(savePath)));
+        CloseLanguageFile();
+    }
+
+    // A header part of type 00h with a one-byte body is listed as an empty
+    // headless block. Selections that would not open again as the same
+    // blocks are refused before anything is written, with the reason.
+    void savingWhatWouldNotReadBackSaysWhy() {
+        OpenLanguageFilePath(std::string(ORVIK_SOURCE_DIR) + "/resources/Lang/English.ini");
+        Bytes t = HeaderBlock(1, '?', 0x3000, {1, 2, 3}, "HEAD");
+        for (const Bytes& more : {HeaderBlock(2, 0, 0, {0x42}, "EMPTY"), Record(Bytes(5, 7))})
+            t.insert(t.end(), more.begin(), more.end());
+        browser->SetTapeFileName(File("three.ptp", t));
+        QCOMPARE(browser->ListViewTape->topLevelItemCount(), 3);
+        struct Case {
+            std::initializer_list<int> rows;
+            const char* text;
+        } cases[] = {
+            {{2}, "a tape file of only 7 bytes"},
+            {{0, 1}, "holds no byte"},
+        };
+        for (const Case& c : cases) {
+            prompts.boxes.clear();
+            Select(c.rows);
+            browser->PopupMenuPopup();
+            savePath = (dir.path() + "/part.ptp").toStdString();
+            browser->PiSaveAsClick(TapeLayout::Ptp);
+            QCOMPARE(prompts.Errors(), QStringList{"Write tape"});
+            QVERIFY2(prompts.boxes.back().text.contains(c.text), qPrintable(prompts.boxes.back().text));
+            QVERIFY(!QFile::exists(QString::fromStdString(savePath)));
+        }
         CloseLanguageFile();
     }
 

@@ -6,6 +6,7 @@
 // and at 1024x768).
 #include <QtTest>
 
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,9 +17,11 @@
 #include "shell/recording/FormActionRecording.h"
 #include "shell/settings/FormSettings.h"
 #include "shell/help/FormKeyMap.h"
+#include "shell/ScreenView.h"
 #include "tests/qt/XWindowFocus.h"
 #include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/TestWindowManager.h"
+#include "tests/qt/XdoMainWindow.h"
 #include "tools/debugger/window/FormDebugger.h"
 #include "tools/memrw/window/FormMemReadWrite.h"
 #include "tools/poke/window/FormPoke.h"
@@ -163,6 +166,137 @@ private slots:
         rec->ShowStartPanel(true);
         CheckModal(rec, [&] { rec->exec(); });
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
+    }
+
+    // The main window's picture on the screen.
+    QRect Picture() const {
+        QWidget* picture = w.form->Screen();
+        return QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size());
+    }
+    // Starts on the shipped configuration (no stored positions) at that size.
+    bool StartShipped(const QString& size) {
+        problems.clear();
+        edges = QMargins();
+        w.prog = std::make_unique<TestProgramDir>();
+        if (!w.prog->Make([&](QString& t) {
+                t.replace("size=\"triple\"", "size=\"" + size + "\"");
+                t.replace("mute=\"false\"", "mute=\"true\"");
+            }))
+            return false;
+        TFormMain::SetProgramDirOverride(w.prog->Path().toStdString());
+        w.form = std::make_unique<TFormMain>(w.prompts);
+        w.prompts.real = &DefaultPrompts();  // the modal windows are shown
+        w.form->show();
+        if (!QTest::qWaitForWindowExposed(w.form.get(), XWindowFocus::kCeilingMs) || !manager.Framed(w.form.get()))
+            return false;
+        // The main window at rest in its place.
+        return QTest::qWaitFor([&] { return !w.form->FramePlacing(); }, XWindowFocus::kCeilingMs);
+    }
+
+    // Tool windows without a stored position, opened one after another as a
+    // user opens them: each keeps clear of the main window's menus and of the
+    // tool windows open before it while the screen has room for that (1920x1080);
+    // where it has not (1024x768), none covers the whole picture.
+    void toolWindowsKeepClearOfEachOther_data() {
+        QTest::addColumn<QString>("size");
+        QTest::newRow("100 %") << "normal";
+        QTest::newRow("200 %") << "double";
+    }
+    void toolWindowsKeepClearOfEachOther() {
+        QFETCH(QString, size);
+        if (QStandardPaths::findExecutable("xdotool").isEmpty()) QSKIP("xdotool is not installed");
+        QVERIFY(StartShipped(size));
+        Key("alt+t");
+        const QRect tape = CheckFrame(w.form->TapeBrowser(), true);
+        Key("alt+F12");
+        const QRect debugger = CheckFrame(w.form->FormDebugger(), true);
+        TFormActionRecording* rec = w.form->FormActionRecording();
+        rec->ShowStartPanel(false);
+        rec->show();
+        const QRect recording = CheckFrame(rec, true);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
+        const QRect area = w.form->screen()->availableGeometry();
+        const QRect picture = Picture();
+        qInfo() << "screen" << area << "main" << w.form->frameGeometry() << "tape" << tape << "debugger" << debugger
+                << "recording" << recording;
+        for (const QRect& f : {tape, debugger, recording})
+            QVERIFY2(!f.contains(picture), "a tool window covers the whole picture");
+        if (area.width() >= 1920) {
+            QVERIFY2(!debugger.intersects(tape), "the debugger over the tape browser");
+            QVERIFY2(!recording.intersects(tape) && !recording.intersects(debugger), "the recording window over another");
+        }
+    }
+
+    // Dialogs open centred over the main window's picture where the main
+    // window is now, below its menus; one the user moved keeps its place
+    // beside the main window.
+    void dialogsFollowTheMainWindow() {
+        if (QStandardPaths::findExecutable("xdotool").isEmpty()) QSKIP("xdotool is not installed");
+        QVERIFY(StartShipped("normal"));
+        // Opens by keys, takes the frame once at rest (dragged by moveBy
+        // first), and closes with Escape.
+        auto frameOf = [&](const QString& keys, QWidget* known, const QPoint& moveBy = QPoint()) {
+            QRect frame;
+            bool seen = false;
+            QTimer timer;
+            connect(&timer, &QTimer::timeout, this, [&] {
+                QWidget* d = known ? known : qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (seen || !d || !d->isVisible()) return;
+                seen = true;
+                frame = CheckFrame(d);
+                if (!moveBy.isNull()) {
+                    const QPoint grab(frame.center().x(), (frame.top() + d->geometry().top()) / 2);
+                    (void)XdoMainWindow::Drag(grab, grab + moveBy);
+                    (void)QTest::qWaitFor([&] { return d->frameGeometry().topLeft() == frame.topLeft() + moveBy; },
+                                          XWindowFocus::kCeilingMs);
+                    QTest::qWait(200);  // the manager's last move
+                    frame = d->frameGeometry();
+                }
+                (void)XdoMainWindow::Activate(d);
+                XdoMainWindow::Key("Escape");
+            });
+            timer.start(20);
+            Key(keys);
+            (void)QTest::qWaitFor([&] { return seen && !QApplication::activeModalWidget(); }, 15000);
+            if (!seen) problems << keys + ": no dialog";
+            return frame;
+        };
+        // The main window dragged by its title bar.
+        auto moveMain = [&](const QPoint& delta) {
+            const QRect from = w.form->frameGeometry();
+            const QPoint grab(from.center().x(), (from.top() + w.form->geometry().top()) / 2);
+            return XdoMainWindow::Drag(grab, grab + delta) &&
+                   QTest::qWaitFor([&] { return w.form->frameGeometry().topLeft() == from.topLeft() + delta; },
+                                   XWindowFocus::kCeilingMs);
+        };
+        auto centredOverPicture = [&](const QRect& f) {
+            return std::abs(f.center().x() - Picture().center().x()) <= 1 && f.top() >= Picture().top() &&
+                   !f.intersects(MenusAndToolBar());
+        };
+        // Where the screens of the tests have room for the dialogs centred.
+        QVERIFY(moveMain(QPoint(160, 10)));
+        const QRect settings = frameOf("alt+g", w.form->FormSettings());
+        const QRect tapeFile = frameOf("alt+F2", nullptr);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
+        QVERIFY(centredOverPicture(settings));
+        QVERIFY(centredOverPicture(tapeFile));
+
+        // The main window moved: they follow it.
+        const QPoint delta(150, 80);
+        QVERIFY(moveMain(delta));
+        const QRect settings2 = frameOf("alt+g", w.form->FormSettings(), QPoint(-60, 30));
+        const QRect tapeFile2 = frameOf("alt+F2", nullptr);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
+        QCOMPARE(settings2.topLeft(), settings.topLeft() + delta + QPoint(-60, 30));
+        QCOMPARE(tapeFile2.topLeft(), tapeFile.topLeft() + delta);
+        QVERIFY(centredOverPicture(tapeFile2));
+
+        // Moved by the user, the settings dialog keeps its place beside the main window.
+        const QPoint back(-100, -50);
+        QVERIFY(moveMain(back));
+        const QRect settings3 = frameOf("alt+g", w.form->FormSettings());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("\n")));
+        QCOMPARE(settings3.topLeft(), settings2.topLeft() + back);
     }
 
     // With no stored position (the shipped x="0" y="0", or none at all) each

@@ -116,6 +116,20 @@ protected:
     static void Write(Recording& r, const Bytes& bytes) {
         for (uint8_t b : bytes) r.WriteByte(b);
     }
+    // A damaged or cut file: the bytes its playback gives and how it ends.
+    struct PlayCase {
+        const char* what;
+        Bytes file;
+        Bytes played;
+        int32_t state, error;
+    };
+    void ExpectPlays(const PlayCase& c) {
+        dir.write("case.prc", ToString(c.file));
+        int32_t finalState = 0, error = 0;
+        EXPECT_EQ(PlayAll(dir.file("case.prc"), &finalState, &error), c.played) << c.what;
+        EXPECT_EQ(finalState, c.state) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
 };
 
 TEST_F(RecordingTest, NewRecordingWithoutInputIsHeaderAndOneSnapshot) {
@@ -454,7 +468,10 @@ TEST_F(RecordingTest, OpeningErrors) {
 }
 
 // Hostile files: each is refused with an error code, and nothing outside the
-// recording's folder (nor the victim inside it) is touched.
+// recording's folder (nor the victim inside it) is touched. A last block
+// whose length runs past the end of the file is taken for one cut short: it
+// cannot be continued, and played back it plays what there is (nothing here)
+// and ends.
 TEST_F(RecordingTest, HostileFilesAreRefusedAndTouchNothing) {
     fs::create_directories(dir.file("rec"));
     fs::create_directories(dir.file("watched"));
@@ -486,6 +503,8 @@ TEST_F(RecordingTest, HostileFilesAreRefusedAndTouchNothing) {
     struct Case {
         const char* what;
         Bytes file;
+        bool plays = false;         // played back, it opens and ends
+        int32_t appendError = 1;  // the error code of continuing it
     };
     const std::vector<Case> cases = {
         {"parent folder", withExternal(ExternalName("../watched/victim.psn"))},
@@ -497,14 +516,15 @@ TEST_F(RecordingTest, HostileFilesAreRefusedAndTouchNothing) {
         {"missing NUL", withExternal(noNul)},
         {"NUL inside", withExternal(nulInside)},
         {"empty name", withExternal(ExternalName(""))},
-        {"huge length", rawBlock(0x80, 0xFFFFFFFFu, Bytes(4, 1))},
-        {"length past 2 GiB", rawBlock(0x10, 0x80000005u, Bytes(4, 1))},
-        {"length wrapping to the start", rawBlock(0x10, 0xFFFFFFFCu, Bytes(4, 1))},
+        {"huge length", rawBlock(0x80, 0xFFFFFFFFu, Bytes(4, 1)), true},
+        {"length past 2 GiB", rawBlock(0x10, 0x80000005u, Bytes(4, 1)), true},
+        {"length wrapping to the start", rawBlock(0x10, 0xFFFFFFFCu, Bytes(4, 1)), true},
         {"length zero", rawBlock(0x10, 0, Bytes(4, 1))},
         {"length below 5", rawBlock(0x77, 4, {})},
         {"action block below 9", rawBlock(0x80, 8, Bytes(3, 1))},
         {"chunk count zero", zeroCountLong},
-        {"chunk count zero, nothing after", zeroCountShort},
+        // A block whose header was never finished, and no chunk after it.
+        {"chunk count zero, nothing after", zeroCountShort, true, Recording::ErrorNoSnapshotAtEnd},
     };
     for (const Case& c : cases) {
         const auto before = Listing(dir.path());
@@ -513,15 +533,21 @@ TEST_F(RecordingTest, HostileFilesAreRefusedAndTouchNothing) {
         const auto withFile = Listing(dir.path());
         for (int32_t mode : {Recording::ModeAppend, Recording::ModePlayback}) {
             Recording r(dir.file("rec/bad.prc"), mode, nullptr);
-            EXPECT_EQ(r.GetState(), Recording::StateFailed) << c.what << " mode " << mode;
-            EXPECT_EQ(r.GetErrorCode(), 1) << c.what << " mode " << mode;
+            const bool plays = c.plays && mode == Recording::ModePlayback;
+            EXPECT_EQ(r.GetState(), plays ? Recording::StatePlayingBack : Recording::StateFailed)
+                << c.what << " mode " << mode;
+            EXPECT_EQ(r.GetErrorCode(), plays ? 0 : mode == Recording::ModeAppend ? c.appendError : 1)
+                << c.what << " mode " << mode;
             int32_t offset = 0;
             uint8_t removed = 0;
             std::string name;
             r.RollbackToLastSnapshot(offset, removed, name);
             r.AddSnapshot(dir.file("rec/x.psn"), 0, 0);
-            EXPECT_EQ(r.Compact(), Recording::StateFailed) << c.what;
+            EXPECT_EQ(r.Compact(), plays ? Recording::StatePlayingBack : Recording::StateFailed) << c.what;
             EXPECT_EQ(r.ReadByte(), 0xFF);
+            if (plays) {
+                EXPECT_EQ(r.GetState(), Recording::StateClosed) << c.what;
+            }
         }
         EXPECT_EQ(Listing(dir.path()), withFile) << c.what;
         EXPECT_EQ(dir.read("watched/victim.psn"), victimBefore) << c.what;
@@ -583,28 +609,23 @@ TEST_F(RecordingTest, MoreChunksCountedThanStoredEndAtTheEndOfTheFile) {
         if (snapshotAfter) AppendBlock(f, 0x10, ToBytes("S1"));
         return f;
     };
-    struct Case {
-        const char* what;
-        Bytes file;
-        Bytes played;
-        int32_t state, error;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<PlayCase> cases = {
         {"7 counted, 1 stored", fileWith(7, {{7, 8}}, false), {7, 8}, Recording::StateClosed, 0},
         {"7 counted, 2 stored", fileWith(7, {{7, 8}, {9}}, false), {7, 8, 9}, Recording::StateClosed, 0},
         {"7 counted, none stored", fileWith(7, {}, false), {}, Recording::StateClosed, 0},
         {"2 counted, 1 stored, a snapshot after", fileWith(2, {{7, 8}}, true), {7, 8}, Recording::StateFailed, 1},
     };
-    for (const Case& c : cases) {
-        dir.write("short.prc", ToString(c.file));
-        int32_t finalState = 0, error = 0;
-        EXPECT_EQ(PlayAll(dir.file("short.prc"), &finalState, &error), c.played) << c.what;
-        EXPECT_EQ(finalState, c.state) << c.what;
-        EXPECT_EQ(error, c.error) << c.what;
-    }
+    for (const PlayCase& c : cases) ExpectPlays(c);
 }
 
-TEST_F(RecordingTest, TruncatedAtEveryOffsetGivesAnErrorOrAWholeBlockPrefix) {
+// A recording cut at any offset (a crash while it was written, a copy cut
+// short) plays what there is up to the cut: the playback reads each block
+// header and chunk header where the file gives it, ends where 0 bytes are
+// left at a block or chunk start, and fails (code 1) where a header or a
+// chunk is cut. A file cut within a block header's first 5 bytes, or within
+// the file header, does not open. Cut anywhere but between blocks, it cannot
+// be continued.
+TEST_F(RecordingTest, TruncatedAtEveryOffsetPlaysUpToTheCut) {
     {
         Recording r(prc, Recording::ModeCreate, nullptr);
         r.AddSnapshot(snap, 1, 0);
@@ -614,31 +635,95 @@ TEST_F(RecordingTest, TruncatedAtEveryOffsetGivesAnErrorOrAWholeBlockPrefix) {
         r.Close();
     }
     const Bytes whole = ToBytes(dir.read("game.prc"));
-    std::set<size_t> boundaries;
+    std::vector<PRC_BLOCK_ITEM> blocks;
     {
         Recording r(prc, Recording::ModePlayback, nullptr);
-        ASSERT_EQ(r.GetBlockList().size(), 4u);
-        for (const PRC_BLOCK_ITEM& b : r.GetBlockList()) boundaries.insert(b.FileOffset + b.Length);
+        blocks = r.GetBlockList();
     }
+    // Snapshot, one chunk of 1 2 3 4, snapshot, one chunk of 5 6.
+    ASSERT_EQ(blocks.size(), 4u);
+    ASSERT_EQ(blocks[1].ChunkCount, 1u);
+    ASSERT_EQ(blocks[3].ChunkCount, 1u);
+    const Bytes actions[4] = {{}, {1, 2, 3, 4}, {}, {5, 6}};
     const auto before = Listing(dir.path());
     for (size_t cut = 0; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        Bytes played;
+        // The file header alone holds no starting snapshot: it does not open.
+        bool ends = false, opens = cut > 4, betweenBlocks = false;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const size_t from = blocks[i].FileOffset, to = from + static_cast<size_t>(blocks[i].Length);
+            if (cut == from) {
+                ends = betweenBlocks = opens;
+                break;
+            }
+            if (cut < to) {
+                const size_t in = cut - from;
+                if (in < 5) opens = false;
+                // A snapshot is passed over; an action block ends at 0 bytes
+                // of its chunk, and fails cut in its header or its chunk.
+                ends = blocks[i].Type == Recording::BlockSnapshot ? in >= 5 : in == 9;
+                break;
+            }
+            played.insert(played.end(), actions[i].begin(), actions[i].end());
+        }
         dir.write("cut.prc", ToString(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut))));
         int32_t finalState = 0, error = 0;
         const Bytes got = PlayAll(dir.file("cut.prc"), &finalState, &error);
-        if (boundaries.count(cut)) {
-            EXPECT_EQ(finalState, Recording::StateClosed) << cut;
+        if (!opens) {
+            EXPECT_EQ(finalState, Recording::StateFailed);
+            EXPECT_EQ(error, 1);
+            EXPECT_TRUE(got.empty());
         } else {
-            EXPECT_EQ(finalState, Recording::StateFailed) << cut;
-            EXPECT_EQ(error, 1) << cut;
-            EXPECT_TRUE(got.empty()) << cut;
+            EXPECT_EQ(got, played);
+            EXPECT_EQ(finalState, ends ? Recording::StateClosed : Recording::StateFailed);
+            EXPECT_EQ(error, ends ? 0 : 1);
         }
-        if (!boundaries.count(cut)) {
+        if (!betweenBlocks) {
             Recording append(dir.file("cut.prc"), Recording::ModeAppend, nullptr);
-            EXPECT_EQ(append.GetState(), Recording::StateFailed) << cut;
+            EXPECT_EQ(append.GetState(), Recording::StateFailed);
         }
     }
     fs::remove(dir.file("cut.prc"));
     EXPECT_EQ(Listing(dir.path()), before);
+}
+
+// What a crash leaves: the program died between writing a new action
+// block's header and its first chunk, or the last block's header counts
+// bytes (its chunks) that never reached the file. The recording plays up to
+// where the file stops and ends there; only a cut inside a chunk fails, after
+// the chunks before it. Neither can be continued.
+TEST_F(RecordingTest, RecordingCutShortByACrashPlaysUpToWhereItStops) {
+    Bytes start = Header();
+    AppendBlock(start, 0x10, ToBytes("S0"));
+    AppendBlock(start, 0x80, ActionContent({{1, 2, 3}}));
+    AppendBlock(start, 0x10, ToBytes("S1"));
+    // A new block's provisional header: length 9, no chunk.
+    Bytes provisional = start;
+    AppendBlock(provisional, 0x80, Bytes(4, 0));
+    // A block of three chunks whose last one never reached the file.
+    Bytes counted = start;
+    AppendBlock(counted, 0x80, ActionContent({{4, 5}, {6}, {7, 8, 9}}));
+    const Bytes lastChunk = Chunk({7, 8, 9});
+    counted.resize(counted.size() - lastChunk.size());
+    Bytes insideChunk = counted;
+    insideChunk.insert(insideChunk.end(), lastChunk.begin(), lastChunk.begin() + 8);
+    Bytes insideHeader = start;
+    AppendBlock(insideHeader, 0x80, ActionContent({{4}}));
+    insideHeader.resize(start.size() + 7);
+    const std::vector<PlayCase> cases = {
+        {"a new block without a chunk", provisional, {1, 2, 3}, Recording::StateClosed, 0},
+        {"the last block counts a chunk the file does not hold", counted, {1, 2, 3, 4, 5, 6},
+         Recording::StateClosed, 0},
+        {"the file ends inside a chunk", insideChunk, {1, 2, 3, 4, 5, 6}, Recording::StateFailed, 1},
+        {"the file ends inside an action block's header", insideHeader, {1, 2, 3}, Recording::StateFailed, 1},
+    };
+    for (const PlayCase& c : cases) {
+        ExpectPlays(c);
+        // Its last block is no snapshot, or is cut short: it cannot be continued.
+        Recording append(dir.file("case.prc"), Recording::ModeAppend, nullptr);
+        EXPECT_EQ(append.GetState(), Recording::StateFailed) << c.what;
+    }
 }
 
 TEST_F(RecordingTest, UnclosedRecordingPlaysBackToItsLastFlush) {
@@ -677,11 +762,12 @@ TEST_F(RecordingTest, ProvisionalActionHeaderIsReadUpToItsLastWholeChunk) {
     Put32(f, at + 5, 0);
     dir.write("old.prc", ToString(f));
     EXPECT_EQ(PlayAll(dir.file("old.prc")), (Bytes{1, 2, 3, 4, 5}));
-    // The same with the last chunk cut short: that chunk is left out... and the rest refused.
+    // The same with the last chunk cut short: the chunks before it play, and
+    // the playback fails at it.
     f.resize(f.size() - 2);
     dir.write("old.prc", ToString(f));
     int32_t finalState = 0;
-    PlayAll(dir.file("old.prc"), &finalState);
+    EXPECT_EQ(PlayAll(dir.file("old.prc"), &finalState), (Bytes{1, 2, 3}));
     EXPECT_EQ(finalState, Recording::StateFailed);
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "machine/tape/IifTape.h"
 #include "platform/KeyState.h"
 #include "tests/common/TestTempDir.h"
+#include "tests/files/FilesFixture.h"
 
 namespace {
 
@@ -333,6 +335,77 @@ TEST_F(ReplayTest, CreateFromASnapshotThatDoesNotLoadIsAbortedAndDeleted) {
     ASSERT_EQ(::stat(prc.c_str(), &started), 0);
     EXPECT_NE(started.st_ino, old.st_ino);
     EXPECT_EQ(dir.read("aborted.prc").substr(0, 5), std::string("PRC\x01\x10", 5));
+    session.Close(false);
+}
+
+// A new recording over an old one that fails to start after its starting
+// snapshot was taken (here the snapshot does not load) leaves the files
+// beside the old recording as they were: the snapshot taken for it goes, and
+// a file of its name (the old recording's first external snapshot) comes
+// back whole. Started, the new recording takes that name.
+TEST_F(ReplayTest, ANewRecordingThatFailsLeavesTheFilesBesideTheOldOneAsTheyWere) {
+    Build(kModel2A);
+    for (int i = 0; i < 20; ++i) Slice(i, 0);
+    const std::string prc = dir.file("old.prc");
+    for (const bool external : {false, true}) {
+        SCOPED_TRACE(external);
+        dir.write("old.prc", "the old recording");
+        dir.write("old.prc-0.psn", "its first snapshot");
+        const std::set<std::string> names = {"old.prc", "old.prc-0.psn"};
+        RecordingSession session(owner);
+        session.SetExternalSnapshots(external);
+        session.SetLoader([](int, int32_t, const std::string&) { return false; });
+        EXPECT_EQ(session.Create(prc, ""), -1);
+        EXPECT_EQ(dir.read("old.prc"), "the old recording");
+        EXPECT_EQ(dir.read("old.prc-0.psn"), "its first snapshot");
+        std::set<std::string> now;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) now.insert(e.path().filename());
+        EXPECT_EQ(now, names);
+        session.SetLoader({});
+        ASSERT_EQ(session.Create(prc, ""), 0);
+        session.Close(false);
+        // Embedded, the starting snapshot was copied into the recording and
+        // its file removed; external, it is the new recording's file.
+        EXPECT_EQ(dir.exists("old.prc-0.psn"), external);
+        if (external) {
+            EXPECT_NE(dir.read("old.prc-0.psn"), "its first snapshot");
+        }
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) std::filesystem::remove(e.path());
+    }
+}
+
+// A new recording over an old one on a disk that has room for less and less:
+// whichever step fails (its header, the starting snapshot, the snapshot's
+// copy into the recording), the old recording keeps its bytes and nothing
+// is left beside it; with room enough it starts.
+TEST_F(ReplayTest, ANewRecordingThatFailsOnANearlyFullDiskLeavesNothingBehind) {
+    testfs::SmallFs fs;
+    std::string why;
+    if (!fs.Mount(why)) GTEST_SKIP() << "cannot mount a small file system here (" << why << ")";
+    Build(kModel2A);
+    // Long enough for the program to fill the screen memory with bytes that
+    // do not pack: the starting snapshot takes several pages of the disk.
+    for (int i = 0; i < 6000; ++i) Slice(i, 0);
+    RecordingSession session(owner);
+    ASSERT_TRUE(session.TakeSnapshot(dir.file("size.psn")));
+    EXPECT_GT(dir.read("size.psn").size(), 3 * 4096u);
+    const std::string prc = fs.full + "/game.prc";
+    const Bytes old = testfs::Pattern(1276, 8);
+    ASSERT_TRUE(testfs::WriteBytes(prc, old));
+    ASSERT_NO_FATAL_FAILURE(fs.FillUp());
+    const auto names = testfs::Names(fs.full);
+    int failures = 0;
+    for (;;) {
+        const int code = session.Create(prc, "");
+        if (code == 0) break;
+        ++failures;
+        EXPECT_EQ(testfs::ReadBytes(prc), old) << failures;
+        EXPECT_EQ(testfs::Names(fs.full), names) << failures;
+        ASSERT_GE(fs.fillerSize, 4096u);
+        ASSERT_NO_FATAL_FAILURE(fs.Free(4096));
+    }
+    EXPECT_GT(failures, 2);
+    EXPECT_TRUE(session.IsRecording());
     session.Close(false);
 }
 

@@ -30,11 +30,13 @@ protected:
         return name;
     }
     RomFileList Build(const std::vector<std::string>& paths) {
-        std::string xml = "<RomPackage name='p'>";
+        std::string xml = "<Orvik><RomPackages><RomPackage name='p'>";
         for (const auto& p : paths) xml += "<RomFile>" + p + "</RomFile>";
-        xml += "</RomPackage>";
+        xml += "</RomPackage></RomPackages></Orvik>";
         EXPECT_TRUE(doc.load_string(xml.c_str()));
-        return BuildRomFileList(doc.document_element());
+        const RomFileList read = ReadMachineSettings(doc.document_element()).romPackages.packages.at(0).files;
+        EXPECT_EQ(read, RomFileListOf(paths));
+        return read;
     }
     std::filesystem::path dir;
     pugi::xml_document doc;
@@ -162,51 +164,68 @@ const char* const kPackagesXml =
     "<RomPackage name='games'/><RomPackage name='Disk'/></RomPackages>"
     "<Storages><RaomModule name='DISK'/></Storages></Orvik>";
 
+std::vector<std::string> Names(const RomPackagesSettings& packages) {
+    std::vector<std::string> names;
+    for (const RomPackageSettings& p : packages.packages) names.push_back(p.name);
+    return names;
+}
+
 TEST(Packages, ListAndFind) {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(kPackagesXml));
-    pugi::xml_node packages = doc.document_element().child("RomPackages");
-    PackageList list = ListPackages(packages);
-    EXPECT_EQ(list.names, (std::vector<std::string>{"Basic G", "Games", "games", "Disk"}));
-    EXPECT_EQ(list.childIndex, (std::vector<int>{0, 2, 3, 4}));
-    EXPECT_EQ(FindPackage(list.names, "GAMES"), 2);  // the last match
-    EXPECT_EQ(FindPackage(list.names, "none"), -1);
-    EXPECT_EQ(std::string(PackageAt(packages, list, 1).attribute("name").value()), "Games");
-    EXPECT_FALSE(PackageAt(packages, list, 4));
+    const RomPackagesSettings packages = ReadMachineSettings(doc.document_element()).romPackages;
+    const std::vector<std::string> names = Names(packages);
+    EXPECT_EQ(names, (std::vector<std::string>{"Basic G", "Games", "games", "Disk"}));
+    EXPECT_EQ(FindPackage(names, "GAMES"), 2);  // the last match
+    EXPECT_EQ(FindPackage(names, "none"), -1);
+    EXPECT_EQ(packages.packages[1].files.at(0).path, "g.rmm");
+    EXPECT_TRUE(packages.packages[3].files.empty());
 }
 
 TEST(Packages, SaveTrimsAndAppendsOrRefills) {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(kPackagesXml));
-    pugi::xml_node packages = doc.document_element().child("RomPackages");
+    pugi::xml_node root = doc.document_element();
+    pugi::xml_node packages = root.child("RomPackages");
+    MachineSettings v = ReadMachineSettings(root);
     RomFileList files{{"x.rmm", 1024, 0}, {"-", 1024, 0}};
-    EXPECT_EQ(SavePackage(packages, "  New one ", files), "New one");
+    EXPECT_EQ(SavePackage(v.romPackages, "  New one ", files), "New one");
+    WriteMachineSettings(root, v);
     pugi::xml_node last = packages.last_child();
     EXPECT_STREQ(last.attribute("name").value(), "New one");
     EXPECT_STREQ(last.first_child().text().get(), "x.rmm");
     EXPECT_STREQ(last.last_child().text().get(), "-");
 
-    EXPECT_EQ(SavePackage(packages, "basic g", files), "Basic G");
+    EXPECT_EQ(SavePackage(v.romPackages, "basic g", files), "Basic G");
+    WriteMachineSettings(root, v);
     pugi::xml_node basic = packages.first_child();
     EXPECT_STREQ(basic.attribute("name").value(), "Basic G");
     EXPECT_STREQ(basic.first_child().text().get(), "x.rmm");
-    EXPECT_EQ(ListPackages(packages).names.size(), 5u);
-    EXPECT_EQ(SavePackage(packages, "   ", files), "");
+    EXPECT_STREQ(basic.next_sibling().name(), "Other");  // what is no package stays
+    EXPECT_EQ(Names(ReadMachineSettings(root).romPackages).size(), 5u);
+    EXPECT_EQ(SavePackage(v.romPackages, "   ", files), "");
+    EXPECT_TRUE(ReadMachineSettings(root).romPackages == v.romPackages);
 }
 
 TEST(Packages, Delete) {
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(kPackagesXml));
     pugi::xml_node root = doc.document_element();
-    EXPECT_EQ(DeletePackage(root, "  "), DeleteResult::Blank);
+    MachineSettings v = ReadMachineSettings(root);
+    EXPECT_EQ(DeletePackage(v, "  "), DeleteResult::Blank);
     // In use by a model's ROM module, in any letter case.
-    EXPECT_EQ(DeletePackage(root, "basic G"), DeleteResult::InUse);
-    EXPECT_EQ(DeletePackage(root, "Nothing"), DeleteResult::NotFound);
+    EXPECT_EQ(DeletePackage(v, "basic G"), DeleteResult::InUse);
+    EXPECT_EQ(DeletePackage(v, "Nothing"), DeleteResult::NotFound);
     // The typed name goes, not another position; the RAOM name is cleared.
-    EXPECT_EQ(DeletePackage(root, " Disk "), DeleteResult::Deleted);
-    EXPECT_EQ(ListPackages(root.child("RomPackages")).names,
-              (std::vector<std::string>{"Basic G", "Games", "games"}));
+    EXPECT_EQ(DeletePackage(v, " Disk "), DeleteResult::Deleted);
+    WriteMachineSettings(root, v);
+    EXPECT_EQ(Names(ReadMachineSettings(root).romPackages), (std::vector<std::string>{"Basic G", "Games", "games"}));
     EXPECT_STREQ(root.child("Storages").child("RaomModule").attribute("name").value(), "");
+    // Of two names that differ in case only, the last goes.
+    EXPECT_EQ(DeletePackage(v, "GAMES"), DeleteResult::Deleted);
+    WriteMachineSettings(root, v);
+    EXPECT_EQ(Names(ReadMachineSettings(root).romPackages), (std::vector<std::string>{"Basic G", "Games"}));
+    EXPECT_TRUE(root.child("RomPackages").child("Other"));
 }
 
 TEST(Packages, Buttons) {

@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "Pmd32Link.h"
 
@@ -341,4 +343,81 @@ TEST_F(Pmd32Card, NoRootListsAndCreatesNothing) {
     EXPECT_FALSE(TempFolder::Exists("/fresh.p32"));
     EXPECT_FALSE(TempFolder::Exists("/tmp/fresh.p32"));
     ASSERT_EQ(chdir("/"), 0);
+}
+
+// A program on the host keeps switching links in the card between a file or
+// folder inside and one outside while the unit mounts, reads, writes, lists and
+// creates through them. Whatever the moment, nothing outside the card is read,
+// written, listed or created.
+TEST_F(Pmd32Card, LinksSwitchedDuringCommandsNeverLeadOutside) {
+    TempFolder::Write(card + "/games/secret.p32", Pattern(kImageSize, 27));
+    TempFolder::Write(dir / "outdir/only-outside.p32", {0});
+    TempFolder::WriteText(card + "/images.cfg", ".P32 80 36 2\r\n.TNY 1 1 0\r\n");  // new images of one sector
+    const std::string outsideFile = dir / "outside.p32", outsideSecret = dir / "outdir/secret.p32";
+    struct stat before[2];
+    ASSERT_EQ(stat(outsideFile.c_str(), &before[0]), 0);
+    ASSERT_EQ(stat(outsideSecret.c_str(), &before[1]), 0);
+    const auto outdirEntries = std::distance(std::filesystem::directory_iterator(dir / "outdir"), {});
+
+    // Each switch puts a new link in place at once (renamed over the old one).
+    std::atomic<bool> stop{false};
+    std::thread host([&] {
+        const std::string fileLink = dir / "file-link", folderLink = dir / "folder-link";
+        for (unsigned i = 0; !stop.load(); ++i) {
+            const bool out = (i & 1) != 0;
+            symlink(out ? outsideFile.c_str() : "top.p32", fileLink.c_str());
+            rename(fileLink.c_str(), (card + "/sw.p32").c_str());
+            symlink(out ? (dir / "outdir").c_str() : "games", folderLink.c_str());
+            rename(folderLink.c_str(), (card + "/swdir").c_str());
+        }
+    });
+
+    const std::vector<uint8_t> top = Pattern(kImageSize, 22), secret = Pattern(kImageSize, 27);
+    int mounted = 0, outsideRead = 0, outsideListed = 0;
+    auto readBack = [&](uint8_t driveBits, const std::vector<uint8_t>& inside) {
+        Command({'R', driveBits, 1});
+        if (Result() != 0) return;
+        const std::vector<uint8_t> s = Data(128);
+        if (!std::equal(s.begin(), s.end(), inside.begin() + Offset(1, 0))) ++outsideRead;
+    };
+    // At least four commands a round: two mounts, a change of folder, a new image.
+    for (int round = 0; round < 3000; ++round) {
+        if (Mount(0, 0, "sw.p32") == 0) {
+            ++mounted;
+            readBack(0x00, top);
+            std::vector<uint8_t> w = {'W', 0x00, 2};
+            w.resize(3 + 128, static_cast<uint8_t>(round));
+            Command(w);
+            Result();
+        }
+        if (Mount(1, 0, "swdir/secret.p32") == 0) {
+            ++mounted;
+            readBack(0x80, secret);  // drive B
+        }
+        if (ChangeDir("swdir") == 0) {
+            const std::vector<std::string> names = List();
+            if (std::find(names.begin(), names.end(), "only-outside.p32") != names.end()) ++outsideListed;
+            EXPECT_EQ(ChangeDir(".."), 0);
+        }
+        NewImage("swdir/n" + std::to_string(round) + ".tny");
+    }
+    stop = true;
+    host.join();
+    unit->Unmount(0);
+    unit->Unmount(1);
+
+    EXPECT_GT(mounted, 0) << "the links inside the card must still work";
+    EXPECT_EQ(outsideRead, 0);
+    EXPECT_EQ(outsideListed, 0);
+    EXPECT_TRUE(TempFolder::Read(outsideFile) == Pattern(kImageSize, 24)) << "written outside";
+    EXPECT_TRUE(TempFolder::Read(outsideSecret) == Pattern(kImageSize, 25)) << "written outside";
+    struct stat after[2];
+    ASSERT_EQ(stat(outsideFile.c_str(), &after[0]), 0);
+    ASSERT_EQ(stat(outsideSecret.c_str(), &after[1]), 0);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(after[i].st_mtim.tv_sec, before[i].st_mtim.tv_sec) << i;
+        EXPECT_EQ(after[i].st_mtim.tv_nsec, before[i].st_mtim.tv_nsec) << i;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "outdir"), {}), outdirEntries)
+        << "an image was created outside the card";
 }

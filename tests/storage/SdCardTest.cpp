@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,24 +87,76 @@ TEST(CardPath, JoinStaysBelowTheTop) {
     }
 }
 
+namespace {
+
+// Whether the descriptor is open; closes it.
+bool Opened(int fd) {
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+}  // namespace
+
+// Names are walked from the card's folder; links are followed only while they
+// stay inside it.
 TEST(CardPath, SymbolicLinksOutOfTheRootAreRefused) {
     TempFolder outside, card;
     TempFolder::Write(outside / "secret.p32", {1});
     std::filesystem::create_directory(card / "games");
+    std::filesystem::create_directory(card / "games/deep");
     TempFolder::Write(card / "games/disk.p32", {2});
     ASSERT_EQ(symlink((outside / "secret.p32").c_str(), (card / "link.p32").c_str()), 0);
     ASSERT_EQ(symlink(outside.Path().c_str(), (card / "out").c_str()), 0);
     ASSERT_EQ(symlink("games/disk.p32", (card / "inner.p32").c_str()), 0);
-    std::string real;
-    EXPECT_TRUE(ResolveInsideCard(card.Path() + "/", "games/disk.p32", true, real));
-    EXPECT_TRUE(ResolveInsideCard(card.Path() + "/", "inner.p32", true, real));  // stays inside
-    EXPECT_FALSE(ResolveInsideCard(card.Path() + "/", "link.p32", true, real));
-    EXPECT_FALSE(ResolveInsideCard(card.Path() + "/", "out/secret.p32", true, real));
-    EXPECT_FALSE(ResolveInsideCard(card.Path() + "/", "out", true, real));
-    EXPECT_FALSE(ResolveInsideCard(card.Path() + "/", "out/new.p32", false, real));
-    EXPECT_FALSE(ResolveInsideCard(card.Path() + "/", "link.p32", false, real));
-    EXPECT_FALSE(ResolveInsideCard(card.Path() + "/", "none/new.p32", false, real));
-    EXPECT_TRUE(ResolveInsideCard(card.Path() + "/", "games/new.p32", false, real));
+    ASSERT_EQ(symlink((card / "games/disk.p32").c_str(), (card / "absolute.p32").c_str()), 0);
+    ASSERT_EQ(symlink("../disk.p32", (card / "games/deep/up.p32").c_str()), 0);
+    ASSERT_EQ(symlink("games", (card / "gamesdir").c_str()), 0);
+    ASSERT_EQ(symlink("../..", (card / "games/deep/top").c_str()), 0);
+    const std::string climb = "../" + std::filesystem::path(outside.Path()).filename().string() + "/secret.p32";
+    ASSERT_EQ(symlink(climb.c_str(), (card / "climb.p32").c_str()), 0);
+    ASSERT_EQ(symlink("loop2", (card / "loop1").c_str()), 0);
+    ASSERT_EQ(symlink("loop1", (card / "loop2").c_str()), 0);
+    mkfifo((card / "pipe.p32").c_str(), 0666);
+
+    CardFolder c(card.Path() + "/");
+    ASSERT_TRUE(c.IsOpen());
+    struct Case { const char* relative; bool file, folder; } cases[] = {
+        {"games/disk.p32", true, false},
+        {"inner.p32", true, false},              // a relative link inside
+        {"absolute.p32", true, false},           // an absolute link into the card
+        {"games/deep/up.p32", true, false},      // a link climbing, but not out
+        {"gamesdir/disk.p32", true, false},      // through a folder link inside
+        {"games/deep/top/games/disk.p32", true, false},
+        {"", false, true},
+        {"games", false, true},
+        {"gamesdir", false, true},
+        {"games/deep/top", false, true},         // the card's folder itself
+        {"link.p32", false, false},
+        {"out/secret.p32", false, false},
+        {"out", false, false},
+        {"climb.p32", false, false},             // climbs above the card's folder
+        {"loop1", false, false},
+        {"pipe.p32", false, false},
+        {"missing.p32", false, false},
+        {"games/disk.p32/x", false, false},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(Opened(c.OpenFile(k.relative, O_RDONLY)), k.file) << k.relative;
+        EXPECT_EQ(Opened(c.OpenFolder(k.relative)), k.folder) << k.relative;
+    }
+    // The folder of a new name: its last name is never followed.
+    std::string last;
+    EXPECT_TRUE(Opened(c.OpenParent("games/new.p32", last)));
+    EXPECT_EQ(last, "new.p32");
+    EXPECT_TRUE(Opened(c.OpenParent("gamesdir/new.p32", last)));
+    EXPECT_TRUE(Opened(c.OpenParent("link.p32", last)));
+    EXPECT_EQ(last, "link.p32");
+    EXPECT_FALSE(Opened(c.OpenParent("out/new.p32", last)));
+    EXPECT_FALSE(Opened(c.OpenParent("none/new.p32", last)));
+    EXPECT_FALSE(Opened(c.OpenParent("", last)));
+    EXPECT_FALSE(CardFolder(card / "missing").IsOpen());
+    EXPECT_FALSE(CardFolder("").IsOpen());
 }
 
 TEST(CardFolder, ListingSkipsWhatTheCardDoesNotShow) {
@@ -120,22 +173,34 @@ TEST(CardFolder, ListingSkipsWhatTheCardDoesNotShow) {
     symlink((card / "a.p32").c_str(), (card / "link.p32").c_str());
     mkfifo((card / "pipe").c_str(), 0666);
 
+    const CardFolder c(card.Path());
     std::vector<std::string> expected = {"[" + std::string(253, 'd') + "]", "[games]", "a.p32", "b.p32"};
-    EXPECT_EQ(ListCardFolder(card.Path(), true), expected);
-    std::vector<std::string> sub = ListCardFolder(card / "games", false);
+    EXPECT_EQ(ListCardFolder(c, "", true), expected);
+    std::vector<std::string> sub = ListCardFolder(c, "games", false);
     EXPECT_EQ(sub, std::vector<std::string>{"[..]"});
+    EXPECT_EQ(ListCardFolder(c, "linkdir", false), std::vector<std::string>{});
 }
 
 TEST(CardFolder, NewImageNeverReplacesAFile) {
-    TempFolder card;
+    TempFolder card, outside;
+    const CardFolder c(card.Path());
     std::string path = card / "new.p32";
-    ASSERT_TRUE(CreateNewImageFile(path, 368640, 0xE5));
+    ASSERT_TRUE(CreateNewImageFile(c, "new.p32", 368640, 0xE5));
     std::vector<uint8_t> data = TempFolder::Read(path);
     ASSERT_EQ(data.size(), 368640u);
     for (uint8_t b : data) ASSERT_EQ(b, 0xE5);
     TempFolder::Write(path, {1, 2, 3});
-    EXPECT_FALSE(CreateNewImageFile(path, 368640, 0xE5));
+    EXPECT_FALSE(CreateNewImageFile(c, "new.p32", 368640, 0xE5));
     EXPECT_EQ(TempFolder::Read(path), (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_FALSE(CreateNewImageFile(card / "odd.p32", 100, 0xE5));  // not whole 128-byte blocks
+    EXPECT_FALSE(CreateNewImageFile(c, "odd.p32", 100, 0xE5));  // not whole 128-byte blocks
     EXPECT_FALSE(TempFolder::Exists(card / "odd.p32"));
+    // A link of that name, even a dangling one, is never written through.
+    ASSERT_EQ(symlink((outside / "made.p32").c_str(), (card / "dangling.p32").c_str()), 0);
+    EXPECT_FALSE(CreateNewImageFile(c, "dangling.p32", 368640, 0xE5));
+    EXPECT_FALSE(TempFolder::Exists(outside / "made.p32"));
+    // Pretending checks the same and creates nothing.
+    EXPECT_TRUE(CreateNewImageFile(c, "pretend.p32", 368640, 0xE5, true));
+    EXPECT_FALSE(TempFolder::Exists(card / "pretend.p32"));
+    EXPECT_FALSE(CreateNewImageFile(c, "new.p32", 368640, 0xE5, true));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(card.Path()), {}), 2) << "no temporary file is left";
 }

@@ -140,6 +140,13 @@ bool TapeDeck::LeaveEditModeForClose() {
     return !editMode;
 }
 
+void TapeDeck::LeaveEditModeUnasked() {
+    if (!editMode) return;
+    editMode = false;
+    tapePath = savedPath;
+    ReloadTape();
+}
+
 void TapeDeck::DeleteBlocks(const std::vector<int>& rows) {
     if (rows.empty()) return;
     std::lock_guard<std::mutex> lock(mutex);
@@ -296,10 +303,25 @@ bool TapeDeck::LoadBlockForPlay(bool headerPart, std::vector<uint8_t>& data, boo
     return !data.empty();
 }
 
+namespace {
+
+// A headless block of no byte (a header part of type 00h with length 0) has
+// nothing to play: the tape goes on past it.
+bool NothingToPlay(const TapeBlock& b) { return !b.IsHeader() && b.length == 0; }
+
+}  // namespace
+
 bool TapeDeck::Play() {
     if (!CanPlay()) return false;
     std::unique_lock<std::mutex> lock(mutex);
     if (currentIndex < 0) currentIndex = 0;
+    while (currentIndex < static_cast<int>(list.size()) && NothingToPlay(list[currentIndex])) ++currentIndex;
+    if (currentIndex >= static_cast<int>(list.size())) {
+        // Nothing to play up to the end of the tape: the first block is current again.
+        currentIndex = 0;
+        StopLocked(false);
+        return false;
+    }
     bool header = false;
     if (!LoadBlockForPlay(true, playBuffer, header)) {
         TapeFileError e;
@@ -356,16 +378,19 @@ void TapeDeck::NextBlock() {
     const bool bodyNext = playingHeaderPart && currentIndex >= 0 && currentIndex < static_cast<int>(list.size()) &&
                           list[currentIndex].IsHeader();
     if (!bodyNext) {
-        int next = currentIndex + 1;
-        if (next >= static_cast<int>(list.size())) next = 0;
-        currentIndex = next;
-        Changed();
-        const int mode = autoStop.load();
-        if (next == 0 || (mode == StopAtCursor && next == cursorRow.load()) ||
-            (mode == StopAtNextHeader && list[next].IsHeader())) {
-            StopLocked(true);
-            return;
-        }
+        // A block with nothing to play is passed over as if played at once.
+        int next = currentIndex;
+        do {
+            next = next + 1 >= static_cast<int>(list.size()) ? 0 : next + 1;
+            currentIndex = next;
+            Changed();
+            const int mode = autoStop.load();
+            if (next == 0 || (mode == StopAtCursor && next == cursorRow.load()) ||
+                (mode == StopAtNextHeader && list[next].IsHeader())) {
+                StopLocked(true);
+                return;
+            }
+        } while (NothingToPlay(list[next]));
     }
     if (!LoadBlockForPlay(!bodyNext, playBuffer, header)) {
         TapeFileError e;

@@ -20,8 +20,9 @@ class TapeSource {
 public:
     explicit TapeSource(const std::string& path) : fd(OpenRegularFile(path, O_RDONLY)) {
         struct stat st;
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= 0 && st.st_size <= INT32_MAX) {
-            size = static_cast<uint32_t>(st.st_size);
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size >= 0) {
+            fileSize = static_cast<uint64_t>(st.st_size);
+            size = static_cast<uint32_t>(std::min<uint64_t>(fileSize, UINT32_MAX));
             opened = true;
         }
     }
@@ -32,6 +33,7 @@ public:
     TapeSource& operator=(const TapeSource&) = delete;
 
     bool Opened() const { return opened; }
+    uint64_t FileSize() const { return fileSize; }
     uint32_t Size() const { return size; }
 
     // The count bytes at pos (count up to a whole body and its header
@@ -66,10 +68,25 @@ private:
 
     int fd;
     bool opened = false;
-    uint32_t size = 0;
+    uint64_t fileSize = 0;
+    uint32_t size = 0;  // fileSize, at most UINT32_MAX (a larger file is not read)
     std::vector<uint8_t> buffer;
     uint32_t start = 0;   // file offset of buffer[0]
     uint32_t filled = 0;  // bytes of the file in the buffer
+};
+
+// A tape image in memory, read as the file it would be.
+class ImageSource {
+public:
+    explicit ImageSource(const std::vector<uint8_t>& image) : image(image) {}
+    uint32_t Size() const { return static_cast<uint32_t>(image.size()); }
+    const uint8_t* At(uint32_t pos, uint32_t count, uint32_t* got) const {
+        *got = pos < Size() ? std::min(count, Size() - pos) : 0;
+        return image.data() + std::min<size_t>(pos, image.size());
+    }
+
+private:
+    const std::vector<uint8_t>& image;
 };
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -122,15 +139,16 @@ bool Checksum8(const uint8_t* bytes, size_t n, uint8_t* sum) {
     return s == bytes[n];
 }
 
-TapeReadResult ReadTapeFile(const std::string& path) {
-    TapeReadResult r;
-    TapeSource file(path);
-    if (!file.Opened()) return r;
-    r.opened = true;
-    const uint32_t size = file.Size();
-    r.size = size;
-    if (size < 65) return r;
+namespace {
+
+// The reader proper, on a file or on an image in memory (Source::At as
+// TapeSource::At); r.size is set, the rest of r is filled in.
+template <class Source>
+void ReadBlocks(Source& file, const std::string& path, TapeReadResult& r) {
+    const uint32_t size = r.size;
+    if (size < 65) return;
     uint32_t pos = 0;
+    size_t read = 0;  // blocks read, empty records included
     while (pos < size - 2) {
         TapeBlock block;
         const uint32_t p = pos;
@@ -189,15 +207,17 @@ TapeReadResult ReadTapeFile(const std::string& path) {
             block.headOffset = 0;
             block.foundLength = -1;
         }
-        // An empty record holds nothing to play: it is passed over, not
-        // listed (a file of zero bytes is all empty records, and no tape).
-        if (!block.IsHeader() && block.length == 0) {
-            pos = next;
-            continue;
-        }
-        if (r.blocks.size() >= kMaxTapeBlocks) {
+        if (read >= kMaxTapeBlocks) {
             r.tooManyBlocks = true;
             break;
+        }
+        ++read;
+        // A record of count 0 holds nothing to play: it is passed over, not
+        // listed (a file of zero bytes is all empty records, and no tape). A
+        // header part is listed whatever its type and length.
+        if (!header && block.length == 0) {
+            pos = next;
+            continue;
         }
         block.source = path;
         r.blocks.push_back(std::move(block));
@@ -205,6 +225,22 @@ TapeReadResult ReadTapeFile(const std::string& path) {
     }
     r.bad = pos != size;
     r.end = pos;
+}
+
+}  // namespace
+
+TapeReadResult ReadTapeFile(const std::string& path) {
+    TapeReadResult r;
+    TapeSource file(path);
+    if (!file.Opened()) return r;
+    r.opened = true;
+    r.size = file.Size();
+    // No tape is larger: a larger file is refused before a byte is read.
+    if (file.FileSize() > kMaxTapeFileSize) {
+        r.tooLarge = true;
+        return r;
+    }
+    ReadBlocks(file, path, r);
     return r;
 }
 
@@ -232,16 +268,51 @@ TapeFileError ReadBlockBody(const TapeBlock& block, std::vector<uint8_t>& out) {
     return {};
 }
 
+namespace {
+
+// Whether the image reads back as the list it was built from: the same
+// number of blocks, each of the same kind, header bytes and length, with its
+// body where it was written (so its body bytes are the same). Else the
+// source of the first block that reads back otherwise.
+TapeFileError ReadsBackAsWritten(const TapeBlockList& list, const std::vector<uint8_t>& image,
+                                 const std::vector<uint32_t>& bodyAt) {
+    if (list.empty()) return {};
+    ImageSource source(image);
+    TapeReadResult r;
+    r.opened = true;
+    r.size = static_cast<uint32_t>(image.size());
+    ReadBlocks(source, std::string(), r);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const TapeBlock& a = list[i];
+        const bool same = i < r.blocks.size() && r.blocks[i].IsHeader() == a.IsHeader() &&
+                          r.blocks[i].length == a.length && !r.blocks[i].lengthBad &&
+                          static_cast<uint32_t>(r.blocks[i].bodyOffset) == bodyAt[i] &&
+                          (!a.IsHeader() || r.blocks[i].HeaderBytes() == a.HeaderBytes());
+        if (!same) return Error(TapeFileError::ReadsBackOtherwise, a.source);
+    }
+    if (r.blocks.size() != list.size() || r.bad || r.tooManyBlocks)
+        return Error(TapeFileError::ReadsBackOtherwise, list.empty() ? std::string() : list.back().source);
+    return {};
+}
+
+}  // namespace
+
 TapeFileError BuildTapeImage(const TapeBlockList& list, TapeLayout layout, std::vector<uint8_t>& out) {
     out.clear();
+    if (list.size() > kMaxTapeBlocks)
+        return Error(TapeFileError::TooManyBlocksToWrite, std::string(), static_cast<int>(kMaxTapeBlocks));
     bool afterHeadless = false;
     std::vector<uint8_t> body;
+    std::vector<uint32_t> bodyAt;
     for (const TapeBlock& block : list) {
         // A PMD file's headless block runs to the end of the file: nothing
         // after it would read back as a block of its own.
         if (layout == TapeLayout::Pmd && afterHeadless) return Error(TapeFileError::PmdAfterHeadless, block.source);
         if (layout == TapeLayout::Ptp && block.BodyCount() > 0xFFFF)
             return Error(TapeFileError::BlockTooLong, block.source);
+        // No record of a tape file holds an empty block: a count of 0 is
+        // passed over, and a PMD file has no place for it.
+        if (!block.IsHeader() && block.length == 0) return Error(TapeFileError::EmptyBlock, block.source);
         if (TapeFileError e = ReadBlockBody(block, body)) return e;
         if (block.IsHeader()) {
             if (layout == TapeLayout::Ptp) PutWord(out, 63);
@@ -256,14 +327,21 @@ TapeFileError BuildTapeImage(const TapeBlockList& list, TapeLayout layout, std::
             afterHeadless = true;
         }
         if (layout == TapeLayout::Ptp) PutWord(out, static_cast<uint32_t>(body.size()));
+        bodyAt.push_back(static_cast<uint32_t>(out.size()));
         out.insert(out.end(), body.begin(), body.end());
     }
-    return {};
+    // The reader takes a shorter file for no tape at all.
+    if (!list.empty() && out.size() < 65)
+        return Error(TapeFileError::TapeTooShort, std::string(), static_cast<int>(out.size()));
+    return ReadsBackAsWritten(list, out, bodyAt);
 }
 
 TapeFileError WriteTapeFile(const std::string& target, const TapeBlockList& list, TapeLayout layout) {
     std::vector<uint8_t> image;
-    if (TapeFileError e = BuildTapeImage(list, layout, image)) return e;
+    if (TapeFileError e = BuildTapeImage(list, layout, image)) {
+        if (e.code == TapeFileError::TooManyBlocksToWrite || e.code == TapeFileError::TapeTooShort) e.path = target;
+        return e;
+    }
     if (!ReplaceFileContents(target, image.data(), image.size()))
         return Error(TapeFileError::WriteFailed, target);
     return {};

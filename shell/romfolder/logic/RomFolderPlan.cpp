@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <set>
 
-#include "common/Config.h"
 #include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
@@ -71,16 +70,21 @@ std::string WithoutExtension(const std::string& name) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-pugi::xml_node ModelElement(pugi::xml_node root, int model) {
-    return FindChildElement(FindChildElement(root, "Model"), MachineBuilder::ModelName(model));
+std::vector<std::string> PackageNames(const RomPackagesSettings& packages) {
+    std::vector<std::string> names;
+    for (const RomPackageSettings& p : packages.packages) names.push_back(p.name);
+    return names;
 }
 
-// The RomFile texts of a package, in order.
-std::vector<std::string> PackageFiles(pugi::xml_node package) {
-    std::vector<std::string> files;
-    for (pugi::xml_node e = package.first_child(); e; e = e.next_sibling())
-        if (e.type() == pugi::node_element && std::string(e.name()) == "RomFile") files.push_back(ReadElementText(e));
-    return files;
+// Whether the package at holds the one file stored.
+bool HoldsOnly(const RomPackagesSettings& packages, int at, const std::string& stored) {
+    if (at < 0) return false;
+    const RomFileList& files = packages.packages[size_t(at)].files;
+    return files.size() == 1 && files[0].path == stored;
+}
+
+bool HasMonitorRom(const MachineSettings& value, int model) {
+    return IsModelIndex(model) && MonitorRomThere(value.model.models[size_t(model)].romFile);
 }
 
 }  // namespace
@@ -100,10 +104,7 @@ bool MonitorRomThere(const std::string& romFile) {
     return GetFileSizeByName(StoredPathAbsolute(romFile)) > 0;
 }
 
-bool ModelHasMonitorRom(pugi::xml_node root, int model) {
-    if (!IsModelIndex(model)) return false;
-    return MonitorRomThere(ReadElementText(FindChildElement(ModelElement(root, model), "RomFile")));
-}
+bool ModelHasMonitorRom(pugi::xml_node root, int model) { return HasMonitorRom(ReadMachineSettings(root), model); }
 
 bool RomFolderPlan::HasWork() const {
     if (switchModel >= 0) return true;
@@ -122,10 +123,9 @@ RomFolderPlan PlanRomFolder(const RomScanResult& scan, pugi::xml_node root) {
     const MachineSettings stored = ReadMachineSettings(root);
     plan.currentModel = stored.model.current;
     const bool raom = stored.raom.inserted;
-    pugi::xml_node packages = FindChildElement(root, "RomPackages");
-    const PackageList existing = ListPackages(packages);
+    const std::vector<std::string> existing = PackageNames(stored.romPackages);
     std::set<std::string> taken;  // lower-case package names, the document's and the plan's
-    for (const std::string& n : existing.names) taken.insert(Lower(n));
+    for (const std::string& n : existing) taken.insert(Lower(n));
     std::set<int> plugChosen;  // models whose first offered module is checked
 
     for (const RecognisedRom& found : scan.recognised) {
@@ -148,7 +148,7 @@ RomFolderPlan PlanRomFolder(const RomScanResult& scan, pugi::xml_node root) {
                 row.kind = Kind::Unstorable;
             else if (!MachineBuilder::MonitorRomFits(row.model, found.rom.size))
                 row.kind = Kind::MonitorSize;
-            else if (ReadElementText(FindChildElement(ModelElement(root, row.model), "RomFile")) == row.stored)
+            else if (stored.model.models[size_t(row.model)].romFile == row.stored)
                 row.kind = Kind::MonitorSame;
             else
                 row.kind = Kind::Monitor;
@@ -172,9 +172,9 @@ RomFolderPlan PlanRomFolder(const RomScanResult& scan, pugi::xml_node root) {
                                                                                : WithoutExtension(found.rom.name);
             for (int n = 1; n < 1000 && row.package.empty(); ++n) {
                 const std::string name = n == 1 ? base : base + " (" + std::to_string(n) + ")";
-                const int at = FindPackage(existing.names, name);
-                if (at >= 0 && PackageFiles(PackageAt(packages, existing, at)) == std::vector<std::string>{row.stored}) {
-                    row.package = existing.names[at];
+                const int at = FindPackage(existing, name);
+                if (HoldsOnly(stored.romPackages, at, row.stored)) {
+                    row.package = existing[size_t(at)];
                     row.packageExists = true;
                 } else if (!taken.count(Lower(name))) {
                     row.package = name;
@@ -184,13 +184,12 @@ RomFolderPlan PlanRomFolder(const RomScanResult& scan, pugi::xml_node root) {
             if (row.package.empty()) row.kind = Kind::ModuleBad;
             row.plugOffered = row.kind == Kind::Module && Capabilities(row.model).romModule;
             if (row.plugOffered) {
-                pugi::xml_node rm = FindChildElement(ModelElement(root, row.model), "RomModule");
-                const std::string now = ReadAttrString(rm, "name");
+                const std::string& now = stored.model.models[size_t(row.model)].romModuleName;
                 const bool inserted = stored.model.models[size_t(row.model)].romModuleInserted;
                 if (inserted) row.pluggedNow = now;
                 // A module the user already plugged with another package stays as it is;
                 // so does a model whose RAOM module would have to come out.
-                const bool otherPlugged = inserted && !now.empty() && FindPackage(existing.names, now) >= 0 &&
+                const bool otherPlugged = inserted && !now.empty() && FindPackage(existing, now) >= 0 &&
                                           Lower(now) != Lower(row.package);
                 const bool raomInTheWay = raom && row.model == plan.currentModel;
                 // A package made by an earlier run and left out of the module then stays out.
@@ -224,11 +223,11 @@ RomFolderPlan PlanRomFolder(const RomScanResult& scan, pugi::xml_node root) {
         return std::any_of(plan.rows.begin(), plan.rows.end(),
                            [&](const RomFolderRow& r) { return r.kind == Kind::Monitor && r.model == model; });
     };
-    if (!setHere(plan.currentModel) && !ModelHasMonitorRom(root, plan.currentModel)) {
+    if (!setHere(plan.currentModel) && !HasMonitorRom(stored, plan.currentModel)) {
         for (int m = 0; m < kModelCount && plan.switchModel < 0; ++m)
             if (setHere(m)) plan.switchModel = m;
         for (int m = 0; m < kModelCount && plan.switchModel < 0; ++m)
-            if (m != plan.currentModel && ModelHasMonitorRom(root, m)) plan.switchModel = m;
+            if (m != plan.currentModel && HasMonitorRom(stored, m)) plan.switchModel = m;
     }
     return plan;
 }
@@ -238,16 +237,11 @@ bool ApplyRomFolderPlan(pugi::xml_node root, const RomFolderPlan& plan, const st
     using Kind = RomFolderRow::Kind;
     bool changed = false;
     if (!root) return false;
-    pugi::xml_node models = ChildForWrite(root, "Model");
-    // The elements the value is written into.
-    auto element = [&models](int model, const char* child) {
-        return ChildForWrite(ChildForWrite(models, MachineBuilder::ModelName(model)), child);
-    };
     for (const RomFolderRow& r : plan.rows) {
         if (r.kind != Kind::Monitor) continue;
         std::string& rom = value.model.models[size_t(r.model)].romFile;
         if (rom == r.stored) continue;
-        element(r.model, "RomFile");
+        MakeModelElement(root, r.model, ModelPart::RomFile);
         rom = r.stored;
         changed = true;
     }
@@ -262,24 +256,20 @@ bool ApplyRomFolderPlan(pugi::xml_node root, const RomFolderPlan& plan, const st
     for (size_t i = 0; i < plan.rows.size(); ++i) {
         const RomFolderRow& r = plan.rows[i];
         if (r.kind != Kind::Module) continue;
-        pugi::xml_node packages = ChildForWrite(root, "RomPackages");
         std::string name = r.package;
-        const PackageList list = ListPackages(packages);
-        const int at = FindPackage(list.names, name);
-        const bool equal = at >= 0 && PackageFiles(PackageAt(packages, list, at)) == std::vector<std::string>{r.stored};
-        if (!equal) {
+        const int at = FindPackage(PackageNames(value.romPackages), name);
+        if (!HoldsOnly(value.romPackages, at, r.stored)) {
             if (at >= 0) continue;  // the name was taken since the plan was made: never refill a user's package
             ROM_FILE f;
             f.path = r.stored;
-            name = SavePackage(packages, name, {f});
+            name = SavePackage(value.romPackages, name, {f});
             if (name.empty()) continue;
-            value.romPackages = ReadMachineSettings(root).romPackages;
             changed = true;
         }
         if (!r.plugOffered || i >= plug.size() || !plug[i]) continue;
         ModelElementSettings& m = value.model.models[size_t(r.model)];
         if (!m.romModuleInserted || m.romModuleName != name) {
-            element(r.model, "RomModule");
+            MakeModelElement(root, r.model, ModelPart::RomModule);
             m.romModuleInserted = true;
             m.romModuleName = name;
             changed = true;

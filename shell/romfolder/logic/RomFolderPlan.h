@@ -63,10 +63,10 @@ bool ModelHasMonitorRom(pugi::xml_node root, int model);
 // Makes the plan's change in value: the monitors' RomFile, the model switch,
 // and for the module rows whose plug[i] (indexed like plan.rows) is true the
 // model's ROM module (the RAOM module coming out for the current model's).
-// The new packages go into the document under root, as the packages page
-// saves them, and into value; the elements the value needs are made there.
-// The caller writes value with WriteMachineSettings and takes the change
-// codes from comparing it with the value before. True when anything changed.
+// The new packages go into value; the model elements the value needs are
+// made under root. The caller writes value with WriteMachineSettings and
+// takes the change codes from comparing it with the value before. True when
+// anything changed.
 bool ApplyRomFolderPlan(pugi::xml_node root, const RomFolderPlan& plan, const std::vector<bool>& plug,
                         MachineSettings& value);
 

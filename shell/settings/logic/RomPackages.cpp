@@ -1,10 +1,7 @@
 #include "shell/settings/logic/RomPackages.h"
 
-#include "machine/owner/MachineSettings.h"
-
 #include <cstdio>
 
-#include "common/Config.h"
 #include "common/Files.h"
 #include "common/Paths.h"
 #include "common/TextUtils.h"
@@ -80,37 +77,31 @@ PackageButtons PackageButtonsFor(const std::string& typed, const std::vector<std
     return b;
 }
 
-std::string SavePackage(pugi::xml_node romPackages, const std::string& name, const RomFileList& files) {
+std::string SavePackage(RomPackagesSettings& packages, const std::string& name, const RomFileList& files) {
     const std::string n = TrimBlanks(name);
-    if (n.empty() || !romPackages) return {};
-    const PackageList list = ListPackages(romPackages);
-    const int at = FindPackage(list.names, n);
-    pugi::xml_node package;
+    if (n.empty()) return {};
+    std::vector<std::string> names, paths;
+    for (const RomPackageSettings& p : packages.packages) names.push_back(p.name);
+    for (const ROM_FILE& f : files) paths.push_back(f.path);
+    const int at = FindPackage(names, n);
     if (at < 0) {
-        package = romPackages.append_child("RomPackage");
-        package.append_attribute("name").set_value(n.c_str());
-    } else {
-        package = PackageAt(romPackages, list, at);
-        while (package.first_child()) package.remove_child(package.first_child());
+        packages.packages.push_back({n, RomFileListOf(paths)});
+        return n;
     }
-    for (const ROM_FILE& f : files) package.append_child("RomFile").text().set(f.path.c_str());
-    return at < 0 ? n : list.names[at];
+    packages.packages[size_t(at)].files = RomFileListOf(paths);
+    return names[size_t(at)];
 }
 
-DeleteResult DeletePackage(pugi::xml_node root, const std::string& typed) {
+DeleteResult DeletePackage(MachineSettings& value, const std::string& typed) {
     const std::string n = TrimBlanks(typed);
     if (n.empty()) return DeleteResult::Blank;
-    MachineSettings v = ReadMachineSettings(root);
-    for (const ModelElementSettings& m : v.model.models)
+    for (const ModelElementSettings& m : value.model.models)
         if (SameTextNoCase(m.romModuleName, n)) return DeleteResult::InUse;
-    pugi::xml_node packages = FindChildElement(root, "RomPackages");
-    const PackageList list = ListPackages(packages);
-    const int at = FindPackage(list.names, n);
+    std::vector<std::string> names;
+    for (const RomPackageSettings& p : value.romPackages.packages) names.push_back(p.name);
+    const int at = FindPackage(names, n);
     if (at < 0) return DeleteResult::NotFound;
-    packages.remove_child(PackageAt(packages, list, at));
-    if (SameTextNoCase(v.raom.name, n)) {
-        v.raom.name.clear();
-        WriteMachineSettings(root, v);
-    }
+    value.romPackages.packages.erase(value.romPackages.packages.begin() + at);
+    if (SameTextNoCase(value.raom.name, n)) value.raom.name.clear();
     return DeleteResult::Deleted;
 }

@@ -1,12 +1,10 @@
 #pragma once
-// ROM-module images and the named ROM packages of the configuration: the
-// size rule of an image, a package's file list with its statuses, the rows of
-// the package list, and saving and deleting packages.
-#include <pugixml.hpp>
-
+// ROM-module images and the named ROM packages of the settings: the rows of
+// the package list, and saving and deleting packages in a settings value.
 #include <string>
 #include <vector>
 
+#include "machine/owner/MachineSettings.h"
 #include "machine/storage/RomFile.h"
 #include "machine/storage/RomPackageFiles.h"
 
@@ -32,13 +30,14 @@ PackageButtons PackageButtonsFor(const std::string& typed, const std::vector<std
 
 std::string TrimBlanks(const std::string& text);
 
-// Stores files as the package named name (trimmed): a listed name (ignoring
-// case) is emptied and refilled, a new one is added at the end. Returns the
-// stored name, empty when name is blank (nothing stored).
-std::string SavePackage(pugi::xml_node romPackages, const std::string& name, const RomFileList& files);
+// Stores the files' paths as the package named name (trimmed): a listed name
+// (ignoring case) is refilled, a new one is added at the end; the statuses
+// are those the paths read as. Returns the stored name, empty when name is
+// blank (nothing stored).
+std::string SavePackage(RomPackagesSettings& packages, const std::string& name, const RomFileList& files);
 
 enum class DeleteResult { Deleted, Blank, InUse, NotFound };
-// Deletes the package named typed (trimmed, ignoring case). Refused while a
-// model's ROM module names it (ignoring case). A RAOM module naming it is left
-// with no package.
-DeleteResult DeletePackage(pugi::xml_node root, const std::string& typed);
+// Deletes the package named typed (trimmed, ignoring case) from the value.
+// Refused while a model's ROM module names it (ignoring case). A RAOM module
+// naming it is left with no package.
+DeleteResult DeletePackage(MachineSettings& value, const std::string& typed);

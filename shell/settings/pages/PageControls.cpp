@@ -50,23 +50,30 @@ TPageControls::TPageControls(PageShared& with)
     mouse->addWidget(checkMouseHideCursor);
     col->addWidget(gbMouse);
     col->addStretch(1);
+
+    table = {
+        Flag("CheckAZ", [](auto& v) -> auto& { return v.machine.keyboard.changeZy; }),
+        Flag("CheckNumpad", [](auto& v) -> auto& { return v.machine.keyboard.useNumpad; }),
+        Flag("CheckExtMato", [](auto& v) -> auto& { return v.machine.keyboard.matoCtrl; }),
+        Flag("CheckMouseHideCursor", [](auto& v) -> auto& { return v.machine.mouse.hideCursor; }),
+        // None of the three may be checked.
+        Choice({"RbMouseNone", "RbMouse602", "RbMousePoly8"}, [](auto& v) -> auto& { return v.machine.mouse.type; },
+               [this](int type) {
+                   for (QRadioButton* r : rbMouse) r->setAutoExclusive(false);
+                   for (int i = 0; i < 3; ++i) rbMouse[i]->setChecked(type == i);
+                   for (QRadioButton* r : rbMouse) r->setAutoExclusive(true);
+               }),
+    };
+    for (int r = 0; r < 2; ++r)
+        table.push_back(Flag(checks[r], [r](auto& v) -> auto& { return v.machine.joystick.connected[size_t(r)]; },
+                             [this, r](int on) {
+                                 if (checkJoy[r]->isChecked() == bool(on)) CheckJoyClick(r);
+                                 checkJoy[r]->setChecked(on);
+                                 btnJoy[r]->setEnabled(checkJoy[r]->isChecked());
+                             }));
 }
 
-void TPageControls::Load(const SettingsValue& v) {
-    checkAZ->setChecked(v.machine.keyboard.changeZy);
-    checkNumpad->setChecked(v.machine.keyboard.useNumpad);
-    checkExtMato->setChecked(v.machine.keyboard.matoCtrl);
-    checkMouseHideCursor->setChecked(v.machine.mouse.hideCursor);
-    for (QRadioButton* r : rbMouse) r->setAutoExclusive(false);
-    for (int i = 0; i < 3; ++i) rbMouse[i]->setChecked(int(v.machine.mouse.type) == i);
-    for (QRadioButton* r : rbMouse) r->setAutoExclusive(true);
-    for (int r = 0; r < 2; ++r) {
-        const bool on = v.machine.joystick.connected[size_t(r)];
-        if (checkJoy[r]->isChecked() == on) CheckJoyClick(r);
-        checkJoy[r]->setChecked(on);
-        btnJoy[r]->setEnabled(checkJoy[r]->isChecked());
-    }
-}
+void TPageControls::Load(const SettingsValue& v) { ShowTable(*this, table, v); }
 
 void TPageControls::CheckJoyClick(int row) {
     if (joyGuard) return;
@@ -101,13 +108,7 @@ void TPageControls::ShowJoystickTypes() {
 }
 
 void TPageControls::Read(SettingsValue& v) const {
-    v.machine.keyboard.changeZy = checkAZ->isChecked();
-    v.machine.keyboard.useNumpad = checkNumpad->isChecked();
-    v.machine.keyboard.matoCtrl = checkExtMato->isChecked();
-    v.machine.mouse.hideCursor = checkMouseHideCursor->isChecked();
-    for (int i = 0; i < 3; ++i)
-        if (rbMouse[i]->isChecked()) v.machine.mouse.type = MouseType(i);
-    v.machine.joystick.connected = {checkJoy[0]->isChecked(), checkJoy[1]->isChecked()};
+    ReadTable(*this, table, v);
     // Rows edited in the joystick set-up dialog count as a change.
     if (shared.joystickChanged) v.forced.joystick = true;
 }

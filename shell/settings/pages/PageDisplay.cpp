@@ -50,6 +50,7 @@ TPageDisplay::TPageDisplay(PageShared& with)
     col->addWidget(gb);
     checkIntVideoCPU = Check(this, "CheckIntVideoCPU", "Prerušenie od Video procesora");
     col->addWidget(checkIntVideoCPU);
+    table = {Flag("CheckIntVideoCPU", [](auto& v) -> auto& { return v.machine.screen.videoCpuInterrupt; })};
     col->addStretch(1);
 }
 
@@ -60,7 +61,7 @@ void TPageDisplay::Load(const SettingsValue& v) {
     cbColor->setCurrentIndex(d.colorProfile);
     cbPallette->setCurrentIndex(d.palette);
     for (int i = 0; i < 4; ++i) userColors[i] = d.userColors[i];
-    checkIntVideoCPU->setChecked(d.videoInterrupt);
+    ShowTable(*this, table, v);
     CbDispModeChange();
     CbColorChange();
 }
@@ -96,6 +97,7 @@ void TPageDisplay::Read(SettingsValue& v) const {
     d.colorProfile = cbColor->currentIndex();
     d.palette = cbPallette->currentIndex();
     for (int i = 0; i < 4; ++i) d.userColors[i] = cbAttr[i]->currentIndex();
-    d.videoInterrupt = checkIntVideoCPU->isChecked();
+    d.videoInterrupt = v.machine.screen.videoCpuInterrupt;
     ReadDisplay(d, v.machine.screen);
+    ReadTable(*this, table, v);
 }

@@ -58,6 +58,11 @@ TPageGeneral::TPageGeneral(PageShared& with)
     col->addWidget(checkShowPlaceBar);
     col->addWidget(checkInfoFS);
     col->addStretch(1);
+    table = {
+        Flag("CheckHintDbg", [](auto& v) -> auto& { return v.machine.general.showHintInDebugger; }),
+        Flag("CheckShowPlaceBar", [](auto& v) -> auto& { return v.shell.showPlaceBar; }),
+        Flag("CheckInfoFS", [](auto& v) -> auto& { return v.shell.infoOnFullScreen; }),
+    };
 }
 
 void TPageGeneral::Load(const SettingsValue& v) {
@@ -86,15 +91,11 @@ void TPageGeneral::Load(const SettingsValue& v) {
     std::unique_ptr<AssociationStore> store = shared.AssociationStoreNow();
     ReadAssociations(*store, assoc);
     for (int i = 0; i < 4; ++i) checkRegtype[i]->setChecked(assoc.checked[i]);
-    checkHintDbg->setChecked(v.machine.general.showHintInDebugger);
-    checkShowPlaceBar->setChecked(v.shell.showPlaceBar);
-    checkInfoFS->setChecked(v.shell.infoOnFullScreen);
+    ShowTable(*this, table, v);
 }
 
 void TPageGeneral::Read(SettingsValue& v) const {
-    v.machine.general.showHintInDebugger = checkHintDbg->isChecked();
-    v.shell.showPlaceBar = checkShowPlaceBar->isChecked();
-    v.shell.infoOnFullScreen = checkInfoFS->isChecked();
+    ReadTable(*this, table, v);
 }
 
 void TPageGeneral::CbeLangChange(int index) {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/Lang.h"
+#include "common/LastFolders.h"
 #include "common/Paths.h"
 #include "common/RomRecogniser.h"
 #include "machine/core/ModelIndex.h"
@@ -66,7 +67,9 @@ TPageModel::TPageModel(PageShared& with)
     col->addWidget(checkM3Comp);
     col->addWidget(check256k);
     QGroupBox* gbMon = Group(this, "GbMonFile", "Monitor ROM ");
-    auto* mon = new QHBoxLayout(gbMon);
+    auto* monRows = new QVBoxLayout(gbMon);
+    auto* mon = new QHBoxLayout;
+    monRows->addLayout(mon);
     editMon = PathLine(gbMon, "EditMon");
     editMon->setStyleSheet("QLineEdit { background: #d0d0d0; }");
     mon->addWidget(editMon, 1);
@@ -80,8 +83,10 @@ TPageModel::TPageModel(PageShared& with)
         ShowMonitorName();
     });
     mon->addWidget(eject);
+    // Below the path, which keeps the row: what the file is, or why it is not used.
     lblMonName = DynamicLabel(gbMon, "LblMonName", "");
-    mon->addWidget(lblMonName);
+    lblMonName->setWordWrap(true);
+    monRows->addWidget(lblMonName);
     col->addWidget(gbMon);
     checkInsertRm = Check(this, "CheckInsertRm", "Vložiť ROM modul");
     connect(checkInsertRm, &QCheckBox::toggled, this, [this] { CheckInsertRmClick(); });
@@ -197,8 +202,10 @@ void TPageModel::RefreshPackages(const std::vector<std::string>& names) {
 }
 
 void TPageModel::SbMonOpenClick() {
-    std::string path = S(editMon->text());
+    std::string path = StoredPathAbsolute(S(editMon->text()));
+    if (path.empty()) path = StartFolder(FileKind::Rom);
     if (!shared.ChooseFile(false, "text.OpenMonitor.Title", "text.OpenMonitor.Filter", "rom", path)) return;
+    NoteFile(FileKind::Rom, path);
     SetPath(editMon, MakeRelativePath(path), true);
     ShowMonitorName();
 }

@@ -67,27 +67,38 @@ TPagePrinter::TPagePrinter(PageShared& with)
     for (QWidget* w : centronicsControls) w->setEnabled(false);
     col->addWidget(gb);
     col->addStretch(1);
+
+    // The Centronics printer's connection is shown but not used yet, so OK
+    // does not read it: it stays out of the table.
+    table = {
+        Choice({"RbPrtNone", "RbPrtBt100", "RbPrtXY41xx", "CbPrtCentronics"},
+               [](auto& v) -> auto& { return v.machine.printer.type; },
+               [this](int type) {
+                   QRadioButton* const types[4] = {rbPrtNone, rbPrtBt100, rbPrtXY41xx, cbPrtCentronics};
+                   QRadioButton* chosen = types[type >= 0 && type < 4 ? type : 0];
+                   if (chosen->isChecked()) {
+                       if (chosen == rbPrtBt100) RbPrtBt100Click();
+                       else if (chosen == rbPrtXY41xx) RbPrtXY41xxClick();
+                       else if (chosen == rbPrtNone) RbPrtNoneClick();
+                       else CbPrtCentronicsClick();
+                   } else {
+                       chosen->setChecked(true);
+                   }
+                   checkOnLpt->setEnabled(rbPrtBt100->isChecked() || rbPrtXY41xx->isChecked());
+               }),
+        // As stored: the program start probed the port (and took on-lpt back when it was not there).
+        Flag("CheckOnLpt", [](auto& v) -> auto& { return v.machine.printer.onLpt; },
+             [this](int on) {
+                 lptProbing = true;
+                 checkOnLpt->setChecked(on);
+                 lptProbing = false;
+             }),
+    };
 }
+
 void TPagePrinter::Load(const SettingsValue& v) {
-    const PrinterSettings& p = v.machine.printer;
-    lptPort = p;
-    QRadioButton* chosen = p.type == PrinterType::Bt100        ? rbPrtBt100
-                           : p.type == PrinterType::Xy41xx     ? rbPrtXY41xx
-                           : p.type == PrinterType::Centronics ? cbPrtCentronics
-                                                               : rbPrtNone;
-    if (chosen->isChecked()) {
-        if (chosen == rbPrtBt100) RbPrtBt100Click();
-        else if (chosen == rbPrtXY41xx) RbPrtXY41xxClick();
-        else if (chosen == rbPrtNone) RbPrtNoneClick();
-        else CbPrtCentronicsClick();
-    } else {
-        chosen->setChecked(true);
-    }
-    checkOnLpt->setEnabled(rbPrtBt100->isChecked() || rbPrtXY41xx->isChecked());
-    // As stored: the program start probed the port (and took on-lpt back when it was not there).
-    lptProbing = true;
-    checkOnLpt->setChecked(p.onLpt);
-    lptProbing = false;
+    lptPort = v.machine.printer;
+    ShowTable(*this, table, v);
     const ShellSettings& c = v.shell;
     prtConnectorTag = c.centronicsPort;
     cbPrtConnector->setCurrentIndex(prtConnectorTag);
@@ -197,10 +208,5 @@ void TPagePrinter::CheckOnLptClick() {
 }
 
 void TPagePrinter::Read(SettingsValue& v) const {
-    PrinterSettings& p = v.machine.printer;
-    p.type = rbPrtBt100->isChecked()        ? PrinterType::Bt100
-             : rbPrtXY41xx->isChecked()     ? PrinterType::Xy41xx
-             : cbPrtCentronics->isChecked() ? PrinterType::Centronics
-                                            : PrinterType::None;
-    p.onLpt = checkOnLpt->isChecked();
+    ReadTable(*this, table, v);
 }

@@ -9,6 +9,7 @@
 
 #include "common/Config.h"
 #include "common/Lang.h"
+#include "common/LastFolders.h"
 #include "common/Paths.h"
 #include "shell/settings/pages/PageShared.h"
 #include "shell/settings/pages/PageWidgets.h"
@@ -139,16 +140,21 @@ void TPageRomPackages::CbRomPackageChange() {
     sbRomPackageDel->setEnabled(b.del);
 }
 
+// Packages are stored when saved or deleted, not at OK.
 void TPageRomPackages::SbRomPackageSaveClick() {
-    const std::string name = SavePackage(ConfigSection("RomPackages"), S(cbRomPackage->currentText()), romFiles);
+    MachineSettings stored = ReadMachineSettings(ConfigRoot);
+    const std::string name = SavePackage(stored.romPackages, S(cbRomPackage->currentText()), romFiles);
     if (name.empty()) return;
-    ReadPackagesBack();
+    WriteMachineSettings(ConfigRoot, stored);
+    packages = stored.romPackages;
+    emit PackagesChanged(PackageNames(packages));
     Fill(name);
     CbRomPackageSelect();
 }
 
 void TPageRomPackages::SbRomPackageDelClick() {
-    switch (DeletePackage(ConfigRoot, S(cbRomPackage->currentText()))) {
+    MachineSettings stored = ReadMachineSettings(ConfigRoot);
+    switch (DeletePackage(stored, S(cbRomPackage->currentText()))) {
         case DeleteResult::Blank:
         case DeleteResult::NotFound: sbRomPackageDel->setEnabled(false); return;
         case DeleteResult::InUse:
@@ -156,20 +162,17 @@ void TPageRomPackages::SbRomPackageDelClick() {
             return;
         case DeleteResult::Deleted: break;
     }
-    packages = ReadMachineSettings(ConfigRoot).romPackages;
+    WriteMachineSettings(ConfigRoot, stored);
+    packages = stored.romPackages;
     Fill("");
     emit PackagesChanged(names);
     CbRomPackageSelect();
 }
 
-void TPageRomPackages::ReadPackagesBack() {
-    packages = ReadMachineSettings(ConfigRoot).romPackages;
-    emit PackagesChanged(PackageNames(packages));
-}
-
 void TPageRomPackages::SbRomFileAddClick() {
-    std::string path;
+    std::string path = StartFolder(FileKind::Rom);
     if (!shared.ChooseFile(false, "text.AddRomFile.Title", "text.AddRomFile.Filter", "rmm", path)) return;
+    NoteFile(FileKind::Rom, path);
     int32_t status = 1;
     const int32_t size = CheckRomFile(path, status);
     if (status != 0) {

@@ -36,8 +36,6 @@ private:
     void SbRomFileAddClick();
     void SbRomFileDelClick();
     void FillRomFileListView();
-    // The packages as the document keeps them after a save.
-    void ReadPackagesBack();
 
     bool loading = false;
     bool romPackageEdited = false;

@@ -70,6 +70,21 @@ TPageSound::TPageSound(PageShared& with)
     connect(cbMusicIF, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { CheckMuteClick(); });
     col->addWidget(cbMusicIF);
     col->addStretch(1);
+
+    // A volume missing from the value shows as its default.
+    auto volume = [](const char* control, std::optional<int> SoundSettings::*field, int def) {
+        return Bound{{control}, [field, def](const SettingsValue& v) { return (v.machine.sound.*field).value_or(def); },
+                     [field](SettingsValue& v, int x) { v.machine.sound.*field = x; }};
+    };
+    table = {
+        volume("TrackVolumeSpeaker", &SoundSettings::volumeSpeaker, 90),
+        volume("TrackVolumeTape", &SoundSettings::volumeTape, 50),
+        volume("TrackVolumeMusicIF", &SoundSettings::volumeSoundIf, 90),
+        // No interface chosen is none.
+        Bound{{"CbMusicIF"}, [](const SettingsValue& v) { return int(v.machine.sound.soundIf); },
+              [](SettingsValue& v, int x) { v.machine.sound.soundIf = SoundInterface(x < 0 ? 0 : x); }},
+        Flag("CheckMute", [](auto& v) -> auto& { return v.machine.sound.mute; }),
+    };
 }
 
 void TPageSound::Load(const SettingsValue& v) {
@@ -97,11 +112,7 @@ void TPageSound::Load(const SettingsValue& v) {
         lblNoAudioDevice->hide();
         radioDS->setEnabled(ds);
     }
-    trackSpeaker->setValue(s.volumeSpeaker.value_or(90));
-    trackTape->setValue(s.volumeTape.value_or(50));
-    trackMusicIF->setValue(s.volumeSoundIf.value_or(90));
-    cbMusicIF->setCurrentIndex(int(s.soundIf));
-    checkMute->setChecked(s.mute);
+    ShowTable(*this, table, v);
     CheckMuteClick();
 }
 
@@ -154,9 +165,5 @@ void TPageSound::Read(SettingsValue& v) const {
     s.directSound = radioDS->isChecked();
     // With no device listed the stored one stays.
     if (cbAudioDevice->currentIndex() >= 0) s.deviceIndex = cbAudioDevice->currentData().toInt();
-    s.volumeSpeaker = trackSpeaker->value();
-    s.volumeTape = trackTape->value();
-    s.volumeSoundIf = trackMusicIF->value();
-    s.mute = checkMute->isChecked();
-    s.soundIf = SoundInterface(cbMusicIF->currentIndex() < 0 ? 0 : cbMusicIF->currentIndex());
+    ReadTable(*this, table, v);
 }

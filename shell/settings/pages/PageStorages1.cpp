@@ -113,24 +113,33 @@ TPageStorages1::TPageStorages1(PageShared& with)
     g30->addWidget(ram, 2, 2);
     col->addWidget(gb30);
     col->addStretch(1);
+
+    table = {
+        Flag("Check30Enable", [](auto& v) -> auto& { return v.machine.pmd30.connected; },
+             [this](int on) {
+                 if (check30Enable->isChecked() == bool(on)) Check30EnableClick();
+                 check30Enable->setChecked(on);
+             }),
+        Flag("Check30Wp", [](auto& v) -> auto& { return v.machine.pmd30.writeProtect; }),
+        Flag("Check32SD", [](auto& v) -> auto& { return v.machine.pmd32.extraCommands; }),
+        Flag("Check32Enable", [](auto& v) -> auto& { return v.machine.pmd32.connected; },
+             [this](int on) {
+                 if (check32Enable->isChecked() == bool(on)) Check32EnableClick();
+                 check32Enable->setChecked(on);
+             }),
+    };
+    for (int d = 0; d < 4; ++d)
+        table.push_back(Flag(wps[d], [d](auto& v) -> auto& { return v.machine.pmd32.drives[size_t(d)].writeProtect; }));
 }
 
 void TPageStorages1::Load(const SettingsValue& v) {
+    ShowTable(*this, table, v);
     const Pmd30Settings& p30 = v.machine.pmd30;
-    if (check30Enable->isChecked() == p30.connected) Check30EnableClick();
-    check30Enable->setChecked(p30.connected);
-    check30Wp->setChecked(p30.writeProtect);
     LoadPath(edit30, p30.image, ShownIfExists(p30.image));
 
     const Pmd32Settings& p32 = v.machine.pmd32;
-    check32SD->setChecked(p32.extraCommands);
-    if (check32Enable->isChecked() == p32.connected) Check32EnableClick();
-    check32Enable->setChecked(p32.connected);
     std::array<std::string, 4> stored;
-    for (int d = 0; d < 4; ++d) {
-        stored[size_t(d)] = p32.drives[size_t(d)].image;
-        check32Wp[d]->setChecked(p32.drives[size_t(d)].writeProtect);
-    }
+    for (int d = 0; d < 4; ++d) stored[size_t(d)] = p32.drives[size_t(d)].image;
     const DriveView view = ShownDrives(stored);
     // An image shown in an earlier drive is taken out of this one for good;
     // a missing file keeps its path.
@@ -269,16 +278,9 @@ void TPageStorages1::Check30EnableClick() {
 }
 
 void TPageStorages1::Read(SettingsValue& v) const {
-    Pmd30Settings& p30 = v.machine.pmd30;
-    p30.connected = check30Enable->isChecked();
-    p30.writeProtect = check30Wp->isChecked();
-    p30.image = WrittenPath(edit30);
+    ReadTable(*this, table, v);
+    v.machine.pmd30.image = WrittenPath(edit30);
     Pmd32Settings& p32 = v.machine.pmd32;
-    p32.connected = check32Enable->isChecked();
-    p32.extraCommands = check32SD->isChecked();
-    for (int d = 0; d < 4; ++d) {
-        p32.drives[size_t(d)].writeProtect = check32Wp[d]->isChecked();
-        p32.drives[size_t(d)].image = WrittenPath(edit32[d]);
-    }
+    for (int d = 0; d < 4; ++d) p32.drives[size_t(d)].image = WrittenPath(edit32[d]);
     p32.sdRoot = WrittenPath(editRootPath);
 }

@@ -88,6 +88,16 @@ TPageStorages2::TPageStorages2(PageShared& with)
     kzdControls = {conn, radioKzdK3, radioKzdK4, lblKzd, editKzd, checkKzdWp, ko, kn, ke};
     col->addWidget(gbKzd);
     col->addStretch(1);
+
+    table = {
+        Choice({"RadioKzdK4", "RadioKzdK3"}, [](auto& v) -> auto& { return v.machine.kzd1.onK3; }),
+        Flag("CheckKzdEnable", [](auto& v) -> auto& { return v.machine.kzd1.connected; },
+             [this](int on) {
+                 if (checkKzdEnable->isChecked() == bool(on)) CheckKzdEnableClick();
+                 checkKzdEnable->setChecked(on);
+             }),
+        Flag("CheckKzdWp", [](auto& v) -> auto& { return v.machine.kzd1.writeProtect; }),
+    };
 }
 
 void TPageStorages2::Load(const SettingsValue& v) {
@@ -104,14 +114,8 @@ void TPageStorages2::Load(const SettingsValue& v) {
                  : std::string(kNoFile));
     FillPackageCombo(cbRaomPkg, PackageNames(v.machine.romPackages), raomName);
 
+    ShowTable(*this, table, v);
     const Kzd1Settings& kzd = v.machine.kzd1;
-    if (kzd.onK3)
-        radioKzdK3->setChecked(true);
-    else
-        radioKzdK4->setChecked(true);
-    if (checkKzdEnable->isChecked() == kzd.connected) CheckKzdEnableClick();
-    checkKzdEnable->setChecked(kzd.connected);
-    checkKzdWp->setChecked(kzd.writeProtect);
     LoadPath(editKzd, kzd.image, ShownIfExists(kzd.image));
 }
 
@@ -187,9 +191,6 @@ void TPageStorages2::Read(SettingsValue& v) const {
         v.forced.raom = true;
     }
     raom.image = WrittenPath(editRaom);
-    Kzd1Settings& kzd = v.machine.kzd1;
-    kzd.connected = checkKzdEnable->isChecked();
-    kzd.onK3 = radioKzdK3->isChecked();
-    kzd.writeProtect = checkKzdWp->isChecked();
-    kzd.image = WrittenPath(editKzd);
+    ReadTable(*this, table, v);
+    v.machine.kzd1.image = WrittenPath(editKzd);
 }

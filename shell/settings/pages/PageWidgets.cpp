@@ -1,11 +1,15 @@
 #include "shell/settings/pages/PageWidgets.h"
 
+#include <QAbstractSlider>
 #include <QAction>
-#include <QStyle>
-
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <algorithm>
 
 #include "common/Lang.h"
+#include "common/Paths.h"
 #include "shell/settings/logic/RomPackages.h"
 
 namespace setpage {
@@ -57,6 +61,39 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const char* hint, Co
     b->setAutoRaise(true);
     return b;
 }
+QRect PathLineEdit::TextRoom() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    QRect room = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins());
+    // The sign's button sits at the right end.
+    for (const QWidget* side : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (side->isVisible() && side->x() > room.center().x()) room.setRight(std::min(room.right(), side->x() - 1));
+    constexpr int kMargin = 2;  // the edit's own space before and after its text
+    return room.adjusted(kMargin, 0, -kMargin, 0);
+}
+
+QString PathLineEdit::ShownText() const {
+    const QString whole = text();
+    const int room = TextRoom().width();
+    if (fontMetrics().horizontalAdvance(whole) <= room) return whole;
+    return fontMetrics().elidedText(whole, Qt::ElideMiddle, room);
+}
+
+void PathLineEdit::paintEvent(QPaintEvent* event) {
+    const QString shown = ShownText();
+    // Whole, or while the user selects in it: as any edit.
+    if (shown == text() || hasFocus()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    QPainter p(this);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &p, this);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    p.drawText(TextRoom(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+}
+
 PathLineEdit* PathLine(QWidget* parent, const char* name) {
     auto* e = Named(new PathLineEdit(QString::fromLatin1(kNoFile), parent), name);
     e->setReadOnly(true);
@@ -77,14 +114,16 @@ bool SameNoCase(const std::string& a, const std::string& b) {
 }
 
 void SetPath(PathLineEdit* edit, const std::string& shown, bool userSet) {
-    edit->setText(Q(shown.empty() ? std::string(kNoFile) : shown));
+    const bool none = shown.empty() || shown == kNoFile;
+    edit->setText(Q(none ? std::string(kNoFile) : shown));
     edit->userSet = userSet;
+    // The whole path, also where the box shows only its ends.
+    edit->setToolTip(none ? QString() : Q(DisplayedPath(shown)));
     if (edit->keptSign) {
         edit->removeAction(edit->keptSign);
         delete edit->keptSign;
         edit->keptSign = nullptr;
         edit->keptReason.clear();
-        edit->setToolTip(QString());
     }
 }
 
@@ -101,7 +140,7 @@ void SetKeptPath(PathLineEdit* edit, const std::string& stored, const FileUse& u
                                      QLineEdit::TrailingPosition);
     edit->keptSign->setObjectName("KeptSign");
     edit->keptSign->setToolTip(edit->keptReason);
-    edit->setToolTip(edit->keptReason);
+    edit->setToolTip(edit->toolTip() + QLatin1Char('\n') + edit->keptReason);
 }
 
 void LoadPath(PathLineEdit* edit, const std::string& stored, const std::string& shown, bool userSet) {
@@ -130,6 +169,44 @@ void FillPackageCombo(QComboBox* combo, const std::vector<std::string>& names, c
     for (const std::string& n : names) combo->addItem(Q(n));
     combo->setCurrentIndex(FindPackage(names, wanted));
     if (combo->isEditable() && combo->currentIndex() < 0) combo->setEditText(QString());
+}
+
+int ControlValue(const QWidget& page, const Bound& b) {
+    if (b.controls.size() > 1) {
+        for (size_t i = 0; i < b.controls.size(); ++i)
+            if (auto* r = page.findChild<QAbstractButton*>(b.controls[i]); r && r->isChecked()) return int(i);
+        return -1;
+    }
+    QWidget* w = b.controls.empty() ? nullptr : page.findChild<QWidget*>(b.controls[0]);
+    if (auto* box = qobject_cast<QAbstractButton*>(w)) return box->isChecked() ? 1 : 0;
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentIndex();
+    if (auto* slider = qobject_cast<QAbstractSlider*>(w)) return slider->value();
+    return -1;
+}
+
+void SetControlValue(const QWidget& page, const Bound& b, int value) {
+    if (b.controls.size() > 1) {
+        if (value >= 0 && size_t(value) < b.controls.size())
+            if (auto* r = page.findChild<QAbstractButton*>(b.controls[size_t(value)])) r->setChecked(true);
+        return;
+    }
+    QWidget* w = b.controls.empty() ? nullptr : page.findChild<QWidget*>(b.controls[0]);
+    if (auto* box = qobject_cast<QAbstractButton*>(w)) box->setChecked(value != 0);
+    else if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentIndex(value);
+    else if (auto* slider = qobject_cast<QAbstractSlider*>(w)) slider->setValue(value);
+}
+
+void ShowTable(const QWidget& page, const BoundTable& table, const SettingsValue& v) {
+    for (const Bound& b : table) {
+        if (b.show)
+            b.show(b.get(v));
+        else
+            SetControlValue(page, b, b.get(v));
+    }
+}
+
+void ReadTable(const QWidget& page, const BoundTable& table, SettingsValue& v) {
+    for (const Bound& b : table) b.set(v, ControlValue(page, b));
 }
 
 }  // namespace setpage

@@ -10,8 +10,10 @@
 #include <QString>
 #include <QToolButton>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "shell/settings/logic/Media.h"
@@ -50,6 +52,16 @@ public:
     // Shown while the path is a kept one whose file is not used (SetKeptPath).
     QAction* keptSign = nullptr;
     QString keptReason;
+    // What the box shows of its text: the whole path where it fits, else its
+    // start and its end with an ellipsis between them (the hint holds it whole).
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The room for the text, inside the frame and beside the sign.
+    QRect TextRoom() const;
 };
 PathLineEdit* PathLine(QWidget* parent, const char* name);
 QGroupBox* Group(QWidget* parent, const char* name, const char* title);
@@ -75,5 +87,43 @@ std::string WrittenPath(const PathLineEdit* edit);
 std::vector<std::string> PackageNames(const RomPackagesSettings& packages);
 // Fills combo with the package names and picks wanted.
 void FillPackageCombo(QComboBox* combo, const std::vector<std::string>& names, const std::string& wanted);
+
+// A control of a page bound to a field of the settings value. A page's one
+// table of these drives its Load and Read, and the tests walk it: a check
+// box shows a bool, a combo box an index, a slider a number, radio buttons
+// (several names) the index of the one checked (-1 none).
+struct Bound {
+    std::vector<const char*> controls;
+    std::function<int(const SettingsValue&)> get;
+    std::function<void(SettingsValue&, int)> set;
+    // Shows a value where that takes more than setting the control (a
+    // device's box that claims its connector); none: the control is set.
+    std::function<void(int)> show = nullptr;
+};
+using BoundTable = std::vector<Bound>;
+
+// A bool field: field(v) gives the field of v.
+template <class F>
+Bound Flag(const char* control, F field, std::function<void(int)> show = nullptr) {
+    return {{control}, [field](const SettingsValue& v) { return int(field(v)); },
+            [field](SettingsValue& v, int x) { field(v) = x != 0; }, std::move(show)};
+}
+// An enum or int field shown as an index; a control showing none (-1) leaves it.
+template <class F>
+Bound Choice(std::vector<const char*> controls, F field, std::function<void(int)> show = nullptr) {
+    return {std::move(controls), [field](const SettingsValue& v) { return int(field(v)); },
+            [field](SettingsValue& v, int x) {
+                using T = std::remove_cvref_t<decltype(field(v))>;
+                if (x >= 0) field(v) = T(x);
+            },
+            std::move(show)};
+}
+
+// What the bound control shows, and showing a value in it.
+int ControlValue(const QWidget& page, const Bound& b);
+void SetControlValue(const QWidget& page, const Bound& b, int value);
+// The page's Load and Read of its table.
+void ShowTable(const QWidget& page, const BoundTable& table, const SettingsValue& v);
+void ReadTable(const QWidget& page, const BoundTable& table, SettingsValue& v);
 
 }  // namespace setpage

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "shell/settings/logic/SettingsValue.h"
+#include "shell/settings/pages/PageWidgets.h"
 
 class PageShared;
 class QAbstractButton;
@@ -29,6 +30,9 @@ public:
     virtual void Read(SettingsValue& v) const { (void)v; }
     // OK wrote v: what the page keeps of the loaded value follows it.
     virtual void KeepWritten(const SettingsValue& v) { (void)v; }
+    // The controls bound to fields of the value, which Load and Read go
+    // through (the page's other controls take more than a field each).
+    const setpage::BoundTable& Table() const { return table; }
 
     // Shown or changed since the dialog last loaded it: Cancel loads it again.
     bool touched = false;
@@ -40,6 +44,7 @@ protected:
     void SwitchOff(QAbstractButton* box);
 
     PageShared& shared;
+    setpage::BoundTable table;
 
 private:
     QString caption;

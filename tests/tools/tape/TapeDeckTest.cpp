@@ -72,6 +72,34 @@ protected:
         }
         return seen;
     }
+    // One play: the auto-stop mode, the cursor row and the block it starts
+    // from; the current blocks seen in turn and the parts that ended.
+    struct PlayCase {
+        const char* name;
+        int mode;
+        int cursor;
+        int from;
+        std::vector<int> seen;
+        int partEnds;
+    };
+    void ExpectPlay(const std::string& path, size_t blocks, const PlayCase& c) {
+        SCOPED_TRACE(c.name);
+        deck.SetTapeFileName(path);
+        ASSERT_EQ(deck.BlockCount(), blocks);
+        deck.autoStop = c.mode;
+        deck.cursorRow = c.cursor;
+        deck.SelectCurrentBlock(c.from);
+        spy.partEnds = 0;
+        EXPECT_EQ(deck.Play(), c.partEnds > 0);
+        EXPECT_EQ(PlayToStop(), c.seen);
+        EXPECT_FALSE(deck.Playing());
+        EXPECT_EQ(spy.partEnds, c.partEnds);
+        EXPECT_EQ(tape.GetPlayState(), 0);
+        // Play goes on from the block where it stopped.
+        EXPECT_EQ(deck.CurrentIndex(), c.seen.back());
+        deck.UpdateProgress();
+        EXPECT_TRUE(ui.errors.empty());
+    }
     TestTempDir dir;
     IifTape tape{2};
     ScriptedUi ui;
@@ -80,38 +108,37 @@ protected:
 };
 
 TEST_F(TapeDeckTest, AutoStopRulesEndThePlayWhereTheySay) {
-    struct Case {
-        const char* name;
-        int mode;
-        int cursor;
-        std::vector<int> seen;
-        int partEnds;
-    };
-    const Case cases[] = {
+    const PlayCase cases[] = {
         // Blocks 1, 2, 3 played; the deck stops with block 1 current.
-        {"end of tape", TapeDeck::StopAtEnd, -1, {0, 1, 2, 0}, 5},
+        {"end of tape", TapeDeck::StopAtEnd, -1, 0, {0, 1, 2, 0}, 5},
         // The headless block after a header block plays on; the next header stops.
-        {"next header", TapeDeck::StopAtNextHeader, -1, {0, 1, 2}, 3},
-        {"cursor on the second row", TapeDeck::StopAtCursor, 1, {0, 1}, 2},
-        {"cursor on the third row", TapeDeck::StopAtCursor, 2, {0, 1, 2}, 3},
-        {"cursor on the first row", TapeDeck::StopAtCursor, 0, {0, 1, 2, 0}, 5},
+        {"next header", TapeDeck::StopAtNextHeader, -1, 0, {0, 1, 2}, 3},
+        {"cursor on the second row", TapeDeck::StopAtCursor, 1, 0, {0, 1}, 2},
+        {"cursor on the third row", TapeDeck::StopAtCursor, 2, 0, {0, 1, 2}, 3},
+        {"cursor on the first row", TapeDeck::StopAtCursor, 0, 0, {0, 1, 2, 0}, 5},
     };
     const std::string path = ThreeBlocks();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        deck.SetTapeFileName(path);
-        ASSERT_EQ(deck.BlockCount(), 3u);
-        deck.autoStop = c.mode;
-        deck.cursorRow = c.cursor;
-        spy.partEnds = 0;
-        ASSERT_TRUE(deck.Play());
-        EXPECT_EQ(PlayToStop(), c.seen);
-        EXPECT_FALSE(deck.Playing());
-        EXPECT_EQ(spy.partEnds, c.partEnds);
-        EXPECT_EQ(tape.GetPlayState(), 0);
-        // Play goes on from the block where it stopped.
-        EXPECT_EQ(deck.CurrentIndex(), c.seen.back());
-    }
+    for (const PlayCase& c : cases) ExpectPlay(path, 3, c);
+}
+
+// A header part of type 00h with length 0 is listed as a headless block of
+// no byte: playing passes over it as over a block played at once, under the
+// same stop rules, and shows no error.
+TEST_F(TapeDeckTest, EmptyBlocksArePassedOverInPlay) {
+    const Bytes empty = PtpHeaderBlock(HeaderPart(0, 0, 0, 0, "Z"), Body({0x42}));
+    Bytes t = PtpHeaderBlock(HeaderPart(1, '?', 0x4000, 1, "ONE"), Body(Data(2)));
+    Append(t, empty);
+    Append(t, PtpHeaderBlock(HeaderPart(2, '?', 0x5000, 0, "TWO"), Body(Data(1))));
+    Append(t, empty);
+    const std::string path = Write("empty.ptp", t);
+    const PlayCase cases[] = {
+        {"end of tape", TapeDeck::StopAtEnd, -1, 0, {0, 2, 0}, 4},
+        {"next header", TapeDeck::StopAtNextHeader, -1, 0, {0, 2}, 2},
+        {"cursor on the empty block", TapeDeck::StopAtCursor, 1, 0, {0, 1}, 2},
+        {"play from the empty block", TapeDeck::StopAtEnd, -1, 1, {2, 0}, 2},
+        {"play from the empty last block", TapeDeck::StopAtEnd, -1, 3, {0}, 0},
+    };
+    for (const PlayCase& c : cases) ExpectPlay(path, 4, c);
 }
 
 TEST_F(TapeDeckTest, ASingleBlockTapeStopsAfterItInEveryMode) {
@@ -227,6 +254,33 @@ TEST_F(TapeDeckTest, ClosingInEditModeNeedsEditModeLeft) {
     ui.answer = TapeDeckUi::No;
     EXPECT_TRUE(deck.LeaveEditModeForClose());
     EXPECT_FALSE(deck.EditMode());
+}
+
+// A quit nobody answers: edit mode is left without a question, the edits
+// (here a new tape with a block) are dropped, the file stays as it was and
+// the tape inserted before edit mode is the tape again.
+TEST_F(TapeDeckTest, LeavingEditModeUnaskedDropsTheEditsAndKeepsTheFile) {
+    const std::string path = ThreeBlocks();
+    const Bytes original = Read("three.ptp");
+    deck.SetTapeFileName(path);
+    ASSERT_TRUE(deck.EditTapeClick(true));
+    deck.DeleteBlocks({0});
+    deck.NewTape();
+    ASSERT_TRUE(deck.AddTape(path));
+    ASSERT_TRUE(deck.Modified());
+    ui.answer = TapeDeckUi::Yes;
+    ui.savePath = dir.file("never.ptp");
+    deck.LeaveEditModeUnasked();
+    EXPECT_FALSE(deck.EditMode());
+    EXPECT_EQ(ui.questions, 0);
+    EXPECT_EQ(ui.dialogs, 0);
+    EXPECT_EQ(deck.TapePath(), path);
+    EXPECT_EQ(deck.BlockCount(), 3u);
+    EXPECT_EQ(Read("three.ptp"), original);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("never.ptp")));
+    deck.LeaveEditModeUnasked();  // not editing: nothing changes
+    EXPECT_FALSE(deck.EditMode());
+    EXPECT_EQ(deck.TapePath(), path);
 }
 
 TEST_F(TapeDeckTest, DeletingEveryBlockLeavesNoCurrentBlock) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -144,6 +145,17 @@ std::vector<ReadCase> ReadCases() {
     // A header part with type 00h is a headless block of its length field.
     c.push_back({"type byte 0", Cat({HeaderPart(0, 0, 0, 3, "Z"), Body(Data(4))}), false, true,
                  {{0, 3, 0, 63, false, false, false, -1}}});
+    // Also with a length field of 0: only a record of count 0 is empty, a
+    // header part is listed. Three blocks, the second at 71.
+    c.push_back({"ptp type byte 0, length 0, between two blocks",
+                 Cat({PtpHeaderBlock(h3, Body(d3)), PtpHeaderBlock(HeaderPart(0, 0, 0, 0, "Z"), Body({0x42})),
+                      PtpHeaderBlock(h5, Body(d5))}),
+                 false, false,
+                 {{'>', 2, 2, 67, false, false, false, -1},
+                  {0, 0, 71 + 2, 71 + 67, false, false, false, -1},
+                  {'?', 4, 140 + 2, 140 + 67, false, false, false, -1}}});
+    c.push_back({"pmd type byte 0, length 0", Cat({HeaderPart(0, 0, 0, 0, "Z"), Body({0x42}), h3, Body(d3)}), false,
+                 true, {{0, 0, 0, 63, false, false, false, -1}, {'>', 2, 65, 65 + 63, false, false, false, -1}}});
     return c;
 }
 
@@ -262,6 +274,53 @@ TEST_F(TapeFileTest, ReadingStopsAfterTheMostBlocksATapeHolds) {
     }
 }
 
+// Empty records count towards the most blocks a tape is read as, though
+// they are not listed: zero bytes stop being read after as many records.
+TEST_F(TapeFileTest, EmptyRecordsCountTowardsTheMostBlocks) {
+    Bytes t = PtpRecord(Data(4));
+    t.resize(t.size() + 2 * kMaxTapeBlocks + 2, 0x00);
+    Append(t, PtpRecord(Data(5)));
+    const TapeReadResult r = ReadTapeFile(Write("empties.ptp", t));
+    ASSERT_EQ(r.blocks.size(), 1u);
+    EXPECT_TRUE(r.tooManyBlocks);
+    // The first record and kMaxTapeBlocks - 1 empty ones were read.
+    EXPECT_EQ(r.end, 6 + 2 * (kMaxTapeBlocks - 1));
+}
+
+// No tape file is larger than kMaxTapeBlocks of the largest block and the
+// two bytes a tape may carry after its last block: 10,000 PTP header blocks
+// of 2 + 63 + 2 + 65,535 bytes, and 2, make 656,020,002 bytes. A larger file
+// is no tape and is refused without being read, also one that begins with a
+// block; one of that size is read. The files are sparse: they take no room.
+TEST_F(TapeFileTest, AFileLargerThanAnyTapeIsRefusedUnread) {
+    ASSERT_EQ(kMaxTapeFileSize, 656020002u);
+    const Bytes start = PtpHeaderBlock(HeaderPart(5, '>', 0x2401, 2, "HELLO"), Body(Data(3)));
+    struct Case {
+        const char* name;
+        uint64_t size;
+        bool read;
+    } cases[] = {
+        {"the largest tape", 656020002u, true},
+        {"one byte more", 656020003u, false},
+        {"1.5 GiB", uint64_t(3) << 29, false},
+        {"past 4 GiB", (uint64_t(4) << 30) + 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("big.ptp", start);
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.size)), 0) << std::strerror(errno);
+        const TapeReadResult r = ReadTapeFile(path);
+        EXPECT_TRUE(r.opened);
+        EXPECT_EQ(r.tooLarge, !c.read);
+        EXPECT_EQ(r.blocks.size(), c.read ? 1u : 0u);
+        if (!c.read) {
+            EXPECT_EQ(r.end, 0u);
+            EXPECT_EQ(TapeReadProblem(path, r).code, TapeFileError::NoTape);
+        }
+        std::filesystem::remove(path);
+    }
+}
+
 TEST_F(TapeFileTest, HeaderFieldsAndBodySumComeFromTheFile) {
     const Bytes data = Data(3);
     const std::string path = Write("a.ptp", PtpHeaderBlock(HeaderPart(5, '>', 0x2401, 2, "HELLO"), Body(data, 1)));
@@ -311,10 +370,117 @@ TEST_F(TapeFileTest, WritingThenReadingGivesTheSameBlocksAndBytes) {
     }
 }
 
-TEST_F(TapeFileTest, AHeadlessBlockAloneInPmdIsItsDataBytes) {
+// A headless block alone makes a PMD file of its data bytes, which would
+// read back as counted records: it is refused. Its data bytes alone are its
+// raw export.
+TEST_F(TapeFileTest, AHeadlessBlockAloneIsNoPmdFileButItsRawExportIsItsDataBytes) {
     const std::string src = Write("h.ptp", PtpRecord(Data(80)));
-    ASSERT_FALSE(WriteTapeFile(dir.file("h.pmd"), ReadTapeFile(src).blocks, TapeLayout::Pmd));
-    EXPECT_EQ(Read("h.pmd"), Data(80));
+    const TapeBlockList list = ReadTapeFile(src).blocks;
+    ASSERT_EQ(list.size(), 1u);
+    const TapeFileError e = WriteTapeFile(dir.file("h.pmd"), list, TapeLayout::Pmd);
+    EXPECT_EQ(e.code, TapeFileError::ReadsBackOtherwise);
+    EXPECT_EQ(e.path, src);
+    EXPECT_FALSE(dir.exists("h.pmd"));
+    ASSERT_FALSE(ExportRawBlock(list[0], dir.file("h.raw")));
+    EXPECT_EQ(Read("h.raw"), Data(80));
+}
+
+// A tape the writer makes opens again with the same blocks: the same kinds,
+// header bytes, lengths and body bytes. A list whose file could not (by the
+// reader's rules) is refused before anything is written, with the reason.
+TEST_F(TapeFileTest, WrittenTapesReadBackAsTheSameBlocksOrAreRefused) {
+    int files = 0;
+    // The blocks of a PTP tape, or a headless block made from a file.
+    auto tape = [&](const Bytes& b) { return ReadTapeFile(Write(std::to_string(files++) + ".ptp", b)).blocks; };
+    auto file = [&](const Bytes& b) {
+        TapeBlock block;
+        EXPECT_FALSE(MakeHeadlessBlock(Write(std::to_string(files++) + ".bin", b), block));
+        return block;
+    };
+    const TapeBlock head = tape(PtpHeaderBlock(HeaderPart(1, '?', 0x8000, 3, "HEAD"), Body(Data(4, 20)))).at(0);
+    auto headless = [&](size_t n, uint8_t seed = 1) { return tape(Cat({PtpRecord(Data(n, seed)), Bytes(63, 0)})).at(0); };
+    // 63 bytes that are a header part, as headless data.
+    const TapeBlock sync = file(HeaderPart(2, '?', 0, 0, "Y"));
+    // 65,535 bytes that make the sync pattern with their count word (FFFFh,
+    // then 14 FFh, 16 00h, 16 55h).
+    Bytes countedSync(14, 0xFF);
+    countedSync.insert(countedSync.end(), 16, 0x00);
+    countedSync.insert(countedSync.end(), 16, 0x55);
+    Append(countedSync, Data(65535 - countedSync.size(), 3));
+    // A header part of type 00h with length 0: an empty headless block.
+    const TapeBlockList typeZero = tape(Cat({PtpHeaderBlock(HeaderPart(0, 0, 0, 0, "Z"), Body({0x42})), Bytes(63, 0)}));
+    ASSERT_EQ(typeZero.size(), 1u);
+    ASSERT_EQ(typeZero[0].length, 0);
+    TapeBlockList many(kMaxTapeBlocks + 1, headless(1));
+
+    struct Case {
+        const char* name;
+        TapeBlockList list;
+        TapeLayout layout;
+        TapeFileError::Code code;
+        int limit;
+    } cases[] = {
+        {"a header block and a headless one, PTP", {head, headless(5)}, TapeLayout::Ptp, TapeFileError::None, 0},
+        {"a header block and a headless one, PMD", {head, headless(5)}, TapeLayout::Pmd, TapeFileError::None, 0},
+        {"5 headless bytes alone, PTP", {headless(5)}, TapeLayout::Ptp, TapeFileError::TapeTooShort, 7},
+        {"5 headless bytes alone, PMD", {headless(5)}, TapeLayout::Pmd, TapeFileError::TapeTooShort, 5},
+        {"64 bytes of headless records, PTP", {headless(30), headless(30, 2)}, TapeLayout::Ptp,
+         TapeFileError::TapeTooShort, 64},
+        {"65 bytes of headless records, PTP", {headless(30), headless(31, 2)}, TapeLayout::Ptp, TapeFileError::None,
+         0},
+        {"a header part as headless data, then a block, PTP", {sync, head}, TapeLayout::Ptp,
+         TapeFileError::ReadsBackOtherwise, 0},
+        {"a header part as the last headless data, PTP", {head, sync}, TapeLayout::Ptp, TapeFileError::None, 0},
+        {"headless data that make a header part with their count, PTP", {file(countedSync)}, TapeLayout::Ptp,
+         TapeFileError::ReadsBackOtherwise, 0},
+        {"a headless block alone, PMD", {headless(80)}, TapeLayout::Pmd, TapeFileError::ReadsBackOtherwise, 0},
+        {"2 headless bytes after a header block, PMD", {head, headless(2)}, TapeLayout::Pmd,
+         TapeFileError::ReadsBackOtherwise, 0},
+        {"3 headless bytes after a header block, PMD", {head, headless(3)}, TapeLayout::Pmd, TapeFileError::None, 0},
+        {"an empty block from a header part of type 0, PTP", {head, typeZero[0], head}, TapeLayout::Ptp,
+         TapeFileError::EmptyBlock, 0},
+        {"an empty block from a header part of type 0, PMD", {head, typeZero[0]}, TapeLayout::Pmd,
+         TapeFileError::EmptyBlock, 0},
+        {"more blocks than a tape is read as", many, TapeLayout::Ptp, TapeFileError::TooManyBlocksToWrite,
+         static_cast<int>(kMaxTapeBlocks)},
+    };
+    const std::string target = dir.file("out.tape");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(target);
+        const TapeFileError e = WriteTapeFile(target, c.list, c.layout);
+        EXPECT_EQ(e.code, c.code);
+        if (c.code != TapeFileError::None) {
+            EXPECT_FALSE(dir.exists("out.tape"));
+            EXPECT_EQ(e.limit, c.limit);
+            // The tape file, or the source of the block that cannot be kept.
+            const bool ofTheFile = c.code == TapeFileError::TapeTooShort || c.code == TapeFileError::TooManyBlocksToWrite;
+            if (ofTheFile) {
+                EXPECT_EQ(e.path, target);
+            } else if (c.code == TapeFileError::EmptyBlock) {
+                EXPECT_EQ(e.path, typeZero[0].source);
+            } else {
+                EXPECT_NE(e.path, head.source);
+            }
+            continue;
+        }
+        const TapeReadResult back = ReadTapeFile(target);
+        EXPECT_FALSE(TapeReadProblem(target, back));
+        EXPECT_FALSE(back.bad);
+        ASSERT_EQ(back.blocks.size(), c.list.size());
+        for (size_t i = 0; i < c.list.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(back.blocks[i].IsHeader(), c.list[i].IsHeader());
+            if (c.list[i].IsHeader()) {
+                EXPECT_EQ(back.blocks[i].HeaderBytes(), c.list[i].HeaderBytes());
+            }
+            EXPECT_EQ(back.blocks[i].length, c.list[i].length);
+            Bytes a, b;
+            ASSERT_FALSE(ReadBlockBody(c.list[i], a));
+            ASSERT_FALSE(ReadBlockBody(back.blocks[i], b));
+            EXPECT_EQ(a, b);
+        }
+    }
 }
 
 TEST_F(TapeFileTest, PmdRefusesAHeaderBlockAfterAHeadlessOne) {
@@ -504,8 +670,8 @@ TEST_F(TapeFileTest, HeaderAndHeadlessConversions) {
     EXPECT_EQ(b.length, 3);
     EXPECT_EQ(b.bodyOffset, 67);
     EXPECT_EQ(b.headOffset, 0);
-    ASSERT_FALSE(WriteTapeFile(dir.file("c.pmd"), {b}, TapeLayout::Pmd));
-    EXPECT_EQ(Read("c.pmd"), data);  // the data bytes without the sum
+    ASSERT_FALSE(ExportRawBlock(b, dir.file("c.raw")));
+    EXPECT_EQ(Read("c.raw"), data);  // the data bytes without the sum
     TapeHeaderFields f;
     f.number = 0;
     f.type = '?';
@@ -536,7 +702,7 @@ TEST_F(TapeFileTest, TemporarySourcesAreOwnedNotGuessedByName) {
     }
     EXPECT_TRUE(dir.exists("mine-tmp.tmp"));
     // A file of ours lives while any block refers to it.
-    const std::string ours = Write("import.bin", Data(5));
+    const std::string ours = Write("import.bin", Data(70));
     TapeBlock b;
     ASSERT_FALSE(MakeHeadlessBlock(ours, b));
     b.temp = std::make_shared<TempSource>(ours);

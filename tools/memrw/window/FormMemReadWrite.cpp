@@ -18,6 +18,7 @@
 
 #include "common/Config.h"
 #include "common/Lang.h"
+#include "common/LastFolders.h"
 #include "common/Paths.h"
 #include "common/RecentFiles.h"
 #include "common/TextUtils.h"
@@ -139,10 +140,16 @@ void TFormMemReadWrite::showEvent(QShowEvent* event) {
     FormShow();
 }
 
+void TFormMemReadWrite::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    place.Closed(this);
+}
+
 void TFormMemReadWrite::FormShow() {
+    // Over the main window where it is now.
+    place.Open(this, ConfigSection("MemReadWrite"));
     if (firstShow) {
         pugi::xml_node s = ConfigSection("MemReadWrite");
-        PlaceStoredOrDefault(this, s, OpenPlace::OverPicture);
         loadFile = ReadElementText(s);
         saveFile = ReadElementText(FindChildElement(s, "SaveFile"));
         values.start = ReadAttrInt(s, "start", 0);
@@ -190,7 +197,9 @@ bool TFormMemReadWrite::ReadValues(bool hex, bool showMessage) {
 }
 
 void TFormMemReadWrite::SbSelectFileClick() {
+    // The direction's own last file, else the folder of the last memory file.
     std::string name = StoredPathAbsolute(editFile->text().toStdString());
+    if (name.empty()) name = StartFolder(FileKind::MemoryFile);
     bool chosen;
     if (save) {
         chosen = prompts->SaveFile(LangText("FormMemReadWrite", "text.SaveDlg.Title"),
@@ -200,6 +209,7 @@ void TFormMemReadWrite::SbSelectFileClick() {
                                    LangText("FormMemReadWrite", "text.OpenDlg.Filter"), "", name);
     }
     if (!chosen) return;
+    NoteFile(FileKind::MemoryFile, name);
     if (save) {
         fileChosenInDialog = true;
     } else {
@@ -264,10 +274,12 @@ void TFormMemReadWrite::BtnOKClick() {
         view->PostChange([bytes, o](MachineAccess& machine) { *bytes = ReadMemoryRange(machine.memory, machine.model, o); },
                          [this, bytes, file] {
                              const MemFileResult r = WriteMemoryFile(*bytes, file);
-                             if (r.result != MemFileResult::Done)
+                             if (r.result != MemFileResult::Done) {
                                  prompts->WarningKey(this, "FormMemReadWrite", "err.CreateFile");
-                             else
+                             } else {
                                  AddRecentFile(file);
+                                 NoteFile(FileKind::MemoryFile, file);
+                             }
                              Finish();
                          });
         return;
@@ -286,6 +298,7 @@ void TFormMemReadWrite::BtnOKClick() {
                          ShowLength();
                          if (r.clamped) prompts->WarningKey(this, "FormMemReadWrite", "err.FileTooLong");
                          AddRecentFile(file);
+                         NoteFile(FileKind::MemoryFile, file);
                          Finish();
                      });
 }

@@ -9,6 +9,7 @@
 
 #include "tools/memrw/MemReadWrite.h"
 #include "ui/Prompts.h"
+#include "ui/WindowPlacement.h"
 
 class MachineView;
 class QCheckBox;
@@ -39,6 +40,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void done(int result) override;
 
 private:
@@ -56,6 +58,7 @@ private:
     MemRangeValues values;
     // The last file of each direction, as shown (relative to the program folder when inside it).
     std::string loadFile, saveFile;
+    DialogPlace place;
     Prompts* prompts = &DefaultPrompts();
 
     QLineEdit* editFile = nullptr;

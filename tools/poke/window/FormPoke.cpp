@@ -152,10 +152,16 @@ void TFormPoke::showEvent(QShowEvent* event) {
     FormShow();
 }
 
+void TFormPoke::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    place.Closed(this);
+}
+
 void TFormPoke::FormShow() {
+    // Over the main window where it is now.
+    place.Open(this, ConfigSection("Poke"));
     if (firstShow) {
         firstShow = false;
-        PlaceStoredOrDefault(this, ConfigSection("Poke"), OpenPlace::OverPicture);
         lastFolder = UserFilesDir();
     }
     checkRemap->setEnabled(Capabilities(model).remap);

@@ -9,6 +9,7 @@
 
 #include "tools/poke/PokeList.h"
 #include "ui/Prompts.h"
+#include "ui/WindowPlacement.h"
 
 class MachineView;
 class QCheckBox;
@@ -46,6 +47,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void RebuildList();
@@ -63,6 +65,7 @@ private:
     bool firstShow = true;
     bool rebuilding = false;
     std::string lastFolder;
+    DialogPlace place;
     Prompts* prompts = &DefaultPrompts();
 
     QLineEdit* meAddress = nullptr;

@@ -28,6 +28,7 @@
 #include "common/Config.h"
 #include "common/Files.h"
 #include "common/Lang.h"
+#include "common/LastFolders.h"
 #include "common/Paths.h"
 #include "common/RecentFiles.h"
 #include "machine/owner/MachineOwner.h"
@@ -192,7 +193,7 @@ TFormTapeBrowser::TFormTapeBrowser(QWidget* parent) : QWidget(parent, Qt::Tool) 
     // The tape of the configuration; loaded at the first showing.
     pugi::xml_node section = ConfigSection("TapeBrowser");
     if (section) {
-        const std::string stored = section.text().get();
+        const std::string stored = ReadElementText(section);
         if (!stored.empty() && stored != "...") deck.SetTapeFileName(MakeAbsolutePath(stored));
     }
     RefreshButtons();
@@ -233,9 +234,17 @@ TapeDeckUi::Answer DeckAnswer(Prompts::Answer a) {
 
 // ---- TapeDeckUi ----------------------------------------------------------
 
+bool TFormTapeBrowser::TapeDialog(bool save, const char* filterKey, const char* ext, std::string& path) {
+    if (path.empty()) path = StartFolder(FileKind::Tape);
+    if (!FileDialog(save, save ? "text.SaveTapeDlg.Title" : "text.OpenTapeDlg.Title", filterKey, ext, path))
+        return false;
+    NoteFile(FileKind::Tape, path);
+    return true;
+}
+
 bool TFormTapeBrowser::AskSaveTapeFile(std::string& path) {
-    std::string name = path.empty() ? Folder(deck.TapePath()) : path;
-    const bool ok = FileDialog(true, "text.SaveTapeDlg.Title", "text.SaveTapeDlg.Filter", "ptp", name);
+    std::string name = path;
+    const bool ok = TapeDialog(true, "text.SaveTapeDlg.Filter", "ptp", name);
     if (ok) path = name;
     return ok;
 }
@@ -283,6 +292,12 @@ void TFormTapeBrowser::ShowFileError(const TapeFileError& e) {
         case TapeFileError::NoTape: box("err.NoTape", e.path, false); break;
         case TapeFileError::TapeReadInPart: box("err.TapeInPart", e.path, false, std::to_string(e.limit)); break;
         case TapeFileError::TooManyBlocks: box("err.TapeTooManyBlocks", e.path, false, std::to_string(e.limit)); break;
+        case TapeFileError::TooManyBlocksToWrite:
+            box("err.WriteTooManyBlocks", e.path, true, std::to_string(e.limit));
+            break;
+        case TapeFileError::TapeTooShort: box("err.TapeTooShort", e.path, true, std::to_string(e.limit)); break;
+        case TapeFileError::EmptyBlock: box("err.EmptyBlock", e.path, true); break;
+        case TapeFileError::ReadsBackOtherwise: box("err.ReadsBackOtherwise", e.path, true); break;
     }
 }
 
@@ -466,8 +481,8 @@ void TFormTapeBrowser::SBtnInsertTapeClick() {
     TapeFileError e;
     {
         TapeDeck::BusyScope busy(deck);
-        std::string path = deck.TapePath();
-        if (FileDialog(false, "text.OpenTapeDlg.Title", "text.OpenTapeDlg.Filter", "ptp", path)) {
+        std::string path = LastFile(FileKind::Tape);
+        if (TapeDialog(false, "text.OpenTapeDlg.Filter", "ptp", path)) {
             e = deck.InsertTape(path);
             if (e.code != TapeFileError::FileUnreadable && e.code != TapeFileError::NoTape) AddRecentFile(path);
         }
@@ -488,11 +503,17 @@ void TFormTapeBrowser::SBtnEditTapeClick() {
     FillListView();
 }
 
+void TFormTapeBrowser::LeaveEditModeUnasked() {
+    deck.LeaveEditModeUnasked();
+    SBtnSaveTape->setEnabled(false);
+    FillListView();
+}
+
 void TFormTapeBrowser::SBtnSaveTapeClick() {
     {
         TapeDeck::BusyScope busy(deck);
-        std::string path = Folder(deck.TapePath());
-        if (FileDialog(true, "text.SaveTapeDlg.Title", "text.SaveTapeDlg.Filter", "ptp", path)) {
+        std::string path;
+        if (TapeDialog(true, "text.SaveTapeDlg.Filter", "ptp", path)) {
             if (TapeFileError e = deck.SaveTape(path))
                 ShowFileError(e);
             else
@@ -504,11 +525,11 @@ void TFormTapeBrowser::SBtnSaveTapeClick() {
 
 void TFormTapeBrowser::SBtnAddClick() {
     if (!deck.EditMode()) return;
-    std::string path = Folder(deck.TapePath());
+    std::string path;
     bool ok = false;
     {
         TapeDeck::BusyScope busy(deck);
-        ok = FileDialog(false, "text.OpenTapeDlg.Title", "text.OpenTapeDlg.Filter", "ptp", path);
+        ok = TapeDialog(false, "text.OpenTapeDlg.Filter", "ptp", path);
     }
     if (!ok) return;
     if (!deck.AddTape(path)) {
@@ -596,7 +617,7 @@ void TFormTapeBrowser::SaveSettings() {
     static const char* kStops[3] = {"off", "next-head", "cursor"};
     const int i = CbAutoStop->currentIndex();
     WriteAttrString(s, "auto-stop", kStops[i < 0 || i > 2 ? 0 : i]);
-    s.text().set(MakeRelativePath(deck.TapePath()).c_str());
+    WriteElementText(s, MakeRelativePath(deck.TapePath()));
 }
 
 void TFormTapeBrowser::showEvent(QShowEvent* event) {

@@ -42,6 +42,9 @@ public:
     // reads only in part). False when the file was not inserted.
     bool SetTapeFileName(const std::string& path);
     bool EditMode() const { return deck.EditMode(); }
+    // Leaves edit mode as a quit signal does, without asking: the edits are
+    // dropped and the tape file is left as it was.
+    void LeaveEditModeUnasked();
     void SBtnPlayClick();
     void SBtnStopClick();
     // Settings (configuration element TapeBrowser).
@@ -135,6 +138,10 @@ private:
     // The current-block arrow and the state picture of a row.
     QIcon RowPicture(bool current, int state) const;
     bool FileDialog(bool save, const char* titleKey, const char* filterKey, const char* ext, std::string& path);
+    // A tape file's open or save dialog: it starts at path, in the folder of
+    // the last tape opened or saved when path is empty, and the chosen tape
+    // is the last one from then on.
+    bool TapeDialog(bool save, const char* filterKey, const char* ext, std::string& path);
     void RefreshButtons();
     int RunEditor();
     bool EditFields(TapeHeaderFields& fields, const TapeBlock* block, const std::string& name, int32_t start,

@@ -185,8 +185,7 @@ void TFormTapeBrowser::PiSaveAsClick(TapeLayout layout) {
     TapeDeck::BusyScope busy(deck);
     std::string path;
     const bool pmd = layout == TapeLayout::Pmd;
-    if (FileDialog(true, "text.SaveTapeDlg.Title", pmd ? "text.SaveTapeDlg.Filter2" : "text.SaveTapeDlg.Filter",
-                   pmd ? "pmd" : "ptp", path))
+    if (TapeDialog(true, pmd ? "text.SaveTapeDlg.Filter2" : "text.SaveTapeDlg.Filter", pmd ? "pmd" : "ptp", path))
         if (TapeFileError e = deck.SaveSelection(rows, layout, path)) ShowFileError(e);
 }
 
