@@ -611,7 +611,7 @@ void TFormMain::changeEvent(QEvent* event) {
 bool TFormMain::event(QEvent* e) {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(e);
-        if (owner && UpdateKeyState(owner->KeyEvents(), key) && !key->isAutoRepeat()) owner->InputArrived();
+        MachineKey(key);
         if (PrcKeyEvent(key)) {
             e->accept();
             return true;
@@ -623,6 +623,10 @@ bool TFormMain::event(QEvent* e) {
         }
     }
     return QMainWindow::event(e);
+}
+
+void TFormMain::MachineKey(const QKeyEvent* key) {
+    if (owner && UpdateKeyState(owner->KeyEvents(), key) && !key->isAutoRepeat()) owner->InputArrived();
 }
 
 // ---- window sizes ----------------------------------------------------------

@@ -345,6 +345,9 @@ private:
     // recording key pressed with Alt (Alt may come up first) and runs
     // PrcKeyUp at its release; true when the release was taken.
     bool PrcKeyEvent(const QKeyEvent* event);
+    // A host key press or release for the emulated keyboard (the main
+    // window's own, or one a tool window hands on).
+    void MachineKey(const QKeyEvent* key);
     // The controls tick's part: a recording that ended or failed is closed.
     void PrcControlsTick();
     void CreateSettingsWindow();
