@@ -2,18 +2,26 @@
 // CPU slice that sets the level (where a key press taken at the slice's start
 // toggles it) to the moment the sound library says the frame leaves the
 // device. The sound driver runs as in the program: paced slices every
-// PacedSlicePeriodMicroseconds, the lead of a device stream, and its own
-// stream callback on a stream opened with its parameters on the default
-// output device. Printed: the latency (mean and worst), the host's own
-// output latency, the device underruns.
-//
-// A device that takes sound faster than real time (the ALSA null PCM:
-// ALSA_CONFIG_PATH=tests/qt/alsa-null.conf) is paced here at 44100 frames a
-// second, its frames counted as leaving after the latency it reports. A
-// callback that comes later than that latency found the device itself run
-// dry (the host held the sound thread up: any program clicks there); it is
-// counted apart, and the device's clock starts again from it, as a real
-// device's does, instead of taking the time it lost out of the ring at once.
+// PacedSlicePeriodMicroseconds, the lead of a device stream, its pacing by
+// the host's clock, and its own stream callback on a stream opened with its
+// parameters on the default output device. Printed: the latency (mean and
+// worst, and the longest while it stayed over 40 ms), the device calls that
+// found the ring short, the underruns the sound library recovered from, and
+// the whiles the device took no sound.
+// Measure through a sound server, paced like a device (PulseAudio with a
+// null sink: the README says how). ALSA's null output
+// (ALSA_CONFIG_PATH=tests/qt/alsa-null.conf) takes sound as fast as it is
+// given: the driver holds it to the host's clock, so its figures are the
+// host's, not a device's.
+// A device call that comes later than the device's buffer lasts found the
+// device itself run dry (the host held the sound thread up: any program
+// clicks there), and so does one the sound library marks as after an
+// underrun; both are counted apart, and so are short calls in the refill of
+// the device's whole buffer right after such a call (the same drop-out).
+// PulseAudio's null sink, when its stream is made anew after an underrun,
+// takes nothing for up to 2 s (it sleeps that long with no stream): the
+// driver keeps the machine's time meanwhile and drops the sound the device
+// did not take, so the change heard when it goes on is the newest one.
 // The CPU thread wakes as the program's does: every PacedSlicesPerWake
 // periods, running the slices its host time is worth (at most twice as
 // many after a late wake-up), ending at the first slice the ring skips.
@@ -49,6 +57,7 @@
 #include <vector>
 
 #include "machine/sound/SoundDriver.h"
+#include "machine/sound/SoundLibrary.h"
 #include "platform/ThreadPriority.h"
 
 namespace {
@@ -142,52 +151,96 @@ struct StealWatch {
 // Windows before a short call in which the host took this much from one CPU.
 constexpr double kHostBefore = 0.3, kHostAfter = 0.1, kHostLossMs = 20;
 
+struct Toggle {
+    double time;
+    bool on;
+};
+
 struct Bench {
     SoundDriver driver{SoundDriver::NoDevice, 2, std::vector<int>{100, 100}};
     PaStream* stream = nullptr;
     double hostLatency = 0;
-    double start = 0;        // first callback
-    int64_t framesOut = 0;   // frames handed to the device
-    std::atomic<bool> paced{false};
-    std::atomic<int> underruns{0};
-    std::atomic<int> deviceDry{0};  // callbacks later than the device's buffer
+    int refillCalls = 1;     // the calls of the device's whole buffer
+    double start = 0;        // the device's clock: frames handed count from here
+    int64_t framesOut = 0;   // frames handed since then
+    double lastCall = 0;
+    std::atomic<int> underflows{0};   // underruns the sound library recovered from
+    std::atomic<int> deviceDry{0};    // callbacks later than the device's buffer
+    std::atomic<int> stalls{0};       // whiles over 100 ms without a call
+    double longestGap = 0;
+    int refillLeft = 0;               // calls of a refill after the device ran dry
+    int shortCalls = 0, shortRefills = 0;
     int16_t lastLeft = 0;
     std::mutex m;
-    std::deque<double> toggles;  // host times of speaker changes not yet heard
-    std::vector<double> latencies;
-    std::vector<double> shortCalls;  // host times of device calls short of sound
+    std::deque<Toggle> toggles;  // speaker changes not yet heard
+    std::vector<std::pair<double, double>> latencies;  // (time of the change, latency)
+    int unheard = 0;             // changes the device never got (dropped while it took nothing)
+    std::vector<double> shortTimes;  // host times of short device calls (not in a refill)
     double countFrom = 0;        // changes before this time fill the start-up ring
 
     int Callback(const void* input, void* output, unsigned long frames, const PaStreamCallbackTimeInfo* info,
                  PaStreamCallbackFlags flags) {
-        double now = Now();
-        if (start == 0) start = now;
-        // A device faster than real time: hold each call until its frames are due.
-        const double due = start + double(framesOut) / SoundDriver::SampleRate;
-        if (now < due - 0.001) {
-            paced = true;
-            SleepUntil(due);
-            now = due;
-        } else if (framesOut > 0 && now > due + std::max(hostLatency, 0.001)) {
-            if (now >= countFrom) ++deviceDry;
-            start = now - double(framesOut) / SoundDriver::SampleRate;
-        }
-        const bool isShort = now >= countFrom && driver.BufferedFrames() < int(frames);
-        if (isShort) ++underruns;
+        const int shortBefore = driver.ShortDeviceCalls();
+        // The driver holds a device faster than real time here.
         SoundDriver::StreamCallback(input, output, frames, info, flags, &driver);
+        const double now = Now();
+        const bool counting = now >= countFrom;
+        bool dry = (flags & paOutputUnderflow) != 0;
+        if (dry && counting) ++underflows;
+        if (start == 0) {
+            start = now;
+        } else {
+            const double gap = now - lastCall;
+            if (counting) {
+                longestGap = std::max(longestGap, gap);
+                if (gap > 0.1) ++stalls;
+            }
+            if (now > start + double(framesOut) / SoundDriver::SampleRate + std::max(hostLatency, 0.001)) {
+                // Later than the device's buffer lasts: it ran dry; its clock starts again here.
+                if (counting) ++deviceDry;
+                dry = true;
+                start = now;
+                framesOut = 0;
+            }
+        }
+        lastCall = now;
+        if (dry) refillLeft = refillCalls;
+        const bool isShort = counting && driver.ShortDeviceCalls() != shortBefore;
+        const bool inRefill = refillLeft > 0;
+        if (refillLeft > 0) --refillLeft;
         const double ahead =
             info && info->outputBufferDacTime > info->currentTime ? info->outputBufferDacTime - info->currentTime
                                                                   : hostLatency;
         const auto* s = static_cast<const int16_t*>(output);
         std::lock_guard lk(m);
-        if (isShort) shortCalls.push_back(now);
+        if (isShort) {
+            if (inRefill)
+                ++shortRefills;
+            else {
+                ++shortCalls;
+                shortTimes.push_back(now);
+            }
+        }
         for (unsigned long i = 0; i < frames; ++i) {
             if (s[2 * i] == lastLeft) continue;
             lastLeft = s[2 * i];
-            if (toggles.empty()) continue;
             const double heard = now + ahead + double(i) / SoundDriver::SampleRate;
-            if (toggles.front() >= countFrom) latencies.push_back(heard - toggles.front());
-            toggles.pop_front();
+            // The newest change to this level made before the frame could
+            // leave: older ones were dropped unheard while the device took nothing.
+            const bool on = lastLeft != 0;
+            int match = -1;
+            for (int k = 0; k < int(toggles.size()) && toggles[size_t(k)].time < heard - 0.005; ++k)
+                if (toggles[size_t(k)].on == on) match = k;
+            if (match < 0) continue;
+            for (int k = 0; k <= match; ++k) {
+                const Toggle t = toggles.front();
+                toggles.pop_front();
+                if (t.time < countFrom) continue;
+                if (k == match)
+                    latencies.emplace_back(t.time, heard - t.time);
+                else
+                    ++unheard;
+            }
         }
         framesOut += int64_t(frames);
         return paContinue;
@@ -206,16 +259,17 @@ int main(int argc, char** argv) {
     const bool wholeRing = argc > 2 && std::string(argv[2]) == "whole-ring";
     const int framesPerCall = wholeRing ? 880 : SoundDriver::FramesPerBuffer;
     const int lead = wholeRing ? 0 : SoundDriver::LeadFrames;
-    if (Pa_Initialize() != paNoError) {
+    // As the program starts it: ALSA's and JACK's own messages kept quiet.
+    if (!SoundLibraryReady()) {
         std::printf("audio latency: skipped, the sound library does not start here\n");
         return 0;
     }
     const int device = Pa_GetDefaultOutputDevice();
     const PaDeviceInfo* info = device >= 0 ? Pa_GetDeviceInfo(device) : nullptr;
     if (!info) {
-        std::printf("audio latency: skipped, no sound output device here "
-                    "(an ALSA null output: ALSA_CONFIG_PATH=tests/qt/alsa-null.conf)\n");
-        Pa_Terminate();
+        std::printf("audio latency: skipped, no sound output device here (the README says how to measure "
+                    "through a sound server)\n");
+        SoundLibraryDone();
         return 0;
     }
     const std::string name = info->name ? info->name : "";
@@ -230,10 +284,13 @@ int main(int argc, char** argv) {
     if (Pa_OpenStream(&bench->stream, nullptr, &out, SoundDriver::SampleRate, framesPerCall,
                       paClipOff | paDitherOff, &Bench::Trampoline, bench.get()) != paNoError) {
         std::printf("audio latency: skipped, no stream opens on device %d (%s)\n", device, info->name);
-        Pa_Terminate();
+        SoundLibraryDone();
         return 0;
     }
     if (const PaStreamInfo* si = Pa_GetStreamInfo(bench->stream)) bench->hostLatency = si->outputLatency;
+    const int latencyFrames = int(bench->hostLatency * SoundDriver::SampleRate + 0.5);
+    bench->refillCalls = (latencyFrames + framesPerCall) / framesPerCall;
+    bench->driver.PaceByClock(latencyFrames, SoundDriver::HostClock());
     // The ring that fills before the stream starts drains in the first 0.1 s.
     bench->countFrom = Now() + 1.0;
     StealWatch steal;
@@ -271,50 +328,67 @@ int main(int argc, char** argv) {
             if (++slices % 50 == 0) {
                 on = !on;
                 std::lock_guard lk(bench->m);
-                bench->toggles.push_back(Now());
+                bench->toggles.push_back({Now(), on});
                 bench->driver.SetLevel(0, on ? 1 : 0, 0);
             }
         }
     }
+    const double ran = Now() - begin;
     Pa_StopStream(bench->stream);
     Pa_CloseStream(bench->stream);
-    Pa_Terminate();
+    SoundLibraryDone();
     steal.Stop();
 
-    std::vector<double> l, shortCalls;
+    std::vector<std::pair<double, double>> l;
+    std::vector<double> shortTimes;
     {
         std::lock_guard lk(bench->m);
         l = bench->latencies;
-        shortCalls = bench->shortCalls;
+        shortTimes = bench->shortTimes;
     }
     std::printf("audio latency on device %d (%s)%s\n", device, name.c_str(),
-                bench->paced ? ", a device faster than real time, paced here" : "");
-    std::printf("  device call %d frames, lead %d frames, host output latency %.1f ms\n",
-                framesPerCall, lead, bench->hostLatency * 1000);
+                bench->driver.DeviceFasterThanRealTime() ? ", a device faster than real time, held to the clock"
+                                                         : "");
+    std::printf("  device call %d frames, lead %d frames, host output latency %.1f ms\n", framesPerCall,
+                bench->driver.GetLeadFrames() ? bench->driver.CurrentLeadFrames() : 0, bench->hostLatency * 1000);
     std::printf("  priority: CPU thread %s, sound thread %s\n", ThreadPriorityName(cpuPriority),
                 ThreadPriorityName(bench->driver.CallbackPriority()));
+    std::printf("  %d slices run in %.1f s (%.3f of the device's rate), %d skipped\n", slices, ran,
+                slices / ran / (double(SoundDriver::SampleRate) / SoundDriver::SliceFrames), skipped);
     if (l.empty()) {
         std::printf("  no speaker change reached the output\n");
         return 0;
     }
-    double sum = 0, worst = 0;
-    for (double v : l) {
+    double sum = 0, worst = 0, over = 0, overFrom = -1;
+    for (const auto& [when, v] : l) {
         sum += v;
         worst = std::max(worst, v);
+        // How long the latency stayed over 40 ms: from the first change over it
+        // to the next one within it.
+        if (v > 0.040 && overFrom < 0) overFrom = when;
+        if (v <= 0.040 && overFrom >= 0) {
+            over = std::max(over, when - overFrom);
+            overFrom = -1;
+        }
     }
-    std::printf("  speaker change to output: mean %.1f ms, worst %.1f ms over %zu changes (goal: within 40 ms)\n",
-                sum / double(l.size()) * 1000, worst * 1000, l.size());
-    std::printf("  %d slices run, %d skipped, %d device calls short of sound, lead at the end %d frames\n", slices,
-                skipped, bench->underruns.load(), bench->driver.CurrentLeadFrames());
-    std::printf("  %d device calls later than the device's buffer (the host held the sound thread up), "
-                "CPU thread held up %.1f ms at worst\n",
-                bench->deviceDry.load(), worstHold * 1000);
+    std::printf("  speaker change to output: mean %.1f ms, worst %.1f ms over %zu changes (goal: within 40 ms); "
+                "over 40 ms for %.0f ms at the longest; %d changes never reached the output\n",
+                sum / double(l.size()) * 1000, worst * 1000, l.size(), over * 1000, bench->unheard);
+    std::printf("  %d device calls short of sound (goal: 0), %d more in the refill right after the device ran dry; "
+                "lead at the end %d frames\n",
+                bench->shortCalls, bench->shortRefills, bench->driver.CurrentLeadFrames());
+    std::printf("  the device ran dry %d times (%d underruns the sound library recovered from, %d calls later than "
+                "its buffer: the host held the sound thread up); it took no sound for more than 100 ms %d times, "
+                "%.0f ms at the longest\n",
+                std::max(bench->underflows.load(), bench->deviceDry.load()), bench->underflows.load(),
+                bench->deviceDry.load(), bench->stalls.load(), bench->longestGap * 1000);
+    std::printf("  CPU thread held up %.1f ms at worst\n", worstHold * 1000);
     if (steal.samples.size() < 2) {
         std::printf("  no steal time readable here (/proc/stat)\n");
         return 0;
     }
     int byHost = 0;
-    for (double t : shortCalls)
+    for (double t : shortTimes)
         if (steal.WorstLoss(t - kHostBefore, t + kHostAfter) >= kHostLossMs) ++byHost;
     // How much of the run such windows cover: the same test at every 100 ms.
     int windows = 0, hostWindows = 0;
@@ -323,7 +397,7 @@ int main(int argc, char** argv) {
     std::printf("  the host took %.0f ms of CPU time from this machine's CPUs during the run\n", steal.Total());
     std::printf("  %d of the %zu short device calls came within %.0f ms after a CPU lost %.0f ms or more to the host "
                 "(such windows cover %.1f %% of the run), %zu without\n",
-                byHost, shortCalls.size(), kHostBefore * 1000, kHostLossMs,
-                windows ? 100.0 * hostWindows / windows : 0.0, shortCalls.size() - size_t(byHost));
+                byHost, shortTimes.size(), kHostBefore * 1000, kHostLossMs,
+                windows ? 100.0 * hostWindows / windows : 0.0, shortTimes.size() - size_t(byHost));
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "common/Config.h"
 
+#include "common/Paths.h"
+
 #include <charconv>
 #include <cstring>
 
@@ -132,10 +134,88 @@ int ReadChildInt(pugi::xml_node parent, const char* name, int def)
     return child && ParseConfigInt(child.child_value(), value) ? value : def;
 }
 
+namespace {
+
+// Whether XML text can hold the character so that every reader reads it back
+// as it was: the characters of XML 1.0 without the carriage return, which
+// readers turn into a line feed.
+bool HeldByXmlText(uint32_t code)
+{
+    return code == 0x9 || code == 0xA || (code >= 0x20 && code <= 0xD7FF) || (code >= 0xE000 && code <= 0xFFFD) ||
+           code >= 0x10000;
+}
+
+bool HeldAsItIs(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        uint32_t code = 0;
+        const size_t len = Utf8SequenceAt(text, i, code);
+        if (len == 0 || !HeldByXmlText(code))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string Escaped(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    for (size_t i = 0; i < text.size();) {
+        uint32_t code = 0;
+        size_t len = Utf8SequenceAt(text, i, code);
+        if (len > 0 && HeldByXmlText(code) && code != '%') {
+            out.append(text, i, len);
+        } else {
+            len = len > 0 ? len : 1;
+            for (size_t k = i; k < i + len; ++k) {
+                const auto byte = static_cast<unsigned char>(text[k]);
+                out += '%';
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0xF];
+            }
+        }
+        i += len;
+    }
+    return out;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::string Unescaped(const char* text)
+{
+    std::string out;
+    for (const char* p = text; *p; ++p) {
+        const int high = *p == '%' ? HexDigit(p[1]) : -1;
+        const int low = high >= 0 ? HexDigit(p[2]) : -1;
+        if (low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            p += 2;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::string ReadElementText(pugi::xml_node element)
 {
     if (!IsElement(element))
         return {};
+    if (ReadAttrBool(element, kEscapedAttr, false))
+        return Unescaped(element.child_value());
     return element.child_value();
 }
 
@@ -149,10 +229,15 @@ bool WriteElementText(pugi::xml_node element, const std::string& text)
             element.remove_child(child);
         child = next;
     }
+    const bool asItIs = HeldAsItIs(text);
+    if (asItIs)
+        element.remove_attribute(kEscapedAttr);
+    else if (!WriteAttrBool(element, kEscapedAttr, 1))
+        return false;
     if (text.empty())
         return true;
     pugi::xml_node data = element.prepend_child(pugi::node_pcdata);
-    return data && data.set_value(text.c_str());
+    return data && data.set_value((asItIs ? text : Escaped(text)).c_str());
 }
 
 bool WriteElementInt(pugi::xml_node element, int value)

@@ -51,9 +51,19 @@ bool WriteAttrString(pugi::xml_node element, const char* name, const std::string
 int ReadChildInt(pugi::xml_node parent, const char* name, int def);
 
 // The element's own text (empty when the element or its text is missing).
+// Element texts are mostly file names, which are bytes. A text that is UTF-8 of
+// characters XML text holds (XML 1.0's characters without the carriage return)
+// is stored as it is. Any other (bytes that are not UTF-8, control characters,
+// a carriage return, U+FFFE, U+FFFF) is stored with the attribute
+// escaped="true", each byte of what XML cannot hold, and each '%', written as
+// '%' and two upper-case hexadecimal digits: the document stays well-formed and
+// reads back to the same bytes. The mark is an attribute because any text could
+// be a file name; an element without it reads as it always did.
 std::string ReadElementText(pugi::xml_node element);
-// Replaces the element's own text; an empty text removes it.
+// Replaces the element's own text, stored as above; an empty text removes it.
 bool WriteElementText(pugi::xml_node element, const std::string& text);
+// The attribute that marks an escaped element text.
+inline constexpr const char* kEscapedAttr = "escaped";
 // Writes an integer as the element's text.
 bool WriteElementInt(pugi::xml_node element, int value);
 

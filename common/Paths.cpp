@@ -49,32 +49,38 @@ std::string StoredPathAbsolute(const std::string& text) {
     return MakeAbsolutePath(text);
 }
 
+size_t Utf8SequenceAt(const std::string& text, size_t i, uint32_t& code) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    if (i >= n) return 0;
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+        code = c;
+        return 1;
+    }
+    size_t len = 0;
+    uint32_t min = 0;
+    if (c >= 0xC2 && c <= 0xDF) len = 2, min = 0x80;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3, min = 0x800;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4, min = 0x10000;
+    if (len == 0 || i + len > n) return 0;
+    uint32_t value = c & (0xFF >> (len + 1));
+    for (size_t k = 1; k < len; ++k) {
+        if ((p[i + k] & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (p[i + k] & 0x3F);
+    }
+    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+    code = value;
+    return len;
+}
+
 std::string DisplayedPath(const std::string& path) {
     std::string shown;
     shown.reserve(path.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(path.data());
-    const size_t n = path.size();
     size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        size_t len = 0;
-        uint32_t min = 0;
-        if (c < 0x80) {
-            shown += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        if (c >= 0xC2 && c <= 0xDF) len = 2, min = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, min = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, min = 0x10000;
-        bool ok = len > 0 && i + len <= n;
-        uint32_t code = ok ? c & (0xFF >> (len + 1)) : 0;
-        for (size_t k = 1; ok && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) ok = false;
-            else code = (code << 6) | (p[i + k] & 0x3F);
-        }
-        if (ok && (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))) ok = false;
-        if (ok) {
+    while (i < path.size()) {
+        uint32_t code = 0;
+        if (const size_t len = Utf8SequenceAt(path, i, code)) {
             shown.append(path, i, len);
             i += len;
         } else {

@@ -1,5 +1,7 @@
 #pragma once
 // Program folder and the conversions between stored (relative) and absolute paths.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The program folder with its trailing '/' (empty until SetAppDir or InitCommonUtils).
@@ -30,3 +32,7 @@ std::string StoredPathAbsolute(const std::string& text);
 // part of a valid UTF-8 sequence shows as U+FFFD (the name itself is left alone:
 // the file is opened by its bytes).
 std::string DisplayedPath(const std::string& path);
+
+// The length of the well-formed UTF-8 sequence that starts at text[i], with its
+// code point in code; 0 when the bytes there are not one (or i is past the end).
+size_t Utf8SequenceAt(const std::string& text, size_t i, uint32_t& code);

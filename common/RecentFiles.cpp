@@ -16,7 +16,7 @@ bool IsEntry(pugi::xml_node node)
 
 std::string RemoveEntry(pugi::xml_node recent, pugi::xml_node entry)
 {
-    std::string text = entry.child_value();
+    std::string text = ReadElementText(entry);
     pugi::xml_node before = entry.previous_sibling();
     recent.remove_child(entry);
     if (before && IsBlankText(before))
@@ -47,8 +47,8 @@ pugi::xml_node InsertRecentFileFirst(pugi::xml_node recent, const std::string& t
         if (IsEntry(node))
             first = node;
     pugi::xml_node entry = first ? recent.insert_child_before(kEntry, first) : recent.append_child(kEntry);
-    if (entry && !text.empty())
-        entry.append_child(pugi::node_pcdata).set_value(text.c_str());
+    if (entry)
+        WriteElementText(entry, text);
     return entry;
 }
 
@@ -58,9 +58,6 @@ bool AddRecentFile(const std::string& path)
     if (!recent)
         return false;
     const std::string text = MakeRelativePath(path);
-    // The configuration is UTF-8 text: a name that is not stays out of the list.
-    if (DisplayedPath(text) != text)
-        return false;
 
     // One entry goes: the first that already holds the text, or the
     // MaxRecentFiles-th, whichever comes first. A longer list (edited by hand)
@@ -69,7 +66,7 @@ bool AddRecentFile(const std::string& path)
     for (pugi::xml_node node = recent.first_child(); node; node = node.next_sibling()) {
         if (!IsEntry(node))
             continue;
-        if (text == node.child_value() || ++count >= MaxRecentFiles) {
+        if (text == ReadElementText(node) || ++count >= MaxRecentFiles) {
             RemoveEntry(recent, node);
             break;
         }

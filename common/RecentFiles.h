@@ -10,8 +10,9 @@ inline constexpr int MaxRecentFiles = 20;
 
 // Puts path on top of the list in ConfigRoot's Recent section. An entry with
 // the same stored text moves to the top; otherwise the MaxRecentFiles-th entry
-// is dropped (so a full list stays full, and a longer one keeps its tail). Returns false (and changes nothing) when there is no Recent section, or when the
-// name is not UTF-8 (the configuration is UTF-8 text).
+// is dropped (so a full list stays full, and a longer one keeps its tail). Returns
+// false (and changes nothing) when there is no Recent section. The name is stored
+// as WriteElementText stores it, so any bytes come back as they were.
 bool AddRecentFile(const std::string& path);
 
 // Removes child node index of recent when it is a RecentFile element, together

@@ -135,8 +135,14 @@ TFormMain::~TFormMain() {
     formPoke.reset();
     formMemReadWrite.reset();
     // The configuration document writes itself back when it is released;
-    // while the error box can still be shown.
-    if (!xmlDoc.Release()) prompts->ErrorKey(this, "FormMain", "err.SaveConfig");
+    // while the error box can still be shown. After a quit signal nobody is
+    // there to answer the box: standard error says it.
+    const std::string configFile = xmlDoc.FileName();
+    if (!xmlDoc.Release()) {
+        std::fprintf(stderr, "Orvik: %s: %s\n", configFile.c_str(),
+                     LangText("FormMain", "err.SaveConfig.Message").c_str());
+        if (!closingOnSignal) prompts->ErrorKey(this, "FormMain", "err.SaveConfig");
+    }
     DoneCommonUtils();
 }
 
@@ -303,12 +309,12 @@ void TFormMain::FormShow() {
             },
             // Queued: a request that waited during start-up is opened only
             // once the machine is built and running, after the command line's file.
-            [this](const QString& path) {
+            [this](const QByteArray& name) {
                 QMetaObject::invokeMethod(
                     this,
-                    [this, path] {
+                    [this, path = name.toStdString()] {
                         if (commandLineWaits)
-                            waitingOpens << path;
+                            waitingOpens.push_back(path);
                         else
                             OnOpenFile(path);
                     },
@@ -392,16 +398,16 @@ void TFormMain::OpenCommandLineFile() {
         ++openedFiles;
         OpenFileByName(commandLineFile);
     }
-    const QStringList handedOver = std::exchange(waitingOpens, {});
-    for (const QString& path : handedOver) OnOpenFile(path);
+    const std::vector<std::string> handedOver = std::exchange(waitingOpens, {});
+    for (const std::string& path : handedOver) OnOpenFile(path);
     SetPause(0, 1);
 }
 
-void TFormMain::OnOpenFile(const QString& path) {
-    if (path.isEmpty()) return;
-    lastOpenedFile = path;
+void TFormMain::OnOpenFile(const std::string& path) {
+    if (path.empty()) return;
+    lastOpenedFile = QString::fromStdString(DisplayedPath(path));
     ++openedFiles;
-    OpenFileByName(path.toStdString());
+    OpenFileByName(path);
 }
 
 void TFormMain::MiExitClick() {
@@ -422,7 +428,17 @@ void TFormMain::CloseOnSignal() {
         QTimer::singleShot(10, this, &TFormMain::CloseOnSignal);
         return;
     }
-    close();
+    if (!close()) return;
+    // The application ends with the window, also when another window would
+    // not close (one that asks first); queued after the application's own
+    // quit, which closes the other windows.
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+bool TFormMain::ToStandardErrorOnSignal(const char* messageKey) const {
+    if (!closingOnSignal) return false;
+    std::fprintf(stderr, "Orvik: %s\n", LangText("FormMain", messageKey).c_str());
+    return true;
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
@@ -430,8 +446,10 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // The tape browser's edit mode refuses the user's close, not a quit signal.
-    if (!closingOnSignal && tapeBrowser && tapeBrowser->EditMode()) {
+    // The tape browser's edit mode refuses the user's close. A quit signal
+    // leaves it as a No to its question does: nobody is there to answer.
+    if (closingOnSignal && tapeBrowser && tapeBrowser->EditMode()) tapeBrowser->LeaveEditModeUnasked();
+    if (tapeBrowser && tapeBrowser->EditMode()) {
         QApplication::beep();
         event->ignore();
         return;
@@ -527,7 +545,7 @@ void TFormMain::changeEvent(QEvent* event) {
 bool TFormMain::event(QEvent* e) {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(e);
-        if (owner && UpdateKeyState(owner->KeyEvents(), key) && !key->isAutoRepeat()) owner->InputArrived();
+        MachineKey(key);
         if (PrcKeyEvent(key)) {
             e->accept();
             return true;
@@ -539,6 +557,10 @@ bool TFormMain::event(QEvent* e) {
         }
     }
     return QMainWindow::event(e);
+}
+
+void TFormMain::MachineKey(const QKeyEvent* key) {
+    if (owner && UpdateKeyState(owner->KeyEvents(), key) && !key->isAutoRepeat()) owner->InputArrived();
 }
 
 // ---- window sizes ----------------------------------------------------------
@@ -686,7 +708,8 @@ void TFormMain::RecordSound(bool start) {
     if (!start) {
         // A driver made anew meanwhile (new sound settings, a snapshot) has
         // finished the recording already; the menu still follows.
-        if (!owner->StopWaveRecording()) prompts->ErrorKey(this, "FormMain", "err.RecordSound");
+        if (!owner->StopWaveRecording() && !ToStandardErrorOnSignal("err.RecordSound.Message"))
+            prompts->ErrorKey(this, "FormMain", "err.RecordSound");
         const QString caption = FormText("menuItem.MiRecordSound.Caption");
         miRecordSound->setText(caption.isEmpty() ? QString::fromUtf8("Zaznamenať zvuk...") : caption);
         recordingWave = false;

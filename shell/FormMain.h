@@ -140,7 +140,9 @@ public:
     // The close of a quit signal (logout, Ctrl+C): dialogs in the way are
     // cancelled and nothing is asked; otherwise as the window's close.
     void CloseOnSignal();
-    void OnOpenFile(const QString& path);
+    bool ClosingOnSignal() const { return closingOnSignal; }
+    // A file handed over by a second start, by the bytes of its name.
+    void OnOpenFile(const std::string& path);
 
     // Opening files (FormMainOpen.cpp).
     enum class OpenKind { Snapshot, Tape, Recording, Memory };
@@ -237,7 +239,6 @@ private:
     friend class FormMainTestAccess;
     class View;
     // Used by the main window's own parts only.
-    bool ClosingOnSignal() const { return closingOnSignal; }
     void OpenCommandLineFile();
     void MiOpenRecentFileClick(QAction* sender);
     void ResumeAfterReset();
@@ -333,6 +334,9 @@ private:
     // write (create) or one to open. False on Cancel.
     bool ChoosePrcFile(bool create, std::string& path);
     void ShowPrcError(const char* titleKey, const char* messageKey);
+    // While a quit signal closes the window nobody answers a box: the message
+    // goes to standard error instead. True when it went there.
+    bool ToStandardErrorOnSignal(const char* messageKey) const;
     void ShowRecordingIcon(int tag);
     // Alt+Insert, Alt+Delete, Alt+Pause while recording, at the key's
     // release (vk: its virtual key); true when taken.
@@ -341,6 +345,9 @@ private:
     // recording key pressed with Alt (Alt may come up first) and runs
     // PrcKeyUp at its release; true when the release was taken.
     bool PrcKeyEvent(const QKeyEvent* event);
+    // A host key press or release for the emulated keyboard (the main
+    // window's own, or one a tool window hands on).
+    void MachineKey(const QKeyEvent* key);
     // The controls tick's part: a recording that ended or failed is closed.
     void PrcControlsTick();
     void CreateSettingsWindow();
@@ -396,7 +403,7 @@ private:
     InstanceChannel* instance = nullptr;
     std::string commandLineFile;
     bool commandLineWaits = false;
-    QStringList waitingOpens;  // handed over while the command line's file waited
+    std::vector<std::string> waitingOpens;  // handed over while the command line's file waited
     QTimer* commandLineTimer = nullptr;
     QElapsedTimer commandLineClock;
     // Shown, exposed and framed where the window manager frames it.

@@ -34,10 +34,7 @@ void TFormMain::MiDebuggerClick() {
         d.EnterStopped();
     else
         d.show();
-    // The stopped machine is driven from the debugger's keys: it takes the
-    // keyboard, as a window the user opens would.
-    d.raise();
-    d.activateWindow();
+    d.TakeKeyboard();
 }
 
 bool TFormMain::DebuggerHoldsMachine() const {

@@ -7,7 +7,10 @@
 #include "ui/LangWindows.h"
 
 TFormAbout* TFormMain::FormAbout() { return MadeOnFirstUse(formAbout, this); }
-TFormKeyMap* TFormMain::FormKeyMap() { return MadeOnFirstUse(formKeyMap, this); }
+TFormKeyMap* TFormMain::FormKeyMap() {
+    return MadeOnFirstUse(formKeyMap, this,
+                          [this](TFormKeyMap& map) { map.onMachineKey = [this](const QKeyEvent* key) { MachineKey(key); }; });
+}
 
 void TFormMain::RefreshKeyMap() {
     if (!formKeyMap) return;
@@ -19,6 +22,7 @@ void TFormMain::MiKeyboardClick() {
     RefreshKeyMap();
     map->show();
     map->raise();
+    map->activateWindow();
 }
 
 void TFormMain::MiAboutClick() {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "common/Config.h"
 #include "common/Files.h"
@@ -130,7 +131,7 @@ void TFormMain::MiOpenTapeClick() { TBtnOpenClick(1); }
 std::string TFormMain::LastRecentFolder() const {
     for (pugi::xml_node n = ConfigSection("Recent").first_child(); n; n = n.next_sibling()) {
         if (std::string(n.name()) != "RecentFile") continue;
-        const std::string path = StoredPathAbsolute(n.text().get());
+        const std::string path = StoredPathAbsolute(ReadElementText(n));
         if (path.empty()) continue;
         const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
         if (QFileInfo(folder).isDir()) return folder.toStdString() + "/";
@@ -146,17 +147,17 @@ void TFormMain::MiFileClick() {
     for (pugi::xml_node n = recent.first_child(); n; n = n.next_sibling()) nodes.push_back(n);
     for (int i = static_cast<int>(nodes.size()) - 1; i >= 0; --i) {
         if (std::string(nodes[i].name()) != "RecentFile") continue;
-        if (!QFileInfo::exists(QString::fromStdString(MakeAbsolutePath(nodes[i].text().get()))))
-            RemoveRecentFile(recent, i);
+        // By the bytes of the name, which need not be UTF-8.
+        if (::access(MakeAbsolutePath(ReadElementText(nodes[i])).c_str(), F_OK) != 0) RemoveRecentFile(recent, i);
     }
     int shown = 0;
     int index = 0;
     for (pugi::xml_node n = recent.first_child(); n && shown < kRecentItems; n = n.next_sibling(), ++index) {
         if (std::string(n.name()) != "RecentFile") continue;
-        const std::string text = n.text().get();
+        const std::string text = ReadElementText(n);
         const QString prefix = shown < 10 ? QString("&%1  ").arg((shown + 1) % 10) : QString("    ");
         QAction* item = recentItems[shown];
-        item->setText(prefix + QString::fromStdString(text));
+        item->setText(prefix + QString::fromStdString(DisplayedPath(text)));
         item->setData(index);
         const std::string ext = UpperExtension(text);
         using ControlPictures::Command;

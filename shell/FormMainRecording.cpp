@@ -30,7 +30,7 @@ void TFormMain::CreateRecordingSession() {
 }
 
 void TFormMain::ShowPrcError(const char* titleKey, const char* messageKey) {
-    prompts->Error(this, FormText(titleKey), FormText(messageKey));
+    if (!ToStandardErrorOnSignal(messageKey)) prompts->Error(this, FormText(titleKey), FormText(messageKey));
 }
 
 void TFormMain::ShowRecordingIcon(int tag) {

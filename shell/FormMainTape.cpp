@@ -21,6 +21,7 @@ void TFormMain::CreateTapeBrowser() {
     tapeBrowser->SetOwner(owner.get());
     tapeHeaderEditor->SetPrompts(*prompts);
     tapeBrowser->SetPrompts(*prompts);
+    tapeBrowser->onMachineKey = [this](const QKeyEvent* key) { MachineKey(key); };
 
     QAction* playStop = new QAction(this);
     playStop->setShortcut(QKeySequence(Qt::ALT | Qt::Key_P));

@@ -11,9 +11,17 @@
 #include <QLockFile>
 #include <unistd.h>
 
+#include <filesystem>
+
+#include "common/Paths.h"
+
 namespace {
 constexpr int kConnectMs = 1000;
 constexpr quint32 kMaxRequest = 1 << 20;
+// The request's first byte: 0 no file, 1 the name as text, 2 the name as bytes.
+constexpr quint8 kNoFile = 0;
+constexpr quint8 kFileText = 1;
+constexpr quint8 kFileBytes = 2;
 }  // namespace
 
 InstanceChannel::InstanceChannel(const QString& programPath, QObject* parent)
@@ -31,12 +39,18 @@ QString InstanceChannel::NameFor(const QString& programPath) {
            QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(20));
 }
 
-QByteArray InstanceChannel::EncodeRequest(bool hasFile, const QString& path) {
+QByteArray InstanceChannel::EncodeRequest(bool hasFile, const QByteArray& path) {
     QByteArray body;
     {
         QDataStream out(&body, QIODevice::WriteOnly);
         out.setVersion(QDataStream::Qt_6_0);
-        out << quint8(hasFile ? 1 : 0) << (hasFile ? path : QString());
+        const std::string bytes = path.toStdString();
+        if (!hasFile)
+            out << kNoFile << QString();
+        else if (DisplayedPath(bytes) == bytes)
+            out << kFileText << QString::fromUtf8(path);
+        else
+            out << kFileBytes << path;
     }
     QByteArray frame;
     QDataStream out(&frame, QIODevice::WriteOnly);
@@ -45,7 +59,7 @@ QByteArray InstanceChannel::EncodeRequest(bool hasFile, const QString& path) {
     return frame;
 }
 
-bool InstanceChannel::DecodeRequest(QByteArray& buffer, bool& hasFile, QString& path) {
+bool InstanceChannel::DecodeRequest(QByteArray& buffer, bool& hasFile, QByteArray& path) {
     if (buffer.size() < 4) return false;
     quint32 size = 0;
     {
@@ -62,15 +76,22 @@ bool InstanceChannel::DecodeRequest(QByteArray& buffer, bool& hasFile, QString& 
     QDataStream in(body);
     in.setVersion(QDataStream::Qt_6_0);
     quint8 flag = 0;
-    QString text;
-    in >> flag >> text;
+    in >> flag;
+    QByteArray name;
+    if (flag == kFileBytes) {
+        in >> name;
+    } else {
+        QString text;
+        in >> text;
+        if (flag == kFileText) name = text.toUtf8();
+    }
     if (in.status() != QDataStream::Ok) return false;
-    hasFile = flag == 1 && !text.isEmpty();
-    path = hasFile ? text : QString();
+    hasFile = !name.isEmpty();
+    path = name;
     return true;
 }
 
-bool InstanceChannel::Send(const QString& serverName, bool hasFile, const QString& path, int connectMs) {
+bool InstanceChannel::Send(const QString& serverName, bool hasFile, const QByteArray& path, int connectMs) {
     QElapsedTimer clock;
     clock.start();
     QLocalSocket socket;
@@ -92,9 +113,16 @@ bool InstanceChannel::Send(const QString& serverName, bool hasFile, const QStrin
     return true;
 }
 
-bool InstanceChannel::CheckInstance(const QStringList& args, const QString& workingDir, int connectMs) {
-    const bool hasFile = args.size() > 1 && !args[1].isEmpty();
-    const QString path = hasFile ? QDir::cleanPath(QDir(workingDir).absoluteFilePath(args[1])) : QString();
+bool InstanceChannel::CheckInstance(const QByteArray& file, const QByteArray& workingDir, int connectMs) {
+    const bool hasFile = !file.isEmpty();
+    QByteArray path;
+    if (hasFile) {
+        const std::filesystem::path name(file.toStdString());
+        path = QByteArray::fromStdString(
+            (name.is_absolute() ? name : std::filesystem::path(workingDir.toStdString()) / name)
+                .lexically_normal()
+                .string());
+    }
     for (int attempt = 0; attempt < 3; ++attempt) {
         auto candidate = std::make_unique<QLockFile>(lockPath);
         // Only a lock whose owner process is gone counts as stale, never an old one.
@@ -136,12 +164,12 @@ void InstanceChannel::OnReadable(QLocalSocket* socket) {
     QByteArray buffer = socket->property("orvikBuffer").toByteArray();
     buffer.append(socket->readAll());
     bool hasFile = false;
-    QString path;
+    QByteArray path;
     while (DecodeRequest(buffer, hasFile, path)) Deliver(hasFile, path);
     socket->setProperty("orvikBuffer", buffer);
 }
 
-void InstanceChannel::Deliver(bool hasFile, const QString& path) {
+void InstanceChannel::Deliver(bool hasFile, const QByteArray& path) {
     if (!ready) {
         pending.append({hasFile, path});
         return;

@@ -26,19 +26,20 @@ public:
     static QString NameFor(const QString& programPath);
     QString Name() const { return name; }
 
-    // True when another copy runs: args (args[1] = file) went to it and this
-    // process must end. False: this process is the first and now listens.
-    // A relative file is resolved against workingDir; an empty one only
-    // activates the other copy. connectMs bounds the wait for the other copy's
-    // socket (it may still be starting).
-    bool CheckInstance(const QStringList& args, const QString& workingDir, int connectMs = 5000);
+    // True when another copy runs: file went to it and this process must end.
+    // False: this process is the first and now listens. file is the bytes of
+    // the name, whatever their encoding; a relative one is resolved against
+    // workingDir, an empty one only activates the other copy. connectMs bounds
+    // the wait for the other copy's socket (it may still be starting).
+    bool CheckInstance(const QByteArray& file, const QByteArray& workingDir, int connectMs = 5000);
     // True while this process holds the lock (it is the first).
     bool IsFirst() const { return lock != nullptr; }
 
     // The main window is ready: requests that came before go to the handlers now,
     // later ones as they arrive.
     using ActivateHandler = std::function<void()>;
-    using OpenHandler = std::function<void(const QString& path)>;
+    // path: the bytes of the file's name.
+    using OpenHandler = std::function<void(const QByteArray& path)>;
     void SetInstanceWindow(ActivateHandler activate, OpenHandler open);
 
     // Stops listening and gives the lock back (end of the program).
@@ -46,20 +47,21 @@ public:
     // Where the lock file lies (the temporary folder).
     QString LockPath() const { return lockPath; }
 
-    // The wire form of one request.
-    static QByteArray EncodeRequest(bool hasFile, const QString& path);
+    // The wire form of one request: a name that is UTF-8 goes as text (as
+    // from earlier versions), any other as its bytes.
+    static QByteArray EncodeRequest(bool hasFile, const QByteArray& path);
     // Takes one whole request from the front of buffer; false while incomplete.
-    static bool DecodeRequest(QByteArray& buffer, bool& hasFile, QString& path);
+    static bool DecodeRequest(QByteArray& buffer, bool& hasFile, QByteArray& path);
 
 private:
     void OnNewConnection();
     void OnReadable(QLocalSocket* socket);
-    void Deliver(bool hasFile, const QString& path);
-    static bool Send(const QString& name, bool hasFile, const QString& path, int connectMs);
+    void Deliver(bool hasFile, const QByteArray& path);
+    static bool Send(const QString& name, bool hasFile, const QByteArray& path, int connectMs);
 
     struct Request {
         bool hasFile;
-        QString path;
+        QByteArray path;
     };
     QString name;
     QString lockPath;

@@ -197,22 +197,23 @@ int RunProgram(int argc, char** argv) {
     line = ParseCommandLine(QApplication::arguments());
     if (line.action != CommandLine::Run) return Finish(line);
 
-    QStringList args{QApplication::arguments().value(0)};
-    if (!line.file.isEmpty()) args << line.file;
-
+    // The file by the bytes of its name, also when handed to a running copy.
+    const std::string fileBytes = line.file.isEmpty() ? std::string() : CommandLineFileBytes(argc, argv, line.file);
     InstanceChannel channel(QCoreApplication::applicationFilePath());
-    if (channel.CheckInstance(args, QDir::currentPath())) return 0;
+    if (channel.CheckInstance(QByteArray::fromStdString(fileBytes), QFile::encodeName(QDir::currentPath())))
+        return 0;
 
     const QString folderNote = ChooseProgramFolders();
-    // A quit signal closes the main window as its close button does; before
-    // the window runs (a start-up message) it ends the program. It outlives
-    // the window, so one during the last saves is ignored.
+    // A quit signal closes the main window as its close button does, without
+    // questions. Without a running window (the start-up message, the box of a
+    // failed save at exit) it ends the box: every event loop ends, and one
+    // started later returns at once.
     TFormMain* signalTarget = nullptr;
     QuitSignals quitSignals([&signalTarget](int) {
         if (signalTarget)
             signalTarget->CloseOnSignal();
         else
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
     });
     {
         auto form = std::make_unique<TFormMain>();
@@ -222,11 +223,14 @@ int RunProgram(int argc, char** argv) {
             SetHintHidePause(app, kHintHidePauseMs);
             // The other windows are created here, before the first showing.
             form->SetInstanceChannel(&channel);
-            if (!line.file.isEmpty()) form->SetCommandLineFileBytes(CommandLineFileBytes(argc, argv, line.file));
+            if (!fileBytes.empty()) form->SetCommandLineFileBytes(fileBytes);
             signalTarget = form.get();
             form->show();
-            app.exec();
+            // A quit signal may have closed it in its first showing already.
+            if (form->isVisible()) app.exec();
             signalTarget = nullptr;
+            // After a quit signal nothing waits for an answer on the way out.
+            if (form->ClosingOnSignal()) QCoreApplication::exit(0);
         }
     }
     channel.ReleaseInstance();

@@ -2,6 +2,8 @@
 #include "machine/sound/SoundLibrary.h"
 #include "platform/ThreadPriority.h"
 
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +39,41 @@ void MakeWaveHeader(uint8_t* h, uint32_t riffSize, uint32_t dataSize) {
     Put32(h + 40, dataSize);
 }
 
+int64_t HostNow(void*) {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The library may cancel the callback thread (an aborted stream): the wait
+// is not a place where that happens.
+void HostWaitUntil(void*, int64_t ns) {
+    int state = 0;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+    timespec t{};
+    t.tv_sec = time_t(ns / 1000000000);
+    t.tv_nsec = long(ns % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+    pthread_setcancelstate(state, nullptr);
+}
+
+constexpr int64_t FramesToNs(int64_t frames) { return frames * 1000000000 / SoundDriver::SampleRate; }
+constexpr int64_t NsToFrames(int64_t ns) { return ns * SoundDriver::SampleRate / 1000000000; }
+constexpr int RoundUpToSlices(int frames) {
+    return (frames + SoundDriver::SliceFrames - 1) / SoundDriver::SliceFrames * SoundDriver::SliceFrames;
+}
+
+// A device may run ahead of the host's clock by its buffer, a call and this
+// much before it is held; it counts as faster than real time once it is
+// ahead by kFastFrames more than that.
+constexpr int kHoldMarginFrames = 5 * SoundDriver::SampleRate / 1000;
+constexpr int kFastFrames = 40 * SoundDriver::SampleRate / 1000;
+// The longest hold of one call.
+constexpr int64_t kLongestHoldNs = 100000000;
+// A device that takes nothing for this long, or for three of its buffers, is stalled.
+constexpr int64_t kShortestStallNs = 60000000;
+
 // The RIFF sizes are 32-bit: appending stops before the file passes 4 GB.
 constexpr int64_t kMaxWaveData = (int64_t(0xFFFFFFFF) - SoundDriver::WaveHeaderSize) & ~int64_t(3);
 
@@ -64,6 +101,8 @@ SoundDriver::SoundDriver(int deviceIndex, int channelCount, std::span<const int>
     SetVolumes(volumes);
     startPending_ = true;
     leadFrames_ = baseLeadFrames_ = LeadFrames;
+    const PaStreamInfo* si = Pa_GetStreamInfo(stream);
+    PaceByClock(si ? int(si->outputLatency * SampleRate + 0.5) : 0, HostClock());
 }
 
 SoundDriver::SoundDriver(NoDeviceTag, int channelCount, std::span<const int> volumes) {
@@ -129,7 +168,11 @@ bool SoundDriver::MixSlice() {
         // Room up to the read pointer: the device may take any number of
         // frames per callback, not only whole slices.
         if (leadFrames_ > 0 && !startPending_ && BufferedLocked() >= leadFrames_) {
-            skip = true;  // far enough ahead of the running device
+            // Far enough ahead of the running device, unless it has stopped taking sound.
+            if (DropForStalledDeviceLocked())
+                MixIntoRing();
+            else
+                skip = true;
         } else if (RingFrames - BufferedLocked() < SliceFrames) {
             skip = true;
             // A ring left (almost) full by a pause: start the stream to drain it.
@@ -143,6 +186,10 @@ bool SoundDriver::MixSlice() {
                 startPending_ = false;
                 start = true;
             }
+        }
+        if (start && clock_.now) {
+            lastCallNs_ = clock_.now();  // the device's time starts with the stream
+            stallDropped_ = 0;
         }
     }
     if (start) {
@@ -182,12 +229,79 @@ void SoundDriver::MixIntoRing() {
     if (writePos_ == readPos_) ringFull_ = true;
 }
 
+bool SoundDriver::DropForStalledDeviceLocked() {
+    if (!clock_.now) return false;
+    // Past the stall, the frames the device would have taken since the end
+    // of its last call go: the machine keeps the time it waited.
+    const int64_t since = clock_.now() - lastCallNs_;
+    if (since <= StallNanoseconds() || NsToFrames(since) - FramesPerBuffer - stallDropped_ < SliceFrames) return false;
+    readPos_ = (readPos_ + SliceFrames) % RingFrames;
+    ringFull_ = false;
+    stallDropped_ += SliceFrames;
+    return true;
+}
+
+int64_t SoundDriver::StallNanoseconds() const {
+    return std::max(kShortestStallNs, FramesToNs(3 * (deviceLatencyFrames_ + FramesPerBuffer)));
+}
+
+SoundDriver::Clock SoundDriver::HostClock() {
+    return Clock{Closure<int64_t()>(&HostNow, nullptr), Closure<void(int64_t)>(&HostWaitUntil, nullptr)};
+}
+
+void SoundDriver::PaceByClock(int latencyFrames, Clock clock) {
+    std::lock_guard lk(soundMutex_);
+    clock_ = clock;
+    deviceLatencyFrames_ = std::clamp(latencyFrames, 0, RingFrames);
+    leadFrames_ = std::clamp(leadFrames_, LeadFloorLocked(), std::max(LeadFloorLocked(), LeadCeilingLocked()));
+    lastCallNs_ = clock_.now ? clock_.now() : 0;
+    stallDropped_ = 0;
+    anchorNs_ = -1;
+}
+
+void SoundDriver::HoldFastDevice(unsigned long frameCount) {
+    const int64_t now = clock_.now();
+    if (anchorNs_ < 0) {
+        anchorNs_ = now;
+        anchorFrames_ = 0;
+    }
+    const bool fast = fastDevice_.load(std::memory_order_relaxed);
+    // What a device at 44100 frames a second has taken since the anchor;
+    // until one is found faster, the clock counts 0.1 % more, so that a
+    // sound card whose clock runs a little fast is never held back.
+    int64_t due = NsToFrames(now - anchorNs_);
+    if (!fast) due += due / 1000;
+    if (anchorFrames_ < due) {
+        // Behind the clock (held up, stalled, or slower): count from here.
+        anchorNs_ = now;
+        anchorFrames_ = 0;
+        due = 0;
+    }
+    const int64_t allowed = deviceLatencyFrames_ + FramesPerBuffer + kHoldMarginFrames;
+    const int64_t ahead = anchorFrames_ - due;
+    if (!fast && ahead > allowed + kFastFrames) fastDevice_.store(true, std::memory_order_relaxed);
+    if (fastDevice_.load(std::memory_order_relaxed) && ahead > allowed)
+        clock_.waitUntil(std::min(anchorNs_ + FramesToNs(anchorFrames_ - allowed), now + kLongestHoldNs));
+    anchorFrames_ += int64_t(frameCount);
+}
+
 void SoundDriver::SetLeadFrames(int frames) {
     std::lock_guard lk(soundMutex_);
-    leadFrames_ = baseLeadFrames_ = std::clamp(frames, 0, RingFrames);
-    framesSinceShort_ = 0;
+    baseLeadFrames_ = std::clamp(frames, 0, RingFrames);
+    leadFrames_ = LeadFloorLocked();
+    sinceHoldUp_ = LeadRelaxFrames;
+    inHoldUp_ = recurring_ = false;
+    relaxed_ = 0;
     leastSpare_ = INT_MAX;
 }
+
+int SoundDriver::LeadFloorLocked() const {
+    if (baseLeadFrames_ == 0) return 0;
+    return std::min(std::max(baseLeadFrames_, RoundUpToSlices(deviceLatencyFrames_ + FramesPerBuffer)),
+                    RingFrames - SliceFrames);
+}
+
+int SoundDriver::LeadCeilingLocked() const { return std::max(int(MaxLeadFrames), LeadFloorLocked()); }
 
 int SoundDriver::GetLeadFrames() const {
     std::lock_guard lk(soundMutex_);
@@ -365,6 +479,10 @@ int SoundDriver::BufferedFrames() const {
 void SoundDriver::FillOutput(int16_t* output, unsigned long frameCount) {
     if (!streamOpen_ || !output || frameCount == 0) return;
     std::lock_guard lk(soundMutex_);
+    if (clock_.now) {
+        lastCallNs_ = clock_.now();
+        stallDropped_ = 0;
+    }
     // Paused, or not yet filled once: silence, and the ring keeps what it
     // holds for the run that follows.
     if (paused_ || (startPending_ && !ringFull_)) {
@@ -390,21 +508,44 @@ void SoundDriver::FillOutput(int16_t* output, unsigned long frameCount) {
         output[i * 2 + 1] = lastFrame_[1];
     }
     ringFull_ = false;
-    if (baseLeadFrames_ > 0) {
-        if (n < frameCount) {
-            // The CPU thread was held up longer than the lead lasted.
-            leadFrames_ = std::min(leadFrames_ + LeadStepFrames, std::max(MaxLeadFrames, baseLeadFrames_));
-            framesSinceShort_ = 0;
-            leastSpare_ = INT_MAX;
-        } else if (leadFrames_ > baseLeadFrames_) {
-            // A slice less, once a while of calls all left at least a slice unread.
-            leastSpare_ = std::min(leastSpare_, int(avail - n));
-            if ((framesSinceShort_ += int64_t(frameCount)) >= LeadRelaxFrames) {
-                if (leastSpare_ >= SliceFrames) leadFrames_ = std::max(leadFrames_ - SliceFrames, baseLeadFrames_);
-                framesSinceShort_ = 0;
-                leastSpare_ = INT_MAX;
-            }
-        }
+    if (n < frameCount) shortCalls_.fetch_add(1, std::memory_order_relaxed);
+    if (baseLeadFrames_ > 0) FollowHoldUpsLocked(n < frameCount, int(avail - n), int(frameCount));
+}
+
+void SoundDriver::FollowHoldUpsLocked(bool isShort, int spare, int frames) {
+    const int floor = LeadFloorLocked();
+    // A hold-up of the CPU thread longer than the lead lasted, or than the
+    // lead set would have lasted. One that starts within LeadRelaxFrames of
+    // the last recurs.
+    if (isShort || spare < leadFrames_ - floor) {
+        if (!inHoldUp_) recurring_ = sinceHoldUp_ < LeadRelaxFrames;
+        inHoldUp_ = true;
+        sinceHoldUp_ = 0;
+    } else {
+        inHoldUp_ = false;
+        sinceHoldUp_ = std::min<int64_t>(sinceHoldUp_ + frames, LeadRelaxFrames);
+    }
+    if (isShort) {
+        leadFrames_ = std::min(leadFrames_ + LeadStepFrames, LeadCeilingLocked());
+        relaxed_ = 0;
+        leastSpare_ = INT_MAX;
+        return;
+    }
+    if (leadFrames_ <= floor) return;
+    // After a lone hold-up, or the last of those that recurred, the lead set again.
+    if (sinceHoldUp_ >= (recurring_ ? LeadRelaxFrames : LeadForgetFrames)) {
+        leadFrames_ = floor;
+        recurring_ = false;
+        return;
+    }
+    if (!recurring_) return;
+    // While they recur: a slice less, once a while of calls all left at
+    // least a slice unread.
+    leastSpare_ = std::min(leastSpare_, spare);
+    if ((relaxed_ += frames) >= LeadRelaxFrames) {
+        if (leastSpare_ >= SliceFrames) leadFrames_ = std::max(leadFrames_ - SliceFrames, floor);
+        relaxed_ = 0;
+        leastSpare_ = INT_MAX;
     }
 }
 
@@ -418,7 +559,10 @@ int SoundDriver::StreamCallback(const void*, void* output, unsigned long frameCo
         const ThreadPriorityResult r = RaiseThreadPriority(ThreadRole::Sound);
         if (userData) static_cast<SoundDriver*>(userData)->callbackPriority_.store(int(r), std::memory_order_relaxed);
     }
-    if (output && frameCount && userData)
-        static_cast<SoundDriver*>(userData)->FillOutput(static_cast<int16_t*>(output), frameCount);
+    if (output && frameCount && userData) {
+        SoundDriver* driver = static_cast<SoundDriver*>(userData);
+        if (driver->clock_.now) driver->HoldFastDevice(frameCount);
+        driver->FillOutput(static_cast<int16_t*>(output), frameCount);
+    }
     return paContinue;
 }

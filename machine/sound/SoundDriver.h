@@ -49,10 +49,25 @@ using SoundGenerator = Closure<void(int16_t* samples, int frames)>;
 // stream runs, a driver with a lead (LeadFrames, set for every device
 // stream) skips the slice while that much mixed sound already waits, so a
 // level change reaches the device within the lead plus a slice, and the
-// device takes FramesPerBuffer frames per call. The ring still fills whole
-// before the stream first starts. A host that holds the CPU thread up for
-// longer than the lead lasts (a loaded machine) makes a device call run
-// short, a click; the lead then grows for a while (LeadStepFrames).
+// device takes FramesPerBuffer frames per call. The lead covers at least the
+// device's whole buffer (its latency and a call), which the sound library
+// asks for at once when it starts the device again after an underrun. The
+// ring still fills whole before the stream first starts. A host that holds
+// the CPU thread up for longer than the lead lasts (a loaded machine) makes
+// a device call run short, a click; the lead then grows while such hold-ups
+// go on (LeadStepFrames, LeadRelaxFrames).
+//
+// The device's clock. A device stream is paced by the host's clock as well
+// (PaceByClock): a device that takes sound faster than real time (ALSA's
+// null output takes it at once) is held to real time in its callback, so
+// the sound thread waits instead of spinning and the lead still paces the
+// emulation at the device's 44100 frames a second; a sound card whose clock
+// runs a little faster than the host's is never held. A device that takes
+// nothing for a while (a sound server that starts the stream again after an
+// underrun can take seconds) no longer holds the emulation: after
+// StallNanoseconds() the ring gives up its oldest slice for each slice the
+// host's clock says the device would have taken, so the machine keeps real
+// time and the device, once it takes sound again, gets the newest sound.
 //
 // Threads: SetLevel and MixSlice run on the CPU thread, FillOutput on the
 // audio callback thread; SoundMutex guards channel buffers, ring and flags.
@@ -73,13 +88,16 @@ public:
     // margin of about 10 ms of late CPU ticks over one device call.
     static constexpr int LeadFrames = 8 * SliceFrames;
     // A device call that finds less than it asks for (the CPU thread held up
-    // longer than the lead lasts) raises the lead by LeadStepFrames, up to
-    // MaxLeadFrames (32 ms: with the host's buffer a change is heard in
-    // about 40 ms); after LeadRelaxFrames (10 s) of device output
-    // in which every call left a slice or more unread, it comes down a slice,
-    // to the lead set and no further.
+    // longer than the lead lasted) raises the lead by LeadStepFrames, up to
+    // MaxLeadFrames (32 ms). After a lone hold-up the lead set is back once
+    // LeadForgetFrames (0.5 s) of device output found enough. Hold-ups that
+    // recur (one starts within LeadRelaxFrames, 10 s, of the last) keep it
+    // up: it comes down a slice after each LeadRelaxFrames in which every
+    // call left a slice or more unread, and to the lead set once
+    // LeadRelaxFrames pass without a hold-up.
     static constexpr int LeadStepFrames = 2 * SliceFrames;
     static constexpr int MaxLeadFrames = 16 * SliceFrames;
+    static constexpr int LeadForgetFrames = SampleRate / 2;
     static constexpr int LeadRelaxFrames = 10 * SampleRate;
     static constexpr int WaveHeaderSize = 44;
     static constexpr int UnpacedSlicePeriodMicroseconds = 2000;
@@ -119,6 +137,25 @@ public:
     // SetLevel bound to this driver, for the devices.
     SoundLevelSink LevelSink() { return MakeClosure<&SoundDriver::SetLevel>(this); }
 
+    // The host's clock as a device is paced by: now in nanoseconds of a
+    // monotonic clock, and a wait of the calling thread until such a time.
+    struct Clock {
+        Closure<int64_t()> now;
+        Closure<void(int64_t)> waitUntil;
+    };
+    // CLOCK_MONOTONIC; the wait cannot be cancelled.
+    static Clock HostClock();
+    // Paces the device by `clock` (see above); latencyFrames: the sound the
+    // device holds beyond the call it asks for (the stream's output latency).
+    // Set for every device stream when it opens; a NoDevice driver is paced
+    // so only when asked (its stand-in device otherwise keeps its own time).
+    // Before the stream starts.
+    void PaceByClock(int latencyFrames, Clock clock);
+    // True once the device was found taking sound faster than real time.
+    bool DeviceFasterThanRealTime() const { return fastDevice_.load(std::memory_order_relaxed); }
+    // How long a device may take nothing before the ring drains by the clock.
+    int64_t StallNanoseconds() const;
+
     // The generator of channel 2 (an empty closure removes it).
     void SetGenerator(SoundGenerator generator);
 
@@ -129,8 +166,12 @@ public:
     // fills whole. Device streams start with LeadFrames, NoDevice with 0.
     void SetLeadFrames(int frames);
     int GetLeadFrames() const;
-    // The lead in force: the one set, or more after device calls ran short.
+    // The lead in force: the one set (or the device's whole buffer where
+    // that is more), or more after device calls ran short.
     int CurrentLeadFrames() const;
+    // Device calls, since the stream started, that found less sound than
+    // they asked for.
+    int ShortDeviceCalls() const { return shortCalls_.load(std::memory_order_relaxed); }
 
     void SetVolumes(std::span<const int> volumes);
     void Mute();
@@ -188,6 +229,16 @@ private:
     void SetVolumesLocked(std::span<const int> volumes);
     // Frames mixed and not yet played (sound mutex held).
     int BufferedLocked() const;
+    // The lead as set, raised to the device's whole buffer; the most it grows to (sound mutex held).
+    int LeadFloorLocked() const;
+    int LeadCeilingLocked() const;
+    // With the device taking nothing past StallNanoseconds(): drops the
+    // oldest slice when the clock says the device would have taken it.
+    bool DropForStalledDeviceLocked();
+    // The lead after a device call that found `isShort` or left `spare` unread.
+    void FollowHoldUpsLocked(bool isShort, int spare, int frames);
+    // The callback's hold of a device faster than real time (callback thread).
+    void HoldFastDevice(unsigned long frameCount);
     void MixIntoRing();
     bool StreamActive();
     bool StreamStopped();
@@ -208,8 +259,21 @@ private:
     bool ringFull_ = false;
     int leadFrames_ = 0;      // in force
     int baseLeadFrames_ = 0;  // as set
-    int64_t framesSinceShort_ = 0;
-    int leastSpare_ = 0x7FFFFFFF;  // fewest frames a device call left unread since then
+    // Pacing by the clock (PaceByClock): off while clock_.now is empty.
+    Clock clock_;
+    int deviceLatencyFrames_ = 0;
+    int64_t lastCallNs_ = 0;     // the device's last call (sound mutex)
+    int64_t stallDropped_ = 0;   // frames dropped since then
+    int64_t anchorNs_ = -1;      // callback thread: the device's frames counted from here
+    int64_t anchorFrames_ = 0;
+    std::atomic<bool> fastDevice_{false};
+    std::atomic<int> shortCalls_{0};
+    // The hold-ups of the CPU thread the device calls met (FollowHoldUpsLocked).
+    int64_t sinceHoldUp_ = LeadRelaxFrames;  // output since the last short call, up to that
+    bool inHoldUp_ = false;
+    bool recurring_ = false;
+    int64_t relaxed_ = 0;          // output of this while
+    int leastSpare_ = 0x7FFFFFFF;  // fewest frames a device call left unread in it
     PaStream* stream_ = nullptr;
     std::atomic<int> callbackPriority_{0};
     int channelCount_ = 0;

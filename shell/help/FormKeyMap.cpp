@@ -1,6 +1,7 @@
 #include "shell/help/FormKeyMap.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -58,4 +59,16 @@ bool TFormKeyMap::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TFormKeyMap::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (onMachineKey) onMachineKey(event);
+}
+
+void TFormKeyMap::keyReleaseEvent(QKeyEvent* event) {
+    if (onMachineKey) onMachineKey(event);
 }

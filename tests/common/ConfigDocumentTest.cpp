@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <csignal>
+#include <cstdint>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +14,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <locale.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -369,6 +373,104 @@ TEST_F(ConfigFile, SaveIntoMissingFolderFails)
     EXPECT_FALSE(fs::exists(dir));
     doc.Deactivate();
     EXPECT_FALSE(ReplaceFileContents("", "x"));
+}
+
+// Whether text is XML 1.0 character data as a conforming reader takes it:
+// UTF-8 (decoded by the C library) of the characters of XML's Char
+// production only, with no character references.
+bool IsXmlCharacterData(const std::string& text)
+{
+    locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    if (!utf8)
+        return false;
+    const locale_t before = ::uselocale(utf8);
+    std::mbstate_t state{};
+    bool ok = text.find("&#") == std::string::npos;
+    for (size_t i = 0; ok && i < text.size();) {
+        wchar_t c = 0;
+        const size_t n = std::mbrtowc(&c, text.data() + i, text.size() - i, &state);
+        if (n == 0 || n == size_t(-1) || n == size_t(-2)) {
+            ok = false;
+            break;
+        }
+        const auto u = static_cast<uint32_t>(c);
+        ok = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
+             (u >= 0x10000 && u <= 0x10FFFF);
+        i += n;
+    }
+    ::uselocale(before);
+    ::freelocale(utf8);
+    return ok;
+}
+
+// A file name of any bytes, as element text: a name that is UTF-8 of what XML
+// text holds is stored as it always was; any other gets escaped="true" and
+// its other bytes, and '%', as %XX. The file stays well-formed and reads back
+// to the same bytes.
+TEST_F(ConfigFile, FileNamesOfAnyBytesStayWellFormedAndReadBack)
+{
+    struct Case {
+        std::string name;
+        std::string stored;  // the element's text in the file; empty: the name as it is
+    };
+    const Case cases[] = {
+        {"tapes/hra.ptp", ""},
+        {"/home/u/p\xC3\xA1ska.ptp", ""},              // UTF-8
+        {"/t/\xF0\x9F\x98\x80.ptp", ""},               // beyond the BMP
+        {"100%41 tab\there.psn", ""},                  // '%' and a tab in a name that is text
+        {"two\nlines.psn", ""},
+        {"/home/u/caf\xE9.psn", "/home/u/caf%E9.psn"},  // Latin-1
+        {"p\xE1ska 100%.ptp", "p%E1ska 100%25.ptp"},
+        {"ctl\x01\x1F\x7F.ptp", "ctl%01%1F\x7F.ptp"},  // C0 controls; DEL is a character of XML
+        {"cr\r.ptp", "cr%0D.ptp"},                     // a reader would make it a line feed
+        {"\xEF\xBF\xBE\xEF\xBF\xBF.ptp", "%EF%BF%BE%EF%BF%BF.ptp"},  // U+FFFE, U+FFFF
+        {"\xED\xA0\x80.ptp", "%ED%A0%80.ptp"},         // a surrogate
+        {"\xC0\xAF.ptp", "%C0%AF.ptp"},                // an overlong '/'
+        {"\xE1 and \xC3\xA1", "%E1 and \xC3\xA1"},     // what is UTF-8 stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(file, kSample);
+        ConfigDocument doc;
+        ASSERT_EQ(doc.Open(file.string(), kVersion), ConfigDocument::OpenOk);
+        ASSERT_TRUE(WriteElementText(FindChildElement(doc.Root(), "Snapshot"), c.name));
+        ASSERT_TRUE(doc.Save());
+        doc.Deactivate();
+        const std::string text = ReadFile(file);
+        EXPECT_TRUE(IsXmlCharacterData(text)) << text;
+        if (c.stored.empty()) {
+            EXPECT_EQ(text.find("escaped"), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find(" escaped=\"true\">" + c.stored + "</Snapshot>"), std::string::npos) << text;
+        }
+        ConfigDocument again;
+        ASSERT_EQ(again.Open(file.string(), kVersion), ConfigDocument::OpenOk);
+        EXPECT_EQ(ReadElementText(FindChildElement(again.Root(), "Snapshot")), c.name);
+        EXPECT_EQ(again.SavedText(), text);
+        again.Deactivate();
+    }
+}
+
+// A file of earlier versions reads as it did: without the mark, a text is the
+// name, '%' and all; a plain name written over an escaped one drops the mark.
+TEST_F(ConfigFile, TextsWithoutTheMarkReadAsTheyAre)
+{
+    std::string sample = kSample;
+    sample.replace(sample.find("snaps/a b.psn"), 13, "snaps/100%25.psn");
+    sample.replace(sample.find("<RecentFile>tapes/x.ptp"), 23, "<RecentFile escaped=\"true\">tapes/x%FF.ptp");
+    WriteFile(file, sample);
+    ConfigDocument doc;
+    ASSERT_EQ(doc.Open(file.string(), kVersion), ConfigDocument::OpenOk);
+    pugi::xml_node snapshot = FindChildElement(doc.Root(), "Snapshot");
+    pugi::xml_node recent = FindChildElement(FindChildElement(doc.Root(), "Recent"), "RecentFile");
+    EXPECT_EQ(ReadElementText(snapshot), "snaps/100%25.psn");
+    EXPECT_EQ(ReadElementText(recent), "tapes/x\xFF.ptp");
+    ASSERT_TRUE(WriteElementText(recent, "tapes/y.ptp"));
+    ASSERT_TRUE(doc.Save());
+    doc.Deactivate();
+    const std::string text = ReadFile(file);
+    EXPECT_NE(text.find("<Snapshot>snaps/100%25.psn</Snapshot>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<RecentFile>tapes/y.ptp</RecentFile>"), std::string::npos) << text;
 }
 
 } // namespace

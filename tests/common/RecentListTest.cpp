@@ -48,7 +48,7 @@ protected:
         Texts out;
         for (pugi::xml_node n = recent.first_child(); n; n = n.next_sibling())
             if (n.type() == pugi::node_element && std::string(n.name()) == "RecentFile")
-                out.push_back(n.child_value());
+                out.push_back(ReadElementText(n));
         return out;
     }
 
@@ -101,6 +101,19 @@ TEST_F(RecentList, ListedFileMovesToTop)
     EXPECT_EQ(Entries(), (Texts{"c", "a", "b", "d"}));
     AddRecentFile("d");
     EXPECT_EQ(Entries(), (Texts{"d", "c", "a", "b"}));
+}
+
+// A name that is not UTF-8 is listed too, and comes back as its bytes; listed
+// again it moves to the top.
+TEST_F(RecentList, NamesOfAnyBytesAreListed)
+{
+    LoadList({"a", "b"});
+    const std::string latin1 = "/home/u/caf\xE9.psn";
+    EXPECT_TRUE(AddRecentFile(latin1));
+    EXPECT_TRUE(AddRecentFile("/opt/orvik/ctl\x01.ptp"));
+    EXPECT_TRUE(AddRecentFile(latin1));
+    EXPECT_EQ(Entries(), (Texts{latin1, "ctl\x01.ptp", "a", "b"}));
+    EXPECT_EQ(RemoveRecentFile(recent, 1), latin1);
 }
 
 TEST_F(RecentList, FullListDropsItsLastEntry)

@@ -4,6 +4,8 @@
 // read-only. Where that cannot be set up, the tests are skipped with the reason.
 #include <gtest/gtest.h>
 
+#include "tests/support/SmallMount.h"
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -49,22 +51,7 @@ inline std::vector<std::string> Names(const std::string& folder) {
 }
 
 // Enters a private mount namespace once per process; the reason on failure.
-inline bool PrivateMounts(std::string& why) {
-    static int state = 0;  // 1 entered, -1 failed
-    static std::string reason;
-    if (state == 0) {
-        if (::geteuid() != 0) {
-            reason = "not running as root";
-        } else if (::unshare(CLONE_NEWNS) != 0) {
-            reason = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
-        } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            reason = std::string("making mounts private: ") + std::strerror(errno);
-        }
-        state = reason.empty() ? 1 : -1;
-    }
-    why = reason;
-    return state == 1;
-}
+inline bool PrivateMounts(std::string& why) { return smallmount::PrivateMounts(why); }
 
 // Two tiny tmpfs folders: full, which FillUp fills to its last page, and
 // readOnly, which MakeReadOnly remounts read-only.
@@ -96,13 +83,8 @@ public:
         readOnly = base + "/ro";
         std::filesystem::create_directories(full);
         std::filesystem::create_directories(readOnly);
-        const std::string options = "size=" + std::to_string(kSize) + ",mode=0777";
-        if (::mount("tmpfs", full.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-            why = std::string("mounting tmpfs: ") + std::strerror(errno);
-            return false;
-        }
-        if (::mount("tmpfs", readOnly.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-            why = std::string("mounting tmpfs: ") + std::strerror(errno);
+        if (!smallmount::MountTmpfs(full, kSize, why)) return false;
+        if (!smallmount::MountTmpfs(readOnly, kSize, why)) {
             ::umount2(full.c_str(), MNT_DETACH);
             return false;
         }
@@ -112,15 +94,9 @@ public:
 
     // Fills the full folder's file system up to its last byte.
     void FillUp() {
-        int fd = ::open((full + "/.filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ASSERT_GE(fd, 0);
-        const Bytes chunk(4096, 0x5A);
-        for (size_t n = chunk.size(); n > 0; n /= 2)
-            while (::write(fd, chunk.data(), n) > 0) {
-            }
-        ASSERT_EQ(errno, ENOSPC) << std::strerror(errno);
-        fillerSize = static_cast<size_t>(::lseek(fd, 0, SEEK_END));
-        ::close(fd);
+        const long long size = smallmount::FillUp(full);
+        ASSERT_GE(size, 0) << std::strerror(errno);
+        fillerSize = static_cast<size_t>(size);
     }
     // Gives back bytes of the space that FillUp took.
     void Free(size_t bytes) {

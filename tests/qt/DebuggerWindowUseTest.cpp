@@ -1,13 +1,14 @@
 // The debugger used as a user uses it (events of the X server, under a
 // window manager): double clicks land on the character drawn under the
-// pointer at every font size, the window a stop opens takes the keyboard,
-// and the value editor takes only what its field allows.
+// pointer at every font size, the window a stop or a search shows takes the
+// keyboard, and the value editor takes only what its field allows.
 #include <QtTest>
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
 
@@ -181,6 +182,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(OwnerParts(o).cpu->PC, uint16_t(0x4003), XWindowFocus::kCeilingMs);
     }
 
+    // The search window's Find button hides it and shows the hit; the
+    // debugger takes the keyboard back, so that F3 finds the next one at once.
+    void findGivesTheKeyboardBackToTheDebugger() {
+        TFormDebugger* d = OpenDebugger();
+        QVERIFY(d);
+        const uint8_t pattern[] = {0xA5, 0x5A, 0xC3, 0x3C};
+        bool written = false;
+        FormOwner(*form).View().PostChange(
+            [&pattern](MachineAccess& m) {
+                for (uint16_t at : {0x5000, 0x6000})
+                    for (int i = 0; i < 4; ++i) m.memory.WriteByte(at + i, pattern[i]);
+            },
+            [&written] { written = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(written, XWindowFocus::kCeilingMs);
+        if (d->Decimal()) d->SbHexDecClick();
+        d->SetSource(TFormDebugger::SrcMem);
+        d->EnterStopped();
+        QCOMPARE(d->ListBase(), uint16_t(0));
+        d->SbFindClick();
+        TFormDbgFind* f = d->FormDbgFind();
+        QVERIFY(QTest::qWaitForWindowExposed(f, XWindowFocus::kCeilingMs));
+        QVERIFY(XdoMainWindow::FocusIn(f, f->values));
+        f->values->setSelection(1, 1);
+        QVERIFY(Type("a55ac33c"));
+        QTRY_COMPARE_WITH_TIMEOUT(f->GetPattern().pattern[3], uint8_t(0x3C), XWindowFocus::kCeilingMs);
+        QVERIFY(f->btnFind->isEnabled());
+        const QPoint at = f->btnFind->mapToGlobal(f->btnFind->rect().center());
+        QVERIFY(Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
+        QVERIFY(Xdo({"click", "1"}));
+        QTRY_COMPARE_WITH_TIMEOUT(d->MemAddress(), uint16_t(0x5000), XWindowFocus::kCeilingMs);
+        QVERIFY(!f->isVisible());
+        QVERIFY(XdoMainWindow::WaitActive(d));
+        QVERIFY(Key("F3"));
+        QTRY_COMPARE_WITH_TIMEOUT(d->MemAddress(), uint16_t(0x6000), XWindowFocus::kCeilingMs);
+    }
+
     // The peripheral-status, search and disassembly windows open on their
     // first showing next to the debugger, above it when there is room there
     // (else below), their whole frame outside the debugger's.
@@ -227,8 +264,8 @@ private slots:
     }
 
     // The value editor takes digits (and in hexadecimal the letters A..F);
-    // "#", a blank and other letters are refused with a beep and leave the
-    // field as it was.
+    // "#", a blank, other letters, Backspace and Delete are refused with a
+    // beep and leave the field as it was.
     void valueEditorTakesOnlyWhatItsFieldAllows() {
         QFETCH(bool, decimal);
         TFormDebugger* d = OpenDebugger();
@@ -249,6 +286,8 @@ private slots:
             QCOMPARE(e->text(), before);
             QCOMPARE(e->selectionStart(), start);
         }
+        RefusesErasing(e);
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(before, decimal ? QString("00291") : QString("#0123"));
         QVERIFY(Type("1"));
         QTRY_COMPARE_WITH_TIMEOUT(e->text(), decimal ? QString("10291") : QString("#1123"), XWindowFocus::kCeilingMs);
@@ -262,6 +301,51 @@ private slots:
         QTest::addColumn<bool>("decimal");
         QTest::newRow("hexadecimal") << false;
         QTest::newRow("decimal") << true;
+    }
+
+    // The dump editor likewise: a digit is changed by typing over it.
+    void dumpEditorRefusesErasing() {
+        QFETCH(bool, decimal);
+        TFormDebugger* d = OpenDebugger();
+        QVERIFY(d);
+        if (d->Decimal() != decimal) d->SbHexDecClick();
+        d->EnterStopped();
+        d->OpenDumpEditor(0x5000, 2, d->Line(0));
+        QLineEdit* e = d->DumpEditor();
+        QVERIFY(e->isVisible());
+        QVERIFY(XdoMainWindow::FocusIn(d, e));
+        RefusesErasing(e);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(Key("Escape"));
+        QTRY_VERIFY_WITH_TIMEOUT(!e->isVisible(), XWindowFocus::kCeilingMs);
+    }
+    void dumpEditorRefusesErasing_data() { valueEditorTakesOnlyWhatItsFieldAllows_data(); }
+
+private:
+    // Backspace and Delete beep and leave the field and its selection as
+    // they were, also with the caret after the selected digit; the digit is
+    // selected again after.
+    void RefusesErasing(QLineEdit* e) {
+        const QString before = e->text();
+        const int selected = e->selectionStart();
+        QVERIFY(selected >= 0);
+        for (bool moved : {false, true}) {
+            if (moved) {
+                QVERIFY(Key("Right"));
+                QTRY_VERIFY_WITH_TIMEOUT(!e->hasSelectedText(), XWindowFocus::kCeilingMs);
+                QCOMPARE(e->cursorPosition(), selected + 1);
+            }
+            const int start = e->selectionStart(), caret = e->cursorPosition();
+            for (const char* key : {"BackSpace", "Delete"}) {
+                const int beeps = dbgwin::BeepCount();
+                QVERIFY(Key(key));
+                QTRY_COMPARE_WITH_TIMEOUT(dbgwin::BeepCount(), beeps + 1, XWindowFocus::kCeilingMs);
+                QCOMPARE(e->text(), before);
+                QCOMPARE(e->selectionStart(), start);
+                QCOMPARE(e->cursorPosition(), caret);
+            }
+        }
+        e->setSelection(selected, 1);
     }
 };
 

@@ -269,7 +269,7 @@ private slots:
         QString shown;
         // Command line or second start.
         CloseNextModal(&shown);
-        form->OnOpenFile(QString::fromStdString(path));
+        form->OnOpenFile(path);
         QCOMPARE(shown, QString("FormMemReadWrite"));
         QCOMPARE(form->RunState(), 0);
         // The open dialog.
@@ -297,7 +297,7 @@ private slots:
         form->SetPause(1, 1);
         OwnerParts(FormOwner(*form)).cpu->A = 0;
         form->SetPause(0, 1);
-        form->OnOpenFile(prog->Path("s.psn"));
+        form->OnOpenFile(prog->Path("s.psn").toStdString());
         QVERIFY(Boxes().isEmpty());
         QCOMPARE(form->RunState(), 0);
         form->SetPause(1, 1);

@@ -1,4 +1,6 @@
 // The main window in-process, offscreen, on a temporary program folder.
+#include <QProcess>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include <cstdio>
@@ -254,7 +256,7 @@ private slots:
         Start();
         if (folder) QVERIFY(QDir(prog->Path()).mkdir(name));
         prompts.Clear();
-        form->OnOpenFile(prog->Path(name));
+        form->OnOpenFile(prog->Path(name).toStdString());
         QCOMPARE(prompts.AllTitles(), QStringList{title});
         const QString text = prompts.boxes.front().text;
         QVERIFY2(text.contains(prog->Path(name) + " cannot be opened."), qPrintable(text));
@@ -609,24 +611,80 @@ private slots:
         QVERIFY(prog->Make());
         TFormMain::SetProgramDirOverride(prog->Path().toStdString());
         InstanceChannel first(prog->Path("orvik"));
-        QVERIFY(!first.CheckInstance({"orvik"}, "/"));
+        QVERIFY(!first.CheckInstance({}, "/"));
         form = std::make_unique<TFormMain>(prompts);
         form->SetInstanceChannel(&first);
         form->SetCommandLineFile("/games/start.ptp");
         // A second start while the first is still starting.
         InstanceChannel early(prog->Path("orvik"));
-        QVERIFY(early.CheckInstance({"orvik", "early.ptp"}, "/games"));
+        QVERIFY(early.CheckInstance("early.ptp", "/games"));
         QTest::qWait(100);
         QCOMPARE(form->OpenedFileCount(), 0);
         form->show();
         QTRY_COMPARE(form->OpenedFileCount(), 2);
         QCOMPARE(form->LastOpenedFile(), QString("/games/early.ptp"));
         InstanceChannel later(prog->Path("orvik"));
-        QVERIFY(later.CheckInstance({"orvik", ""}, "/games"));  // only activates
-        QVERIFY(later.CheckInstance({"orvik", "b.psn"}, "/x"));
+        QVERIFY(later.CheckInstance("", "/games"));  // only activates
+        QVERIFY(later.CheckInstance("b.psn", "/x"));
         QTRY_COMPARE(form->OpenedFileCount(), 3);
         QCOMPARE(form->LastOpenedFile(), QString("/x/b.psn"));
         form.reset();
+    }
+
+    // A second start (the built program, given the name's bytes by a shell)
+    // hands over a tape whose name is not UTF-8 and holds a control
+    // character: the running window opens it by those bytes, and the
+    // configuration it then writes is well-formed XML that reads back to them.
+    void aNameThatIsNotTextIsHandedOverAndStoredWellFormed() {
+        prog = std::make_unique<TestProgramDir>();
+        QVERIFY(prog->Make({}, true));
+        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
+        const std::string folder = QDir(prog->Path()).absolutePath().toStdString();
+        const std::string name = "p\xE1ska\x01.ptp";  // Latin-1 a-acute, then U+0001
+        const std::string tape = folder + "/" + name;
+        {
+            FILE* out = std::fopen(tape.c_str(), "wb");
+            QVERIFY(out);
+            unsigned char block[2 + 100] = {100, 0};  // one headless block of 100 bytes
+            QCOMPARE(std::fwrite(block, 1, sizeof block, out), sizeof block);
+            std::fclose(out);
+        }
+        InstanceChannel first(prog->Path("orvik"));
+        QVERIFY(!first.CheckInstance({}, "/"));
+        prompts = FakePrompts();
+        form = std::make_unique<TFormMain>(prompts);
+        form->SetInstanceChannel(&first);
+        form->show();
+        QTRY_VERIFY(!form->CommandLineFileWaits());
+
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        second.setProcessEnvironment(env);
+        second.setWorkingDirectory(prog->Path());
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        // The name relative to the working folder, as bytes only a shell can give.
+        second.start("/bin/sh", {"-c", "exec \"$0\" \"$(printf 'p\\341ska\\001.ptp')\"", prog->Path("orvik")});
+        QVERIFY(second.waitForFinished(60000));
+        QCOMPARE(second.exitCode(), 0);
+        QTRY_COMPARE(form->OpenedFileCount(), 1);
+        QVERIFY2(prompts.boxes.empty(), qPrintable(prompts.AllTitles().join('\n')));
+        QCOMPARE(form->TapeBrowser()->Deck().TapePath(), tape);
+        QCOMPARE(form->LastOpenedFile(), QString::fromStdString(DisplayedPath(tape)));
+        form.reset();
+
+        QFile saved(prog->Path("Orvik.xml"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        QXmlStreamReader reader(text);
+        while (!reader.atEnd()) reader.readNext();
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        pugi::xml_document doc;
+        QVERIFY(doc.load_buffer(text.constData(), size_t(text.size()), pugi::parse_default | pugi::parse_ws_pcdata));
+        const pugi::xml_node root = doc.document_element();
+        QCOMPARE(ReadElementText(FindChildElement(root, "TapeBrowser")), name);
+        QCOMPARE(ReadElementText(FindChildElement(FindChildElement(root, "Recent"), "RecentFile")), name);
+        std::remove(tape.c_str());  // a name the temporary folder's removal cannot spell
     }
 
     void bmpPictureIsSaved() {

@@ -1,7 +1,9 @@
 // Real host key events in an X server with a window manager: text typed by
 // a typing tool at full speed reaches a program that scans the keyboard
-// once a frame exactly as slow typing does, and Alt+Pause (also with Ctrl,
-// which makes it Break) stops a running action recording.
+// once a frame exactly as slow typing does, Alt+Pause (also with Ctrl,
+// which makes it Break) stops a running action recording, and the keyboard
+// picture has the keyboard when opened: Escape closes it, the other keys
+// reach the machine.
 #include <QtTest>
 
 #include <QProcess>
@@ -14,6 +16,7 @@
 #include "machine/cpu/ChipMemory.h"
 #include "machine/recording/RecordingSession.h"
 #include "shell/FormMain.h"
+#include "shell/help/FormKeyMap.h"
 #include "shell/recording/FormActionRecording.h"
 #include "shell/settings/FormSettings.h"
 #include "tests/qt/XWindowFocus.h"
@@ -56,6 +59,18 @@ class HostKeysTest : public QObject, public MainWindowFixture {
         Xdo({"windowactivate", "--sync", QString::number(w->winId())});
         return QTest::qWaitFor([w] { return XWindowFocus::IsActive(w) && QApplication::activeWindow() == w; },
                                XWindowFocus::kCeilingMs);
+    }
+    // Waits until the window manager has made w the active window.
+    static bool Active(QWidget* w) {
+        return QTest::qWaitFor([w] { return XWindowFocus::IsActive(w) && QApplication::activeWindow() == w; },
+                               XWindowFocus::kCeilingMs);
+    }
+    // The keyboard picture from the Help menu, shown and framed.
+    TFormKeyMap* OpenKeyboardPicture() {
+        form->ActionNamed("MiKeyboard")->trigger();
+        TFormKeyMap* map = form->FormKeyMap();
+        if (!QTest::qWaitForWindowExposed(map, XWindowFocus::kCeilingMs) || !manager.Framed(map)) return nullptr;
+        return map;
     }
     // The scanner at 4000h, logging into the screen at C800h; the machine runs.
     void RunScanner() {
@@ -216,6 +231,50 @@ private slots:
         Xdo({"key", "alt+r"});
         QTRY_VERIFY_WITH_TIMEOUT(form->FormActionRecording()->isVisible(), XWindowFocus::kCeilingMs);
         QVERIFY(!prompts.dialogs.contains("FormSettings"));
+    }
+
+    // Escape closes the keyboard picture: just opened, and after the user
+    // went back to the main window and clicked the picture.
+    void escapeClosesTheKeyboardPicture() {
+        QFETCH(bool, clicked);
+        if (!Ready()) QSKIP("needs an X server, xdotool and openbox");
+        Start();
+        QVERIFY(Focus(form.get()));
+        TFormKeyMap* map = OpenKeyboardPicture();
+        QVERIFY(map);
+        if (clicked) {
+            QVERIFY(Focus(form.get()));
+            const QPoint at = map->mapToGlobal(map->rect().center());
+            QCOMPARE(Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}), 0);
+            QCOMPARE(Xdo({"click", "1"}), 0);
+        }
+        QVERIFY(Active(map));
+        Xdo({"key", "Escape"});
+        QTRY_VERIFY_WITH_TIMEOUT(!map->isVisible(), XWindowFocus::kCeilingMs);
+        // Opened again, it shows as before.
+        QVERIFY(OpenKeyboardPicture());
+    }
+    void escapeClosesTheKeyboardPicture_data() {
+        QTest::addColumn<bool>("clicked");
+        QTest::newRow("just opened") << false;
+        QTest::newRow("clicked") << true;
+    }
+
+    // A user reads the keyboard picture while typing: the keys go down and
+    // up in the machine's keyboard as in the main window.
+    void keysTypedOverTheKeyboardPictureReachTheMachine() {
+        if (!Ready()) QSKIP("needs an X server, xdotool and openbox");
+        Start();
+        TFormKeyMap* map = OpenKeyboardPicture();
+        QVERIFY(map);
+        QVERIFY(Active(map));
+        const HostKeyState& keys = FormOwner(*form).KeyEvents().Live();
+        Xdo({"keydown", "a"});
+        QTRY_VERIFY_WITH_TIMEOUT(keys.IsDown('A'), XWindowFocus::kCeilingMs);
+        Xdo({"keyup", "a"});
+        QTRY_VERIFY_WITH_TIMEOUT(!keys.IsDown('A'), XWindowFocus::kCeilingMs);
+        QVERIFY(map->isVisible());
+        QVERIFY(XWindowFocus::IsActive(map));
     }
 };
 

@@ -200,6 +200,30 @@ private slots:
         QVERIFY(!QFileInfo::exists(prefix.path() + "/bin/Orvik.xml"));
     }
 
+    // The first start on a machine without a sound card (an ALSA set-up that
+    // names a card that is not there; no JACK server) looks for a device and
+    // notes that there is none, and the sound libraries say nothing of it in
+    // the terminal (they used to print some 60 lines there).
+    void firstStartWithoutASoundCardKeepsTheSoundLibrariesQuiet() {
+        TestProgramDir prog;
+        QVERIFY(prog.Make({}, true));
+        QVERIFY(prog.Read("Orvik.xml").contains("device-index=\"-1\""));
+        QProcessEnvironment env = Env();
+        env.insert("ALSA_CONFIG_PATH", ORVIK_SOURCE_DIR "/tests/qt/alsa-no-card.conf");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(prog.Path("orvik"), {});
+        QVERIFY(p.waitForStarted(10000));
+        QVERIFY(!p.waitForFinished(1500));  // the window is open
+        p.terminate();                       // closed as by its close button
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(prog.Read("Orvik.xml").contains("device-index=\"-2\""));  // looked, found none
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        for (const char* mark : {"ALSA lib", "jack", "Cannot connect to server"})
+            QVERIFY2(!err.contains(QLatin1String(mark), Qt::CaseInsensitive), qPrintable(err));
+    }
+
     void goodConfigOpensWindowAndSecondStartHandsOver() {
         TestProgramDir prog;
         QVERIFY(prog.Make({}, true));

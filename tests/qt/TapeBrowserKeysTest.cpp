@@ -1,17 +1,21 @@
 // The tape browser's keys typed as a user types them (key events of the X
 // server, under a window manager) while its block list has the focus: Space
 // makes the selected block current; digits, letters, keypad and function
-// keys hand the focus to the main window instead of going to the list.
+// keys hand the focus to the main window instead of going to the list, and
+// are typed into the machine, the first of them too.
 #include <QtTest>
 
 #include <QApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <memory>
 
+#include "machine/cpu/ChipCpu8080.h"
+#include "machine/cpu/ChipMemory.h"
 #include "shell/FormMain.h"
 #include "tests/qt/XWindowFocus.h"
 #include "tests/qt/FakePrompts.h"
@@ -19,10 +23,19 @@
 #include "tests/qt/TestWindowManager.h"
 #include "tests/qt/XdoMainWindow.h"
 #include "tools/tape/window/TapeBrowser.h"
+#include "tests/qt/FormOwner.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+
+// The keyboard scanner of the owner tests (code at 4000h), logging each
+// key-down (column with Shift in bit 7, row bits) at 6000h, count at 5FFFh.
+const Bytes kScanner = {
+#include "tests/owner/KeyScanner.inc"
+};
+constexpr uint16_t kCount = 0x5FFF;
+constexpr uint16_t kLog = 0x6000;
 
 void Word(Bytes& out, unsigned w) {
     out.push_back(static_cast<uint8_t>(w));
@@ -118,7 +131,79 @@ private slots:
         QTest::newRow("function key") << QString("F5");
     }
 
+    // Play clicked, then a monitor command typed at once: every key reaches
+    // the machine, the one that hands the keyboard to the main window too.
+    void typingAfterPlayReachesTheMachineFromTheFirstKey() {
+        TFormTapeBrowser* b = OpenTape();
+        QVERIFY(b);
+        QVERIFY(RunScanner());
+        const QPoint at = b->SBtnPlay->mapToGlobal(b->SBtnPlay->rect().center());
+        QVERIFY(XdoMainWindow::Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
+        QVERIFY(XdoMainWindow::Xdo({"click", "1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(b->Deck().Playing(), XWindowFocus::kCeilingMs);
+        QVERIFY(XdoMainWindow::WaitActive(b));
+        QVERIFY(XdoMainWindow::TypeText("jump 0000"));
+        // The key table's column and row bit of each key: J, U, M, P, Space, 0 four times.
+        const Bytes want = {6, 0x08, 6, 0x04, 7, 0x10, 9, 0x04, 0, 0x10, 9, 0x02, 9, 0x02, 9, 0x02, 9, 0x02};
+        const int keys = int(want.size() / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(Read(kCount, 1).at(0) >= keys, XWindowFocus::kCeilingMs);
+        QVERIFY(XdoMainWindow::WaitActive(form.get()));
+        // Some frames more: nothing else comes.
+        const int32_t start = FormOwner(*form).GetSliceCount();
+        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
+        QCOMPARE(int(Read(kCount, 1).at(0)), keys);
+        QCOMPARE(Read(kLog, int(want.size())), want);
+    }
+
+    // While the window manager has not yet given the main window the
+    // keyboard, what is typed in the browser is the machine's too: Space
+    // here does not make the selected block current.
+    void keysTypedBeforeTheHandOverAreTheMachines() {
+        TFormTapeBrowser* b = OpenTape();
+        QVERIFY(b);
+        QVERIFY(RunScanner());
+        QVERIFY(FocusTheList(b));
+        QVERIFY(x.wm.Freeze(true));
+        const bool typed = XdoMainWindow::TypeText("j ");
+        QVERIFY(x.wm.Freeze(false));
+        QVERIFY(typed);
+        QVERIFY(XdoMainWindow::WaitActive(form.get()));
+        const Bytes want = {6, 0x08, 0, 0x10};  // J, Space
+        QTRY_VERIFY_WITH_TIMEOUT(Read(kCount, 1).at(0) >= 2, XWindowFocus::kCeilingMs);
+        QCOMPARE(Read(kLog, int(want.size())), want);
+        QCOMPARE(b->Deck().CurrentIndex(), 0);
+        QVERIFY(b->ListViewTape->topLevelItem(2)->isSelected());
+    }
+
 private:
+    // Memory read between two slices.
+    Bytes Read(uint16_t from, int count) {
+        Bytes out;
+        bool done = false;
+        FormOwner(*form).View().PostChange(
+            [&out, from, count](MachineAccess& m) {
+                for (int i = 0; i < count; ++i) out.push_back(m.memory.ReadByte(uint16_t(from + i)));
+            },
+            [&done] { done = true; });
+        return QTest::qWaitFor([&done] { return done; }, XWindowFocus::kCeilingMs) ? out : Bytes();
+    }
+    // The scanner at 4000h runs.
+    bool RunScanner() {
+        bool loaded = false;
+        FormOwner(*form).View().PostChange(
+            [](MachineAccess& m) {
+                for (size_t i = 0; i < kScanner.size(); ++i) m.memory.WriteByte(uint16_t(0x4000 + i), kScanner[i]);
+                m.cpu.PC = 0x4000;
+                m.cpu.Halt = 0;
+            },
+            [&loaded] { loaded = true; });
+        if (!QTest::qWaitFor([&loaded] { return loaded; }, XWindowFocus::kCeilingMs)) return false;
+        form->SetPause(0, 1);
+        const int32_t start = FormOwner(*form).GetSliceCount();
+        return QTest::qWaitFor([&] { return FormOwner(*form).GetSliceCount() > start + 20; }, XWindowFocus::kCeilingMs) &&
+               Read(kCount, 1) == Bytes{0};
+    }
+
     TFormTapeBrowser* OpenTape() {
         Bytes t;
         for (uint8_t n = 1; n <= 3; ++n) {

@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 
 #include "common/Lang.h"
@@ -257,6 +260,18 @@ private slots:
         });
         browser->PiEditHeadClick();
         QCOMPARE(Text(0, 0), QString("200/> NEWNAME "));
+        // A number above 99 shows whole and stays when only the name changes.
+        QString shownNumber;
+        prompts.AnswerDialogs<TFormEditTapeHeader>([&shownNumber](TFormEditTapeHeader& e) {
+            shownNumber = e.MeNumber->text();
+            e.EditName->setText("RENAMED");
+            e.accept();
+            return e.result();
+        });
+        Select({0});
+        browser->PiEditHeadClick();
+        QCOMPARE(shownNumber, QString("200"));
+        QCOMPARE(Text(0, 0), QString("200/> RENAMED "));
         // Cancel leaves the block.
         prompts.AnswerDialogs<TFormEditTapeHeader>([](TFormEditTapeHeader& e) {
             e.EditName->setText("OTHER");
@@ -265,7 +280,7 @@ private slots:
         });
         Select({0});
         browser->PiEditHeadClick();
-        QCOMPARE(Text(0, 0), QString("200/> NEWNAME "));
+        QCOMPARE(Text(0, 0), QString("200/> RENAMED "));
         // To headless and back.
         Select({0});
         browser->PiToHeadlessClick();
@@ -394,10 +409,16 @@ private slots:
             QCOMPARE(int(b.start), 0x2401);
             temp = b.source;
         }
-        // The program lies in the temporary folder, not beside the text.
-        QVERIFY(!QString::fromStdString(temp).startsWith(dir.path()));
-        QVERIFY(QFile::exists(QString::fromStdString(temp)));
-        QVERIFY(QDir(dir.path()).entryList({"*tmp*"}, QDir::Files).isEmpty());
+        // The program lies beside the text, named by the text and a number.
+        const QString tempName = QString::fromStdString(temp);
+        QCOMPARE(QFileInfo(tempName).absolutePath(), QFileInfo(text).absolutePath());
+        const QString tempFile = QFileInfo(tempName).fileName();
+        const QString stamp = tempFile.mid(9, tempFile.size() - 9 - 8);
+        QVERIFY2(tempFile.startsWith("prog.txt-") && tempFile.endsWith("-tmp.tmp") && !stamp.isEmpty() &&
+                     std::all_of(stamp.begin(), stamp.end(), [](QChar c) { return c.isDigit(); }),
+                 qPrintable(tempName));
+        QVERIFY(QFile::exists(tempName));
+        QCOMPARE(QDir(dir.path()).entryList({"*tmp*"}, QDir::Files), QStringList{QFileInfo(tempName).fileName()});
         QVERIFY(!QFile::exists(text + ".log"));  // nothing doubtful
         // Written into the tape, it is the tokenised program and its sum;
         // the list then comes from the tape and the temporary file goes.

@@ -8,6 +8,8 @@
 #include <deque>
 #include <functional>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -546,9 +548,10 @@ TEST(SoundDriverPacing, HoldUpsOfTheCpuThreadRaiseTheLeadUntilTheDeviceStaysFed)
     EXPECT_EQ(steady.leadAtEnd, SoundDriver::LeadFrames);
 }
 
-// A lead raised by short device calls comes down a slice for every
-// LeadRelaxFrames of output in which each call left a slice or more unread,
-// to the lead set and no further.
+// A lead raised by short device calls: after a lone hold-up it is back to
+// the lead set once LeadForgetFrames of output found enough sound; a hold-up
+// that comes within LeadRelaxFrames of the last keeps it up until
+// LeadRelaxFrames pass without one.
 TEST(SoundDriverPacing, ARaisedLeadComesBackAfterAQuietWhile) {
     SoundDriver d(SoundDriver::NoDevice, 2, kFull);
     d.SetLeadFrames(SoundDriver::LeadFrames);
@@ -557,13 +560,7 @@ TEST(SoundDriverPacing, ARaisedLeadComesBackAfterAQuietWhile) {
     while (!d.MixSlice()) {
     }  // the ring fills whole and the stream starts
     auto call = [&] { d.FillOutput(out.data(), SoundDriver::FramesPerBuffer); };
-    while (d.BufferedFrames() >= SoundDriver::FramesPerBuffer) call();
-    call();  // short
-    EXPECT_EQ(d.CurrentLeadFrames(), SoundDriver::LeadFrames + SoundDriver::LeadStepFrames);
-    EXPECT_EQ(d.GetLeadFrames(), SoundDriver::LeadFrames);
-    for (int i = 0; i < 20; ++i) call();  // each short: up to the ceiling
-    EXPECT_EQ(d.CurrentLeadFrames(), SoundDriver::MaxLeadFrames);
-    // Fed up to the lead from now on.
+    // Fed up to the lead.
     int64_t played = 0;
     auto fedCall = [&] {
         while (!d.MixSlice()) {
@@ -571,12 +568,43 @@ TEST(SoundDriverPacing, ARaisedLeadComesBackAfterAQuietWhile) {
         call();
         played += SoundDriver::FramesPerBuffer;
     };
-    while (played + SoundDriver::FramesPerBuffer < SoundDriver::LeadRelaxFrames) fedCall();
+    // Fed for `frames` of output: the lead until the last call, then after it.
+    auto feedFor = [&](int64_t frames) {
+        played = 0;
+        int before = 0;
+        while (played < frames) {
+            before = d.CurrentLeadFrames();
+            fedCall();
+        }
+        return std::pair{before, d.CurrentLeadFrames()};
+    };
+    while (d.BufferedFrames() >= SoundDriver::FramesPerBuffer) call();
+    call();  // short
+    EXPECT_EQ(d.CurrentLeadFrames(), SoundDriver::LeadFrames + SoundDriver::LeadStepFrames);
+    EXPECT_EQ(d.GetLeadFrames(), SoundDriver::LeadFrames);
+    for (int i = 0; i < 20; ++i) call();  // each short: up to the ceiling
     EXPECT_EQ(d.CurrentLeadFrames(), SoundDriver::MaxLeadFrames);
-    fedCall();
-    EXPECT_EQ(d.CurrentLeadFrames(), SoundDriver::MaxLeadFrames - SoundDriver::SliceFrames);
-    for (int i = 0; i < 30 * SoundDriver::LeadRelaxFrames / SoundDriver::FramesPerBuffer; ++i) fedCall();
-    EXPECT_EQ(d.CurrentLeadFrames(), SoundDriver::LeadFrames);
+    // A lone hold-up: the lead set once LeadForgetFrames were played.
+    auto [held, after] = feedFor(SoundDriver::LeadForgetFrames);
+    EXPECT_EQ(held, SoundDriver::MaxLeadFrames);
+    EXPECT_EQ(after, SoundDriver::LeadFrames);
+    for (int i = 0; i < 4; ++i) fedCall();  // the ring follows it down
+    EXPECT_LT(d.BufferedFrames(), SoundDriver::LeadFrames);
+    // Another one soon after: it recurs, and the raised lead stays a while.
+    while (d.BufferedFrames() >= SoundDriver::FramesPerBuffer) call();
+    for (int i = 0; i < 4; ++i) call();
+    const int raised = d.CurrentLeadFrames();
+    EXPECT_EQ(raised, SoundDriver::LeadFrames + 4 * SoundDriver::LeadStepFrames);
+    std::tie(held, after) = feedFor(SoundDriver::LeadRelaxFrames);
+    EXPECT_EQ(held, raised);
+    EXPECT_EQ(after, SoundDriver::LeadFrames);
+    // Long after: a lone one again.
+    feedFor(SoundDriver::LeadRelaxFrames);
+    while (d.BufferedFrames() >= SoundDriver::FramesPerBuffer) call();
+    call();
+    std::tie(held, after) = feedFor(SoundDriver::LeadForgetFrames);
+    EXPECT_EQ(held, SoundDriver::LeadFrames + SoundDriver::LeadStepFrames);
+    EXPECT_EQ(after, SoundDriver::LeadFrames);
 }
 
 TEST(SoundDriverPacing, WithoutALeadTheRingFillsWhole) {

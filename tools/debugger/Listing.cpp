@@ -27,6 +27,19 @@ bool AreaIsValid(const DisassArea& a) {
     return a.offset >= 0 && a.offset <= 0xFFFF;
 }
 
+bool AreaFromFields(const std::string& from, const std::string& to, const std::string& offset, bool hex,
+                    int32_t type, bool valuesAsLabels, DisassArea& area) {
+    DisassArea a;
+    a.from = ParseNumber(from, hex);
+    a.to = ParseNumber(to, hex);
+    a.offset = ParseNumber(offset, hex) & 0xFFFF;
+    a.type = type;
+    a.valuesAsLabels = type == AreaWords && valuesAsLabels;
+    if (!AreaIsValid(a)) return false;
+    area = a;
+    return true;
+}
+
 void InsertArea(std::vector<DisassArea>& areas, const DisassArea& area) {
     auto at = std::find_if(areas.begin(), areas.end(), [&](const DisassArea& x) { return x.from > area.from; });
     areas.insert(at, area);

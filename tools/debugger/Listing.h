@@ -25,6 +25,13 @@ struct DisassArea {
 // or the offset is outside 0..FFFFh (relocated addresses wrap past FFFFh).
 bool AreaIsValid(const DisassArea& area);
 
+// The area of the window's From, To and Offset fields, read as numbers in
+// hexadecimal ("#" first) or decimal; false when From or To does not read or
+// To is below From. The offset is not tested: one that does not read counts
+// -1, and every offset is taken modulo 10000h (-1 is FFFFh).
+bool AreaFromFields(const std::string& from, const std::string& to, const std::string& offset, bool hex,
+                    int32_t type, bool valuesAsLabels, DisassArea& area);
+
 // Inserts before the first area with a greater from.
 void InsertArea(std::vector<DisassArea>& areas, const DisassArea& area);
 

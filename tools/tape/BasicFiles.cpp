@@ -4,8 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 
 #include "common/Files.h"
 
@@ -52,20 +52,24 @@ TapeFileError WriteBasicLogFile(const std::string& path, const std::string& log)
     return ReplaceFileContents(path, crlf) ? TapeFileError() : Failed(TapeFileError::WriteFailed, path);
 }
 
-TapeFileError WriteTempProgram(const std::string& baseName, const std::vector<uint8_t>& bytes, std::string& tempPath) {
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-    const std::string pattern = (folder / (baseName + "-XXXXXX-tmp.tmp")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ec ? -1 : mkstemps(name.data(), 8);
+TapeFileError WriteTempProgram(const std::string& textFile, uint32_t stamp, const std::vector<uint8_t>& bytes,
+                               std::string& tempPath) {
+    auto nameFor = [&textFile](uint32_t n) { return textFile + "-" + std::to_string(n) + "-tmp.tmp"; };
+    constexpr int kTries = 1000;
+    std::string name;
+    int fd = -1;
+    for (int i = 0; i < kTries && fd < 0; ++i) {
+        name = nameFor(stamp + static_cast<uint32_t>(i));
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     bool ok = fd >= 0;
     if (ok) {
         ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
         if (::close(fd) != 0) ok = false;
-        if (!ok) ::unlink(name.data());
+        if (!ok) ::unlink(name.c_str());
     }
-    if (!ok) return Failed(TapeFileError::WriteFailed, pattern);
-    tempPath = name.data();
+    if (!ok) return Failed(TapeFileError::WriteFailed, nameFor(stamp));
+    tempPath = name;
     return TapeFileError();
 }

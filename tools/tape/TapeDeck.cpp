@@ -140,6 +140,13 @@ bool TapeDeck::LeaveEditModeForClose() {
     return !editMode;
 }
 
+void TapeDeck::LeaveEditModeUnasked() {
+    if (!editMode) return;
+    editMode = false;
+    tapePath = savedPath;
+    ReloadTape();
+}
+
 void TapeDeck::DeleteBlocks(const std::vector<int>& rows) {
     if (rows.empty()) return;
     std::lock_guard<std::mutex> lock(mutex);

@@ -124,6 +124,10 @@ public:
     bool EditTapeClick(bool fromButton, bool closing = false);
     // Leaving edit mode to close the window: true when it was left.
     bool LeaveEditModeForClose();
+    // Leaves edit mode without a question (a quit nobody is there to answer):
+    // the edits are dropped, the tape file stays as it was, and the tape
+    // inserted before edit mode is the tape again.
+    void LeaveEditModeUnasked();
 
     // Block operations (edit mode); rows are list indexes in ascending order.
     void DeleteBlocks(const std::vector<int>& rows);

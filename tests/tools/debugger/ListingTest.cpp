@@ -166,6 +166,39 @@ TEST_F(ListingTest, RestartVectorsAndOneAboveAnInstruction) {
                                                      }));
 }
 
+// The window's three fields: From and To must read and To not lie below
+// From; the offset is not tested: a text that does not read gives -1, which
+// like every offset is taken modulo 10000h.
+TEST(ListingAreas, FieldsGiveTheAreaAndTheOffsetIsNotTested) {
+    struct Case {
+        const char *from, *to, *offset;
+        bool hex;
+        int32_t type;
+        bool dwLabels;
+        bool added;
+        DisassArea want;
+    };
+    const Case cases[] = {
+        {"#1000", "#10FF", "#4000", true, AreaCode, false, true, {0x1000, 0x10FF, 0x4000, AreaCode, false}},
+        {"04096", "04351", "16384", false, AreaBytes, true, true, {0x1000, 0x10FF, 0x4000, AreaBytes, false}},
+        {"#0000", "#0003", "#0000", true, AreaWords, true, true, {0, 3, 0, AreaWords, true}},
+        // Offsets that do not read.
+        {"00000", "00010", "70000", false, AreaCode, false, true, {0, 10, 0xFFFF, AreaCode, false}},
+        {"#0000", "#0010", "#", true, AreaCode, false, true, {0, 0x10, 0xFFFF, AreaCode, false}},
+        {"#0000", "#0010", "#12G4", true, AreaCode, false, true, {0, 0x10, 0xFFFF, AreaCode, false}},
+        // Bounds that do not read, or To below From.
+        {"70000", "00010", "00000", false, AreaCode, false, false, {}},
+        {"#0000", "#", "#0000", true, AreaCode, false, false, {}},
+        {"#0005", "#0004", "#0000", true, AreaCode, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        DisassArea a{7, 7, 7, AreaSpace, true};
+        EXPECT_EQ(AreaFromFields(c.from, c.to, c.offset, c.hex, c.type, c.dwLabels, a), c.added) << c.from << " " << c.offset;
+        const DisassArea untouched{7, 7, 7, AreaSpace, true};
+        EXPECT_EQ(a, c.added ? c.want : untouched) << c.from << " " << c.offset;
+    }
+}
+
 TEST(ListingAreas, ValidityInsertionAndNextAddress) {
     EXPECT_TRUE(AreaIsValid({0, 0xFFFF, 0, AreaCode, false}));
     EXPECT_TRUE(AreaIsValid({0x4000, 0x7FFF, 0xC000, AreaCode, false}));  // moved down to 0000h

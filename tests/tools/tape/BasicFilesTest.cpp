@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,24 +16,6 @@ using Bytes = std::vector<uint8_t>;
 
 // "7 END": link 2407h, line 7, END (80h), the line's 00h, the end link.
 const Bytes kSevenEnd = {0x07, 0x24, 0x07, 0x00, 0x80, 0x00, 0x00, 0x00};
-
-// Points the temporary folder at another place for one test.
-class TempFolder {
-public:
-    explicit TempFolder(const std::string& path) {
-        if (const char* old = std::getenv("TMPDIR")) old_ = old;
-        ::setenv("TMPDIR", path.c_str(), 1);
-    }
-    ~TempFolder() {
-        if (old_)
-            ::setenv("TMPDIR", old_->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
-    }
-
-private:
-    std::optional<std::string> old_;
-};
 
 size_t FilesIn(const std::string& folder) {
     size_t n = 0;
@@ -100,43 +80,39 @@ TEST(BasicFilesTest, LogGetsCrLfLineEnds) {
     EXPECT_EQ(e.path, dir.file("no-folder/prog.txt.log"));
 }
 
-TEST(BasicFilesTest, ProgramWaitsInTheTemporaryFolder) {
+TEST(BasicFilesTest, ProgramWaitsBesideItsTextNamedByTheStamp) {
     TestTempDir dir;
-    const TempFolder temp(dir.path());
+    dir.write("prog.txt", "7 END\n");
     std::string stored;
-    ASSERT_FALSE(WriteTempProgram("prog.txt", kSevenEnd, stored));
-    const std::filesystem::path p(stored);
-    EXPECT_TRUE(std::filesystem::equivalent(p.parent_path(), dir.path()));
-    const std::string name = p.filename().string();
-    ASSERT_EQ(name.size(), std::string("prog.txt-XXXXXX-tmp.tmp").size());
-    EXPECT_EQ(name.substr(0, 9), "prog.txt-");
-    EXPECT_EQ(name.substr(15), "-tmp.tmp");
-    const std::string bytes = dir.read(name);
+    ASSERT_FALSE(WriteTempProgram(dir.file("prog.txt"), 12345, kSevenEnd, stored));
+    EXPECT_EQ(stored, dir.file("prog.txt-12345-tmp.tmp"));
+    const std::string bytes = dir.read("prog.txt-12345-tmp.tmp");
     EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), kSevenEnd);
-    // A second program gets a file of its own.
+    // The same stamp again: a file of its own, the first one kept.
     std::string second;
-    ASSERT_FALSE(WriteTempProgram("prog.txt", kSevenEnd, second));
-    EXPECT_NE(second, stored);
+    ASSERT_FALSE(WriteTempProgram(dir.file("prog.txt"), 12345, {0x00, 0x00}, second));
+    EXPECT_EQ(second, dir.file("prog.txt-12346-tmp.tmp"));
+    EXPECT_EQ(dir.read("prog.txt-12345-tmp.tmp"), bytes);
+    // A user's file of that name is never written over.
+    dir.write("prog.txt-500-tmp.tmp", "mine");
+    ASSERT_FALSE(WriteTempProgram(dir.file("prog.txt"), 500, kSevenEnd, stored));
+    EXPECT_EQ(stored, dir.file("prog.txt-501-tmp.tmp"));
+    EXPECT_EQ(dir.read("prog.txt-500-tmp.tmp"), "mine");
+    EXPECT_EQ(dir.read("prog.txt"), "7 END\n");
 }
 
 TEST(BasicFilesTest, FailedTemporaryProgramReachesTheCallerAndLeavesNothing) {
     TestTempDir dir;
+    dir.write("plain", "x");
     std::string stored = "unchanged";
-    {
-        const TempFolder temp(dir.path());
-        const TapeFileError e = WriteTempProgram("no-folder/prog.txt", kSevenEnd, stored);
-        EXPECT_EQ(e.code, TapeFileError::WriteFailed);
-        EXPECT_EQ(std::filesystem::path(e.path).filename().string(), "prog.txt-XXXXXX-tmp.tmp");
-    }
-    {
-        // The temporary folder itself is gone.
-        const TempFolder temp(dir.file("gone"));
-        const TapeFileError e = WriteTempProgram("prog.txt", kSevenEnd, stored);
-        EXPECT_EQ(e.code, TapeFileError::WriteFailed);
-        EXPECT_FALSE(e.path.empty());
+    // A folder that is gone, and a "folder" that is a file.
+    for (const std::string& text : {dir.file("no-folder/prog.txt"), dir.file("plain/prog.txt")}) {
+        const TapeFileError e = WriteTempProgram(text, 7, kSevenEnd, stored);
+        EXPECT_EQ(e.code, TapeFileError::WriteFailed) << text;
+        EXPECT_EQ(e.path, text + "-7-tmp.tmp");
     }
     EXPECT_EQ(stored, "unchanged");
-    EXPECT_EQ(FilesIn(dir.path()), 0u);
+    EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 
 }  // namespace

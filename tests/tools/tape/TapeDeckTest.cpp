@@ -256,6 +256,33 @@ TEST_F(TapeDeckTest, ClosingInEditModeNeedsEditModeLeft) {
     EXPECT_FALSE(deck.EditMode());
 }
 
+// A quit nobody answers: edit mode is left without a question, the edits
+// (here a new tape with a block) are dropped, the file stays as it was and
+// the tape inserted before edit mode is the tape again.
+TEST_F(TapeDeckTest, LeavingEditModeUnaskedDropsTheEditsAndKeepsTheFile) {
+    const std::string path = ThreeBlocks();
+    const Bytes original = Read("three.ptp");
+    deck.SetTapeFileName(path);
+    ASSERT_TRUE(deck.EditTapeClick(true));
+    deck.DeleteBlocks({0});
+    deck.NewTape();
+    ASSERT_TRUE(deck.AddTape(path));
+    ASSERT_TRUE(deck.Modified());
+    ui.answer = TapeDeckUi::Yes;
+    ui.savePath = dir.file("never.ptp");
+    deck.LeaveEditModeUnasked();
+    EXPECT_FALSE(deck.EditMode());
+    EXPECT_EQ(ui.questions, 0);
+    EXPECT_EQ(ui.dialogs, 0);
+    EXPECT_EQ(deck.TapePath(), path);
+    EXPECT_EQ(deck.BlockCount(), 3u);
+    EXPECT_EQ(Read("three.ptp"), original);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("never.ptp")));
+    deck.LeaveEditModeUnasked();  // not editing: nothing changes
+    EXPECT_FALSE(deck.EditMode());
+    EXPECT_EQ(deck.TapePath(), path);
+}
+
 TEST_F(TapeDeckTest, DeletingEveryBlockLeavesNoCurrentBlock) {
     deck.SetTapeFileName(ThreeBlocks());
     deck.EditTapeClick(true);

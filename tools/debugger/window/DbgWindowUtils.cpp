@@ -30,6 +30,15 @@ void Beep() {
 
 int BeepCount() { return beeps.load(); }
 
+bool IsEditKey(const QKeyEvent* key) {
+    if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) return true;
+    for (QKeySequence::StandardKey k : {QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo,
+                                        QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
+                                        QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine})
+        if (key->matches(k)) return true;
+    return false;
+}
+
 bool TypeOverKey(QLineEdit* edit, QKeyEvent* key, int step, int first, QChar blank) {
     const int len = static_cast<int>(edit->text().size());
     const int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
@@ -60,10 +69,7 @@ bool TypeOverKey(QLineEdit* edit, QKeyEvent* key, int step, int first, QChar bla
         return true;
     }
     // Edits that would change the field's length are not typing over.
-    for (QKeySequence::StandardKey k : {QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo,
-                                        QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
-                                        QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine})
-        if (key->matches(k)) return true;
+    if (IsEditKey(key)) return true;
     const QString t = key->text();
     if (t.size() != 1 || t[0].unicode() < 32 || t[0].unicode() == 127 ||
         (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))

@@ -18,6 +18,10 @@ void Beep();
 // Beeps given since the program started (the tests count them).
 int BeepCount();
 
+// A key that would change a field other than by typing a character:
+// Backspace, Delete, cut, paste, undo, redo and the word and line deletions.
+bool IsEditKey(const QKeyEvent* key);
+
 // Typing over a field of fixed length, as a mask edit does. The places that
 // take characters are the positions first, first + step, ...; a printable
 // key replaces the character at the caret's place (or the next place) and

@@ -131,56 +131,37 @@ void TFormDbgFind::EnableByte(int i, bool valueChange) {
 
 void TFormDbgFind::UpdateFindButton() { btnFind->setEnabled(p.Any()); }
 
-void TFormDbgFind::MeEditValuesChange() {
-    if (updating) return;
+bool TFormDbgFind::FieldChange(QLineEdit* field, uint8_t* bytes, bool valueField) {
+    if (updating) return false;
     uint8_t b[8];
-    const int r = dbg::ParseBytes(values->text().toStdString(), decimal, b);
+    const int r = dbg::ParseBytes(field->text().toStdString(), decimal, b);
     if (r < 0) {
-        values->setFocus();
-        values->setSelection(-r - 2, 1);
+        field->setFocus();
+        field->setSelection(-r - 2, 1);
         dbgwin::Beep();
-        return;
+        return false;
     }
     if (r == 0) {
         dbgwin::Beep();  // fewer than eight values
-        return;
+        return false;
     }
     for (int i = 0; i < 8; ++i) {
-        if (b[i] == p.pattern[i]) continue;
-        p.pattern[i] = b[i];
-        EnableByte(i, true);
-        p.chars[i] = b[i] >= 32 && b[i] <= 126 ? char16_t(b[i]) : u'.';
+        if (b[i] == bytes[i]) continue;
+        bytes[i] = b[i];
+        EnableByte(i, valueField);
+        if (valueField) p.chars[i] = b[i] >= 32 && b[i] <= 126 ? char16_t(b[i]) : u'.';
         break;
     }
-    const int caret = values->cursorPosition();
+    const int caret = field->cursorPosition();
     Rewrite();
-    values->setCursorPosition(caret);
+    field->setCursorPosition(caret);
+    return true;
 }
 
+void TFormDbgFind::MeEditValuesChange() { FieldChange(values, p.pattern, true); }
+
 void TFormDbgFind::MeEditMaskChange() {
-    if (updating) return;
-    uint8_t b[8];
-    const int r = dbg::ParseBytes(masks->text().toStdString(), decimal, b);
-    if (r < 0) {
-        masks->setFocus();
-        masks->setSelection(-r - 2, 1);
-        dbgwin::Beep();
-        return;
-    }
-    if (r == 0) {
-        dbgwin::Beep();  // fewer than eight values
-        return;
-    }
-    for (int i = 0; i < 8; ++i) {
-        if (b[i] == p.mask[i]) continue;
-        p.mask[i] = b[i];
-        EnableByte(i, false);
-        break;
-    }
-    const int caret = masks->cursorPosition();
-    Rewrite();
-    masks->setCursorPosition(caret);
-    UpdateFindButton();
+    if (FieldChange(masks, p.mask, false)) UpdateFindButton();
 }
 
 void TFormDbgFind::MeEditAsciiChange() {
@@ -227,6 +208,8 @@ void TFormDbgFind::CheckMaskClick() {
 }
 
 void TFormDbgFind::BtnFindClick() {
-    hide();
+    // The debugger takes the keyboard while this window still has it: hidden
+    // first, the window manager would hand it to the main window meanwhile.
     if (findNext) findNext(true);
+    hide();
 }

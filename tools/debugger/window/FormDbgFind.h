@@ -46,6 +46,10 @@ private:
     void MeEditValueClick(QLineEdit* field);
     void MeEditAsciiClick();
     void EnableByte(int position, bool valueChange);
+    // A change of the value field (valueField) or the mask field read into bytes:
+    // the first position that differs takes its new value. False when the
+    // field did not read (it beeps) or the window is rewriting its fields.
+    bool FieldChange(QLineEdit* field, uint8_t* bytes, bool valueField);
     void UpdateFindButton();
     void Rewrite();
     dbg::SearchPattern p;

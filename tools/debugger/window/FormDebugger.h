@@ -88,6 +88,9 @@ public:
     void SbDisassClick();
     void SbPerifStatClick();
     void FindNext(bool newSearch);
+    // The window comes to the front with the keyboard: the stopped machine
+    // is driven from its keys (after a stop, after a search).
+    void TakeKeyboard();
     void FlagsDblClick(int tag);
     void RegsDblClick(int tag);
     void LblAllRamDblClick();

@@ -105,6 +105,11 @@ void TFormDebugger::FindNext(bool newSearch) {
         prompts->Information(QApplication::activeWindow(), dbgwin::Text(kSection, "err.Find.Title", "Find"),
                              dbgwin::Text(kSection, "err.Find.Message", "The pattern was not found."));
     }
+    TakeKeyboard();
+}
+
+void TFormDebugger::TakeKeyboard() {
+    raise();
     activateWindow();
 }
 

@@ -324,12 +324,14 @@ bool TFormDebugger::eventFilter(QObject* watched, QEvent* event) {
         }
         // The text editor is typed over in place, one character a place.
         if (watched == meEditAscii) return dbgwin::TypeOverKey(meEditAscii, k, 1, 0, QChar(' '));
-        const QString t = k->text();
-        if ((watched == meEditValue || watched == meEditDump) && !t.isEmpty() && t[0].isPrint()) {
-            const QChar c = t[0];
-            // The digits of the field's radix; its "#" and blanks are the mask's own.
-            const bool ok = (c >= '0' && c <= '9') || (!decimal && QString("ABCDEFabcdef").contains(c));
-            if (!ok) {
+        if (watched == meEditValue || watched == meEditDump) {
+            // Only the digits of the field's radix change it (its "#" and
+            // blanks are the mask's own); a digit is changed by typing over it.
+            const QString t = k->text();
+            const bool printable = !t.isEmpty() && t[0].isPrint();
+            const QChar c = printable ? t[0] : QChar();
+            const bool digit = (c >= '0' && c <= '9') || (!decimal && QString("ABCDEFabcdef").contains(c));
+            if ((printable && !digit) || dbgwin::IsEditKey(k)) {
                 Beep();
                 return true;
             }

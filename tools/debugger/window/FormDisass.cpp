@@ -143,14 +143,8 @@ void TFormDisass::RefreshList() {
 
 void TFormDisass::BtnAddClick() {
     dbg::DisassArea a;
-    a.from = ParseNumber(meFrom->text().toStdString(), !decimal);
-    a.to = ParseNumber(meTo->text().toStdString(), !decimal);
-    // The offset is taken modulo 10000h; a field that does not read stays -1 and is refused.
-    a.offset = ParseNumber(meOffset->text().toStdString(), !decimal);
-    if (a.offset > 0) a.offset &= 0xFFFF;
-    a.type = cbAs->currentIndex();
-    a.valuesAsLabels = a.type == dbg::AreaWords && checkDwLabel->isChecked();
-    if (!dbg::AreaIsValid(a)) {
+    if (!dbg::AreaFromFields(meFrom->text().toStdString(), meTo->text().toStdString(), meOffset->text().toStdString(),
+                             !decimal, cbAs->currentIndex(), checkDwLabel->isChecked(), a)) {
         prompts->Warning(QApplication::activeWindow(), T("err.AddItem.Title", "Add"),
                          T("err.AddItem.Message", "The area is not valid."));
         return;

@@ -193,7 +193,7 @@ TFormTapeBrowser::TFormTapeBrowser(QWidget* parent) : QWidget(parent, Qt::Tool) 
     // The tape of the configuration; loaded at the first showing.
     pugi::xml_node section = ConfigSection("TapeBrowser");
     if (section) {
-        const std::string stored = section.text().get();
+        const std::string stored = ReadElementText(section);
         if (!stored.empty() && stored != "...") deck.SetTapeFileName(MakeAbsolutePath(stored));
     }
     RefreshButtons();
@@ -503,6 +503,12 @@ void TFormTapeBrowser::SBtnEditTapeClick() {
     FillListView();
 }
 
+void TFormTapeBrowser::LeaveEditModeUnasked() {
+    deck.LeaveEditModeUnasked();
+    SBtnSaveTape->setEnabled(false);
+    FillListView();
+}
+
 void TFormTapeBrowser::SBtnSaveTapeClick() {
     {
         TapeDeck::BusyScope busy(deck);
@@ -611,7 +617,7 @@ void TFormTapeBrowser::SaveSettings() {
     static const char* kStops[3] = {"off", "next-head", "cursor"};
     const int i = CbAutoStop->currentIndex();
     WriteAttrString(s, "auto-stop", kStops[i < 0 || i > 2 ? 0 : i]);
-    s.text().set(MakeRelativePath(deck.TapePath()).c_str());
+    WriteElementText(s, MakeRelativePath(deck.TapePath()));
 }
 
 void TFormTapeBrowser::showEvent(QShowEvent* event) {
@@ -710,6 +716,9 @@ bool TFormTapeBrowser::DeckKey(QKeyEvent* event) {
         return true;
     }
     if (KeyGoesToMainWindow(DeckVirtualKey(event))) {
+        // The key is down in the main window's keyboard too: it is typed.
+        handingOver = true;
+        if (onMachineKey) onMachineKey(event);
         if (QWidget* main = parentWidget()) {
             main->activateWindow();
             main->setFocus(Qt::ShortcutFocusReason);
@@ -719,14 +728,36 @@ bool TFormTapeBrowser::DeckKey(QKeyEvent* event) {
     return false;
 }
 
+bool TFormTapeBrowser::PassedOn(QKeyEvent* event) {
+    // Until the main window has the keyboard, what is typed here is its.
+    if (!handingOver) return false;
+    if (onMachineKey) onMachineKey(event);
+    return true;
+}
+
 bool TFormTapeBrowser::eventFilter(QObject* watched, QEvent* event) {
     // The window's keys come first, whichever of its controls has the focus.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this && DeckKey(static_cast<QKeyEvent*>(event)))
-        return true;
+    const QEvent::Type type = event->type();
+    if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (PassedOn(key) || (type == QEvent::KeyPress && DeckKey(key))) return true;
+        } else if (type == QEvent::MouseButtonPress) {
+            handingOver = false;  // the user is back here
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
+void TFormTapeBrowser::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) handingOver = false;
+    QWidget::changeEvent(event);
+}
+
+void TFormTapeBrowser::keyReleaseEvent(QKeyEvent* event) {
+    if (!PassedOn(event)) QWidget::keyReleaseEvent(event);
+}
+
 void TFormTapeBrowser::keyPressEvent(QKeyEvent* event) {
-    if (!DeckKey(event)) QWidget::keyPressEvent(event);
+    if (!PassedOn(event) && !DeckKey(event)) QWidget::keyPressEvent(event);
 }

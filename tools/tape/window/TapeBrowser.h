@@ -4,6 +4,7 @@
 // menu and the dialogs, and answers the deck's questions.
 #include <QIcon>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ public:
     // reads only in part). False when the file was not inserted.
     bool SetTapeFileName(const std::string& path);
     bool EditMode() const { return deck.EditMode(); }
+    // Leaves edit mode as a quit signal does, without asking: the edits are
+    // dropped and the tape file is left as it was.
+    void LeaveEditModeUnasked();
     void SBtnPlayClick();
     void SBtnStopClick();
     // Settings (configuration element TapeBrowser).
@@ -53,6 +57,10 @@ public:
 
     // Boxes, file dialogs and the header editor's modal run go through prompts.
     void SetPrompts(Prompts& p) { prompts = &p; }
+    // The emulated keyboard's side of a key that hands the keyboard to the
+    // main window (and of the keys typed here until the main window has it):
+    // the machine reads the host's keys, so the key is typed there.
+    std::function<void(const QKeyEvent*)> onMachineKey;
 
     // TapeDeckUi
     bool AskSaveTapeFile(std::string& path) override;
@@ -104,6 +112,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -122,6 +132,9 @@ private:
 
     // Alt+T, Space and the keys passed on to the main window; true when handled.
     bool DeckKey(QKeyEvent* event);
+    // A key typed while the keyboard is on its way to the main window goes
+    // on to onMachineKey; true when it did.
+    bool PassedOn(QKeyEvent* event);
     // The current-block arrow and the state picture of a row.
     QIcon RowPicture(bool current, int state) const;
     bool FileDialog(bool save, const char* titleKey, const char* filterKey, const char* ext, std::string& path);
@@ -150,6 +163,7 @@ private:
     bool firstShowPending = true;
     bool everShown = false;
     bool available = true;
+    bool handingOver = false;  // a key handed the keyboard to the main window; not there yet
     std::string basicTempFile;
     std::shared_ptr<TempSource> basicTemp;
     Prompts* prompts = &DefaultPrompts();

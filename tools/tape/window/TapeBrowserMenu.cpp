@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <cctype>
+#include <chrono>
 #include <memory>
 
 #include "common/Lang.h"
@@ -258,9 +259,12 @@ void TFormTapeBrowser::PiCreateFromTxtClick() {
             if (a != Prompts::Answer::Yes) return;
             QApplication::setOverrideCursor(Qt::WaitCursor);
         }
-        // The tokenised program waits in the temporary folder, not beside the
-        // user's text, until the tape is written or the block dropped.
-        stored = WriteTempProgram(FileName(textFile), program.bytes, basicTempFile);
+        // The tokenised program waits beside the text, in a file of its own
+        // named by the milliseconds since the system started, until the tape
+        // is written or the block dropped.
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now().time_since_epoch());
+        stored = WriteTempProgram(textFile, static_cast<uint32_t>(ms.count()), program.bytes, basicTempFile);
         QApplication::restoreOverrideCursor();
     }
     if (stored) {
