@@ -1,6 +1,9 @@
 // Runs every model headless at full speed on a small program of our own that
-// writes video RAM, toggles the speaker and scans the keyboard port; renders
-// the screen every 20 emulated ms and mixes the sound. Prints per model the
+// writes video RAM, toggles the speaker and scans the keyboard port; runs
+// the screen tick (which renders the screen) every 20 emulated ms and mixes
+// the sound. The machine is reached as the windows reach it: its program is
+// written by a command, its figures read through its view; the sound driver
+// is the one the benchmark's own factory made. Prints per model the
 // real-time factor, the render time per frame, the emulated MHz without the
 // rendering, and its ratio to the bare CPU's MHz measured just before on the
 // CP/M exerciser (the loop of cpu8080, a fixed number of instructions).
@@ -33,7 +36,6 @@
 #include "machine/owner/MachineOwner.h"
 #include "machine/recording/Recording.h"
 #include "machine/recording/RecordingSession.h"
-#include "machine/screen/ScreenDAD85.h"
 #include "machine/sound/SoundDriver.h"
 #include "tests/cpu/CpmHarness.h"
 
@@ -69,6 +71,26 @@ const uint8_t kProgram[] = {
     0xC2, 0x07, 0x01,        // 0126 JNZ 0107h
     0xC3, 0x04, 0x01,        // 0129 JMP 0104h
 };
+
+// The benchmark's program at 0100h and the CPU there, written as a command.
+void LoadProgram(MachineOwner& owner) {
+    owner.RunOnMachine([](MachineAccess& machine) {
+        machine.memory.EndBootMapping();
+        machine.memory.WriteBlock(0x100, kProgram, sizeof kProgram);
+        machine.cpu.PC = 0x100;
+    });
+}
+
+// A sound factory of drivers without a device (the benchmark drains them
+// itself), keeping the last one made in driver: the machine's sound device
+// stays the same here, so every new driver it gets comes from the factory.
+MachineOwner::SoundFactory DriverStandIn(SoundDriver*& driver) {
+    return [&driver](int, int channels, std::span<const int> volumes) {
+        auto made = std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
+        driver = made.get();
+        return made;
+    };
+}
 
 class NoBreakpoints : public DebuggerLink {
 public:
@@ -133,9 +155,8 @@ void RealTime(int seconds, bool device) {
     ConfigRoot = root;
     {
         MachineOwner owner;
-        owner.SetSoundFactory([](int, int channels, std::span<const int> volumes) {
-            return std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
-        });
+        SoundDriver* driver = nullptr;
+        owner.SetSoundFactory(DriverStandIn(driver));
         // A monitor ROM of NOPs: a machine without one is never run.
         const std::vector<uint8_t> rom(4096, 0);
         // Built without sound, then the stored sound device.
@@ -145,12 +166,10 @@ void RealTime(int seconds, bool device) {
         owner.BuildMachine(silent, 1, int32_t(rom.size()), rom.data());
         owner.ApplySettings(stored);
         owner.ResetMachine(0);
-        owner.GetMemory()->EndBootMapping();
-        owner.GetMemory()->WriteBlock(0x100, kProgram, sizeof kProgram);
-        owner.GetCpu()->PC = 0x100;
+        LoadProgram(owner);
         std::atomic<bool> stop{false};
         std::thread drain;
-        if (SoundDriver* driver = owner.GetSoundDriver()) {
+        if (driver) {
             drain = std::thread([driver, &stop] {
                 std::vector<int16_t> out(SoundDriver::FramesPerBuffer * 2);
                 auto next = Clock::now();
@@ -214,31 +233,26 @@ int main(int argc, char** argv) {
         MachineOwner owner;
         NoBreakpoints debugger;
         owner.SetDebugger(&debugger);
-        owner.SetSoundFactory([](int, int channels, std::span<const int> volumes) {
-            return std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
-        });
+        SoundDriver* driver = nullptr;
+        owner.SetSoundFactory(DriverStandIn(driver));
         const MachineSettings stored = ReadMachineSettings(ConfigRoot);
         MachineSettings silent = stored;
         silent.sound.deviceIndex = -1;
         owner.BuildMachine(silent, 0, 0, nullptr);
         owner.ApplySettings(stored);
         owner.ResetMachine(0);
-        ChipMemory& memory = *owner.GetMemory();
-        memory.EndBootMapping();
-        memory.WriteBlock(0x100, kProgram, sizeof kProgram);
+        LoadProgram(owner);
+        MachineView& view = owner.View();
         bool loaded = true;
-        for (size_t i = 0; i < sizeof kProgram; ++i) loaded = loaded && memory.ReadByte(0x100 + int(i)) == kProgram[i];
+        for (size_t i = 0; i < sizeof kProgram; ++i) loaded = loaded && view.ReadByte(uint16_t(0x100 + i)) == kProgram[i];
         if (!loaded) {
             std::printf("%-12s program not in RAM\n", kModels[model]);
             continue;
         }
-        owner.GetCpu()->PC = 0x100;
         const double bare = BareCpuMhz();
-        const uint32_t firstCycle = owner.GetCpu()->TotalClock;
+        const uint32_t firstCycle = view.Registers().ticks;
 
-        SoundDriver* driver = owner.GetSoundDriver();
         std::vector<int16_t> out(SoundDriver::SliceFrames * 2);
-        ScreenDAD85& screen = *owner.GetScreen();
         Clock::duration render{};
         int frames = 0;
         const Clock::time_point start = Clock::now();
@@ -248,7 +262,7 @@ int main(int argc, char** argv) {
             if (driver) driver->FillOutput(out.data(), SoundDriver::SliceFrames);
             if (owner.GetSliceCount() != before && owner.GetSliceCount() % kSlicesPerFrame == 0) {
                 const Clock::time_point r = Clock::now();
-                screen.Paint(memory.GetVideoRam());
+                owner.ScreenTimerWake();
                 render += Clock::now() - r;
                 frames++;
             }
@@ -257,7 +271,7 @@ int main(int argc, char** argv) {
         const double emulated = kSlices * 0.002;
         const double renderMs = frames ? std::chrono::duration<double, std::milli>(render).count() / frames : 0;
         const double cpuOnly = host - std::chrono::duration<double>(render).count();
-        const double mhz = static_cast<uint32_t>(owner.GetCpu()->TotalClock - firstCycle) / cpuOnly / 1e6;
+        const double mhz = static_cast<uint32_t>(view.Registers().ticks - firstCycle) / cpuOnly / 1e6;
         std::printf("%-12s %7.0fx %11.3f ms %17.0fx %9.1f %9.1f %6.2f\n", kModels[model], emulated / host, renderMs,
                     emulated / cpuOnly, mhz, bare, bare > 0 ? mhz / bare : 0.0);
 
@@ -276,12 +290,10 @@ int main(int argc, char** argv) {
                 return std::chrono::duration<double>(Clock::now() - t).count();
             };
             if (session.Create(prc, "") == 0) {
-                driver = owner.GetSoundDriver();
                 const double recording = run();
                 session.Close(true);
                 std::printf("%-12s %7.0fx  recording attached\n", "", emulated / recording);
                 if (session.Playback(prc) == 0) {
-                    driver = owner.GetSoundDriver();
                     const double playing = run();
                     std::printf("%-12s %7.0fx  playing back\n", "", emulated / playing);
                 }

@@ -10,6 +10,9 @@
 //     with a still picture and with a picture that changes in every frame,
 //     and the wake-ups of its threads per second; the emulation thread's
 //     and the window thread's wake-ups, share and (emulation) time per wake-up.
+// The main window's machine is reached as the tests reach it
+// (tests/qt/FormOwner.h), and then only through the owner's commands, its
+// screen tick and its figures, never its parts.
 // Run it in a real X server for figures that include the window system:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/paint [seconds [size [picture]]]
 // where size is 100, 200 or 300 and picture "still" or "changing" pick one
@@ -34,12 +37,12 @@
 #include <sstream>
 #include <string>
 
-#include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "machine/screen/ScreenDAD85.h"
 #include "shell/FormMain.h"
 #include "shell/ScreenView.h"
 #include "tests/qt/FakePrompts.h"
+#include "tests/qt/FormOwner.h"
 #include "tests/qt/StandInMonitor.h"
 #include "tests/qt/TestProgramDir.h"
 
@@ -101,19 +104,27 @@ struct PaintCost {
     double cpuUs = 0;
 };
 
-// Frames painted through the window's own path: the renderer draws, the
-// view is told, the event loop paints and flushes.
+// Frames painted through the window's own path: the video RAM changed by a
+// command, the screen tick renders it and tells the view, the event loop
+// paints and flushes.
 PaintCost MeasureFrames(TFormMain& form, int frames, bool wholePicture) {
-    MachineOwner& owner = form.Owner();
-    uint8_t* vram = owner.GetMemory()->GetVideoRam();
-    ScreenDAD85* screen = owner.GetScreen();
+    MachineOwner& owner = FormOwner(form);
     double wall = 0, cpu = 0;
     for (int i = 0; i < frames; ++i) {
-        if (wholePicture)
-            for (int r = 0; r < ScreenDAD85::kRows; ++r) vram[r * ScreenDAD85::kRowBytes + (i % 48)] ^= 0x3F;
-        else
-            vram[100 * ScreenDAD85::kRowBytes + 20] ^= 0x3F;
-        screen->Paint(vram);  // the screen tick's share, not counted
+        {
+            // Held here, the command runs on this thread: one woken from a
+            // wait for the emulation thread paints slower, a cost the window
+            // does not have.
+            MachineOwner::Reconfiguration hold(owner);
+            owner.RunOnMachine([&](MachineAccess& machine) {
+                uint8_t* vram = machine.memory.GetVideoRam();
+                if (wholePicture)
+                    for (int r = 0; r < ScreenDAD85::kRows; ++r) vram[r * ScreenDAD85::kRowBytes + (i % 48)] ^= 0x3F;
+                else
+                    vram[100 * ScreenDAD85::kRowBytes + 20] ^= 0x3F;
+            });
+        }
+        owner.ScreenTimerWake();  // the screen tick's share, not counted
         QElapsedTimer t;
         const double c0 = ProcessCpuSeconds();
         t.start();
@@ -165,7 +176,7 @@ int main(int argc, char** argv) {
             RunEvents(5500);
 
             // Real time.
-            MachineOwner& owner = form->Owner();
+            MachineOwner& owner = FormOwner(*form);
             const int frames0 = form->Screen()->PaintedFrames();
             const int taken0 = form->Screen()->FramesTaken();
             const int32_t slices0 = owner.GetSliceCount();

@@ -100,7 +100,7 @@ void FirstStartPanel::FollowLater() {
 
 void FirstStartPanel::Follow() {
     followPending = false;
-    if (owner.Closing.load() == 1) return;
+    if (owner.IsClosing()) return;
     if (owner.MonitorRomMissing()) {
         const int model = owner.GetModel();
         labelMessage->setText(MessageFor(model));

@@ -47,6 +47,7 @@
 #include "machine/sound/SoundDriver.h"
 #include "machine/sound/SoundLibrary.h"
 #include "platform/KeyState.h"
+#include "shell/CommandAnswers.h"
 #include "shell/FirstStartPanel.h"
 #include "shell/InstanceChannel.h"
 #include "shell/KeyMap.h"
@@ -77,51 +78,6 @@ const char* const kSizeNames[3] = {"normal", "double", "triple"};
 
 }  // namespace
 
-// The owner's notifications; calls from the timer thread are posted to the
-// user-interface thread as calls by name, whose queued events Qt makes and
-// frees itself (no functor of ours crosses the threads).
-class TFormMain::View : public OwnerView {
-public:
-    explicit View(TFormMain* f) : form(f) {}
-
-    void RepaintScreen() override {
-        form->screenView->PostFrame();
-    }
-    void ShowCpuUsage(const std::string& text) override {
-        const QString t = QString::fromStdString(text);
-        QMetaObject::invokeMethod(form->labelCpuUsage, "setText", Qt::QueuedConnection, Q_ARG(QString, t));
-    }
-    void Relayout() override {
-        QMetaObject::invokeMethod(form, "UpdateWindowLayout", Qt::QueuedConnection);
-    }
-    void RunStateChanged(int paused, bool alsoRefreshTimers) override {
-        form->RunStateChanged(paused, alsoRefreshTimers);
-    }
-    void ShowModel(int model) override {
-        form->SetImageIndex(form->imageModel, model);
-        form->imageModel->setPixmap(StatusPictures::ModelPicture(model));
-        form->imageModel->setToolTip(QString::fromLatin1(MachineOwner::ModelName(model)));
-        form->ShowTapeBrowserAvailable();
-        form->DebuggerMachineRebuilt();
-        form->firstStart->FollowLater();  // a build may bring or lose the monitor ROM
-    }
-    void ShowMute(bool mute) override { form->ShowMute(mute); }
-    void SetLed(int index, bool on) override { form->SetLed(1 << index, on); }
-    void ShowDiskIcon(int image) override { form->ShowImage(form->imageDisk, kImageDiskTape, image); }
-    void ShowTapeIcon(int image) override { form->ShowImage(form->imageTape, kImageDiskTape, image); }
-    void ShowDebuggerHints(bool show) override {
-        if (form->formDebugger) form->formDebugger->ShowHints(show);
-    }
-    void ControlsChanged() override { QMetaObject::invokeMethod(form, "WakeControls", Qt::QueuedConnection); }
-    // The document keeps what the machine has; written by the one writer.
-    void SettingsChanged(const MachineSettings& now) override {
-        if (ConfigRoot) WriteMachineSettings(ConfigRoot, now);
-    }
-
-private:
-    TFormMain* form;
-};
-
 void TFormMain::SetProgramDirOverride(const std::string& dir) { g_programDirOverride = dir; }
 
 TFormMain::TFormMain(QWidget* parent) : TFormMain(DefaultPrompts(), parent) {}
@@ -130,7 +86,7 @@ TFormMain::TFormMain(Prompts& prompter, QWidget* parent) : QMainWindow(parent), 
     setObjectName("FormMain");
     setWindowTitle("Orvik");
     owner = std::make_unique<MachineOwner>();
-    view = std::make_unique<View>(this);
+    view.reset(NewView(this));
     CreateControls();
     CreateSettingsWindow();
 
@@ -150,36 +106,17 @@ TFormMain::TFormMain(Prompts& prompter, QWidget* parent) : QMainWindow(parent), 
         xmlDoc.Deactivate();
         ConfigRoot = pugi::xml_node();
         firstShowPending = false;
-        owner->Closing.store(1);
+        owner->StartClosing();
         return;
     }
     ConfigRoot = xmlDoc.Root();
     firstShowPending = true;
-    owner->Closing.store(0);
     // The sound library starts when a device is listed or opened.
-    owner->SetView(view.get());
-    // Answers come through our own lock and a call by name, like the view's
-    // notifications: no functor crosses the threads through Qt's queue.
-    owner->SetAnswerPoster([this](std::function<void()> answer) {
-        bool first = false;
-        {
-            std::lock_guard<std::mutex> lock(answersMutex);
-            first = commandAnswers.empty();
-            commandAnswers.push_back(std::move(answer));
-        }
-        if (first) QMetaObject::invokeMethod(this, "RunCommandAnswers", Qt::QueuedConnection);
-    });
+    owner->SetView(&ViewLink());
+    auto* answers = new CommandAnswers(this);
+    owner->SetAnswerPoster([answers](std::function<void()> answer) { answers->Post(std::move(answer)); });
     CreatePeripheralWindows();
     CreateTapeBrowser();
-}
-
-void TFormMain::RunCommandAnswers() {
-    std::vector<std::function<void()>> taken;
-    {
-        std::lock_guard<std::mutex> lock(answersMutex);
-        taken.swap(commandAnswers);
-    }
-    for (std::function<void()>& answer : taken) answer();
 }
 
 TFormMain::~TFormMain() {
@@ -283,8 +220,6 @@ void TFormMain::CreateControls() {
     ConnectScreenMouse();
 }
 
-OwnerView& TFormMain::ViewLink() { return *view; }
-
 QAction* TFormMain::ActionNamed(const char* name) const {
     for (QAction* a : actions())
         if (a->objectName() == QLatin1String(name)) return a;
@@ -340,7 +275,6 @@ void TFormMain::ResetMachine(int stopRecordings) {
     if (stopRecordings == 1) StopRecordings();
     owner->ResetMachine(stopRecordings);
 }
-void TFormMain::TimerRefreshScreenTimer() { owner->TimerRefreshScreenTimer(); }
 
 void TFormMain::RunStateChanged(int paused, bool alsoRefreshTimers) {
     SetImageIndex(tbtnRunPause, paused ? 4 : 5);
@@ -520,7 +454,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    owner->Closing.store(1);
+    owner->StartClosing();
     SetPause(1, 1);
     controlsIdle = false;
     controlsTimer->stop();
@@ -566,7 +500,7 @@ void TFormMain::MiHardResetClick() {
 void TFormMain::ResumeAfterReset() {
     if (owner->StoppedInDebugger()) {
         // The debugger holds the machine: keep it stopped, refresh the window.
-        owner->ScreenTimer().SetEnabled(true);
+        owner->StartScreenTick();
         WakeControls();
         controlsTimer->start();
         MiDebuggerClick();
@@ -582,7 +516,7 @@ void TFormMain::MiFocusPauseClick() {
 
 void TFormMain::ApplicationStateChanged(Qt::ApplicationState state) {
     if (state != Qt::ApplicationActive && owner) owner->KeyEvents().PostReleaseAll();
-    if (!focusHooked || firstShowPending || owner->Closing.load() == 1) return;
+    if (!focusHooked || firstShowPending || owner->IsClosing()) return;
     // Only the change between active and not active counts: a second
     // inactive state (inactive, then hidden) must not park the paused state.
     const bool active = state == Qt::ApplicationActive;
@@ -632,7 +566,7 @@ void TFormMain::MachineKey(const QKeyEvent* key) {
 // ---- window sizes ----------------------------------------------------------
 
 void TFormMain::ScreenSizeClick(QAction* sender) {
-    const int shown = owner->ScreenSizeMode();
+    const int shown = owner->Window().ScreenSizeMode();
     if (!sender || shown < 0) return;
     const int size = sender->data().toInt();
     if (size < 0 || size > 3) return;
@@ -684,7 +618,7 @@ void TFormMain::SetLed(int mask, bool lit) {
 }
 
 void TFormMain::TimerRefreshControlsTimer() {
-    if (owner->Closing.load() == 1) return;
+    if (owner->IsClosing()) return;
     const bool machineNeedsTick = owner->TimerRefreshControlsTimer();
     if ((soundTag & 0xFFFF) > 0 && --soundBlink <= 0) {
         soundTag ^= 0x10000;
@@ -712,7 +646,7 @@ void TFormMain::WakeControls() {
 // ---- sound -----------------------------------------------------------------
 
 bool TFormMain::SoundOutputOpen() const {
-    return owner && owner->SoundOutputOpen();
+    return owner && owner->Window().SoundOutputOpen();
 }
 
 void TFormMain::ShowMute(bool mute) {
@@ -761,7 +695,7 @@ void TFormMain::MiRecordSoundClick() {
 }
 
 void TFormMain::RecordSound(bool start) {
-    if (start && !owner->SoundOutputOpen()) {
+    if (start && !owner->Window().SoundOutputOpen()) {
         // The recording is taken from the sound output: without one there is
         // nothing to record, and the user is told why (no device on this
         // computer, or none open).

@@ -89,7 +89,6 @@ public:
     // The prompt service of this window and of the windows it creates.
     Prompts& Prompter() const { return *prompts; }
 
-    MachineOwner& Owner() { return *owner; }
     // The tape side (FormMainTape.cpp).
     TFormTapeBrowser* TapeBrowser() const { return tapeBrowser; }
     TFormEditTapeHeader* TapeHeaderEditor() const { return tapeHeaderEditor; }
@@ -107,14 +106,12 @@ public:
     // Over the screen while the machine has no monitor ROM (FirstStartPanel.cpp).
     FirstStartPanel* FirstStart() const { return firstStart; }
     bool FirstShowPending() const { return firstShowPending; }
-    int Closing() const { return owner->Closing.load(); }
+    int Closing() const { return owner->IsClosing() ? 1 : 0; }
     int RunState() const { return owner->GetRunState(); }
     int WindowSize() const { return windowSize; }
     uint32_t LedState() const { return ledState; }
     int SoundTag() const { return soundTag; }
     bool Muted() const { return soundMuted; }
-    // A sound stream is open: only then is sound shown on and can it be switched.
-    bool SoundOutputOpen() const;
     const QString& LastOpenedFile() const { return lastOpenedFile; }
     int OpenedFileCount() const { return openedFiles; }
     // The component of that name (menu item, toolbar button, status item).
@@ -136,7 +133,6 @@ public:
     // Forwards to the machine owner.
     void SetPause(int state, int alsoRefreshTimers);
     void ResetMachine(int stopRecordings);
-    void TimerRefreshScreenTimer();
 
     // Life cycle.
     void FormShow();
@@ -145,7 +141,6 @@ public:
     // cancelled and nothing is asked; otherwise as the window's close.
     void CloseOnSignal();
     bool ClosingOnSignal() const { return closingOnSignal; }
-    void OpenCommandLineFile();
     // A file handed over by a second start, by the bytes of its name.
     void OnOpenFile(const std::string& path);
 
@@ -159,7 +154,6 @@ public:
     void OpenFileByName(const std::string& path);
     void TBtnOpenClick(int kind);
     void MiFileClick();
-    void MiOpenRecentFileClick(QAction* sender);
     void MiWebpagesClick(QAction* sender);
     QMenu* RecentFilesDropdown() const { return recentFilesDropdown; }
 
@@ -167,35 +161,18 @@ public:
     void TBtnRunPauseClick();
     void TBtnResetClick();
     void MiHardResetClick();
-    void ResumeAfterReset();
     void MiFocusPauseClick();
     void ApplActivate();
     void ApplDeactivate();
     void ScreenSizeClick(QAction* sender);
     void SetScreenSize(int size);
     Q_INVOKABLE void UpdateWindowLayout();
-    // Runs the answers of the machine's commands handed over by the emulation thread.
-    Q_INVOKABLE void RunCommandAnswers();
-    // The window size (0..2) to start with: wanted when the whole window, with a frame
-    // frameExtra larger than its client area, fits the available screen, else the
-    // largest that fits (100 % when none does).
-    int FittingWindowSize(int wanted, QSize frameExtra) const;
-    // The window's size without its frame at a window size; widest: with the widest
-    // picture the current model shows.
-    QSize WindowSizeOf(int size, bool widest) const;
-    // The whole window at that size (0..2), frame included, fits the available
-    // screen; the menu offers only those.
-    bool WindowSizeFits(int size) const;
     // The main window is still putting its frame where it was asked for: it
     // waits for the window to show, or for its frame to settle.
     bool FramePlacing() const;
-    // The tool windows hidden while in full screen, shown again when it ends.
-    bool ToolWindowParked(const QWidget* window) const;
-    void SetLed(int mask, bool lit);
     void TBtnSoundClick(bool fromClick);
     void MiRecordSoundClick();
     void RecordSound(bool start);
-    void StopRecordings();
     void MiPictureClipClick();
     void MiPictureBmpClick();
     void MiInsertTextClick();
@@ -203,54 +180,28 @@ public:
     TFormJoy* FormJoy() const { return formJoy; }
     TFormPrint* FormPrint() const { return formPrint; }
     void MiPrinterOutputClick();
-    // x, y: the screen picture's coordinates.
-    void FormMouseMove(int x, int y);
-    void FormMouseDown(int x, int y, Qt::MouseButton button);
-    void FormMouseUp(int x, int y, Qt::MouseButton button);
-    void MouseMoveShowCursor();
-    void ShowMouseCursor(bool show);
     // Poke and memory load/save (direction 0 load, 1 save), on the paused machine.
     void MiPokeClick();
     void MiLoadSaveMemClick(int direction);
     // A file of a type the window does not know goes to the memory load window.
     void OpenInMemoryLoadWindow(const std::string& path);
-    // The memory load window preset with the file, shown modally.
-    void ShowMemoryLoadWindow(const std::string& path);
     TFormPoke* FormPoke();
     TFormMemReadWrite* FormMemReadWrite();
-    // After a tool window: reopens the debugger when it holds the machine;
-    // otherwise runs again when the machine ran before (runStateBefore 0).
-    // The end of a hold for a memory tool: the debugger opens again when it held
-    // the machine (the hold then keeps it paused), else the hold ends by its rule.
-    void ResumeOrReopenDebugger(MachineOwner::PauseHold& hold);
     void MiDebuggerClick();
     TFormDebugger* FormDebugger() const { return formDebugger.get(); }
-    // While the debugger holds the machine, running goes through it, so that no
-    // slice runs while one of its editors is open.
-    bool DebuggerHoldsMachine() const;
-    void RunFromDebugger();
-    // A new machine was built: the debugger follows its CPU and memory.
-    void DebuggerMachineRebuilt();
 
     // Help.
     void MiKeyboardClick();
     void MiAboutClick();
     TFormAbout* FormAbout();
     TFormKeyMap* FormKeyMap();
-    // The keyboard picture follows the keyboard's change-zy setting.
-    void RefreshKeyMap();
 
     // Snapshots.
     void TBtnSaveSnapClick();
     void MiOpenSnapClick();
-    bool LoadSnapshotFile(const std::string& path);
-    bool LoadSnapshotAt(int fd, int32_t offset);
-    // The last load failed after the machine had been rebuilt (callers reset it).
-    bool LastSnapshotLoadChangedMachine() const { return lastSnapshotChanged; }
     // One controls tick (the 20 ms timer). With nothing to poll or show it
     // stops its timer until the slices report a change (WakeControls).
     void TimerRefreshControlsTimer();
-    Q_INVOKABLE void WakeControls();
     // The controls tick is on: its timer runs, or it waits to be woken.
     bool ControlsTickOn() const;
 
@@ -260,14 +211,10 @@ public:
     void MiPlaybackPrcClick();
     void MiStopPrcClick();
     void MiShowWinPrcClick();
-    bool PlaybackPrc(const std::string& path);
     // The .prc branch of opening a file: the open recording ends (with its
     // question), the file plays back and goes to the recent list, also when
     // its playback does not start.
     void OpenPrcFile(const std::string& path);
-    void PrcAddSnapshot();
-    void PrcRestoreSnapshot();
-    void ClosePrc();
     RecordingSession& PrcSession() { return *prcSession; }
     TFormActionRecording* FormActionRecording() const { return formActionRecording; }
     // Settings (FormMainSettings.cpp).
@@ -288,7 +235,60 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The tests' accessor (tests/qt/FormOwner.h).
+    friend class FormMainTestAccess;
     class View;
+    // Used by the main window's own parts only.
+    void OpenCommandLineFile();
+    void MiOpenRecentFileClick(QAction* sender);
+    void ResumeAfterReset();
+    // A sound stream is open: only then is sound shown on and can it be switched.
+    bool SoundOutputOpen() const;
+    void StopRecordings();
+    void SetLed(int mask, bool lit);
+    Q_INVOKABLE void WakeControls();
+    // The window size (0..2) to start with: wanted when the whole window, with a frame
+    // frameExtra larger than its client area, fits the available screen, else the
+    // largest that fits (100 % when none does).
+    int FittingWindowSize(int wanted, QSize frameExtra) const;
+    // The window's size without its frame at a window size; widest: with the widest
+    // picture the current model shows.
+    QSize WindowSizeOf(int size, bool widest) const;
+    // The whole window at that size (0..2), frame included, fits the available
+    // screen; the menu offers only those.
+    bool WindowSizeFits(int size) const;
+    // The tool windows hidden while in full screen, shown again when it ends.
+    bool ToolWindowParked(const QWidget* window) const;
+    // x, y: the screen picture's coordinates.
+    void FormMouseMove(int x, int y);
+    void FormMouseDown(int x, int y, Qt::MouseButton button);
+    void FormMouseUp(int x, int y, Qt::MouseButton button);
+    void MouseMoveShowCursor();
+    void ShowMouseCursor(bool show);
+    // The memory load window preset with the file, shown modally.
+    void ShowMemoryLoadWindow(const std::string& path);
+    // After a tool window: reopens the debugger when it holds the machine;
+    // otherwise runs again when the machine ran before (runStateBefore 0).
+    // The end of a hold for a memory tool: the debugger opens again when it held
+    // the machine (the hold then keeps it paused), else the hold ends by its rule.
+    void ResumeOrReopenDebugger(MachineOwner::PauseHold& hold);
+    // While the debugger holds the machine, running goes through it, so that no
+    // slice runs while one of its editors is open.
+    bool DebuggerHoldsMachine() const;
+    void RunFromDebugger();
+    // A new machine was built: the debugger follows its CPU and memory.
+    void DebuggerMachineRebuilt();
+    // The keyboard picture follows the keyboard's change-zy setting.
+    void RefreshKeyMap();
+    bool LoadSnapshotFile(const std::string& path);
+    bool LoadSnapshotAt(int fd, int32_t offset);
+    // The last load failed after the machine had been rebuilt (callers reset it).
+    bool LastSnapshotLoadChangedMachine() const { return lastSnapshotChanged; }
+    bool PlaybackPrc(const std::string& path);
+    void PrcAddSnapshot();
+    void PrcRestoreSnapshot();
+    void ClosePrc();
+
     void CreateControls();
     // The menus and toolbar from their table (FormMainMenus.cpp).
     void CreateMenusAndToolBar();
@@ -379,10 +379,12 @@ private:
     std::unique_ptr<TFormAbout> formAbout;
     std::unique_ptr<TFormKeyMap> formKeyMap;
     std::unique_ptr<MachineOwner> owner;
-    // Answers of posted commands, waiting for RunCommandAnswers.
-    std::mutex answersMutex;
-    std::vector<std::function<void()>> commandAnswers;
-    std::unique_ptr<View> view;
+    // The owner's notifications, made and freed where they are defined (FormMainView.cpp).
+    struct ViewDeleter {
+        void operator()(View* v) const;
+    };
+    static View* NewView(TFormMain* form);
+    std::unique_ptr<View, ViewDeleter> view;
 
     bool firstShowPending = false;
     bool closingOnSignal = false;

@@ -14,7 +14,7 @@ TFormKeyMap* TFormMain::FormKeyMap() {
 
 void TFormMain::RefreshKeyMap() {
     if (!formKeyMap) return;
-    formKeyMap->SetChangeZy(owner->ChangeZy());
+    formKeyMap->SetChangeZy(owner->Window().ChangeZy());
 }
 
 void TFormMain::MiKeyboardClick() {

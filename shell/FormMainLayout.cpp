@@ -97,16 +97,15 @@ void TFormMain::SetMenusForFullScreen(bool full) {
 }
 
 void TFormMain::SetScreenSize(int size) {
-    const bool screenTimerOn = owner->ScreenTimer().Enabled();
+    const bool screenTickOn = owner->StopScreenTick();
     const bool controlsOn = controlsTimer->isActive();
-    owner->ScreenTimer().SetEnabled(false);
     controlsTimer->stop();
-    screenView->SetScreen(owner->Picture());
-    const int before = owner->ScreenSizeMode();
+    screenView->SetScreen(owner->Window().Picture());
+    const int before = owner->Window().ScreenSizeMode();
     if (size == 3 && before >= 0 && before <= 2) windowSize = before;
-    owner->SetScreenSizeMode(size, this);
-    if (size == 3 && !owner->ScreenFullScreen()) {
-        owner->SetScreenSizeMode(windowSize, this);
+    owner->Window().SetScreenSizeMode(size, this);
+    if (size == 3 && !owner->Window().ScreenFullScreen()) {
+        owner->Window().SetScreenSizeMode(windowSize, this);
         miSize[windowSize]->setChecked(true);
         size = windowSize;
     }
@@ -150,13 +149,13 @@ void TFormMain::SetScreenSize(int size) {
     }
     PeripheralsFollowScreenSize();
     if (controlsOn) controlsTimer->start();
-    if (screenTimerOn) owner->ScreenTimer().SetEnabled(true);
+    if (screenTickOn) owner->StartScreenTick();
     screenView->update();
 }
 
 QSize TFormMain::WindowSizeOf(int size, bool widest) const {
     // The Consul 2717 switches to the wide picture; the others stay narrow.
-    const bool wide = owner->ScreenWide() ||
+    const bool wide = owner->Window().ScreenWide() ||
                       (widest && ReadCurrentModel(ConfigRoot) == kModelC2717);
     return QSize(ScreenDAD85::WidthOf(size, wide) + 1,
                  ScreenDAD85::HeightOf(size) + kPanelHeight + kToolBarHeight + menuBar()->sizeHint().height());
@@ -245,9 +244,9 @@ void TFormMain::BringBackToolWindows() {
 }
 
 void TFormMain::UpdateWindowLayout() {
-    const int mode = owner->ScreenSizeMode();
+    const int mode = owner->Window().ScreenSizeMode();
     if (mode < 0 || inFullScreen) return;
-    const int w = ScreenDAD85::WidthOf(mode, owner->ScreenWide()) + 1;
+    const int w = ScreenDAD85::WidthOf(mode, owner->Window().ScreenWide()) + 1;
     const int h = ScreenDAD85::HeightOf(mode);
     screenView->setFixedSize(w, h);
     centralWidget()->setFixedSize(w, h + kPanelHeight);

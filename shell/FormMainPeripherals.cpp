@@ -29,7 +29,7 @@ public:
         MachineOwner* o = &owner;
         form.Setup(
             width, height,
-            [o]() -> Bt100::DotQueue* { return o->PrinterDots(); },
+            [o]() -> Bt100::DotQueue* { return o->Window().PrinterDots(); },
             [o] { o->ClearPrinter(); });
     }
 
@@ -80,29 +80,29 @@ void TFormMain::MiPrinterOutputClick() {
     formPrint->activateWindow();
 }
 
-void TFormMain::PeripheralsFollowScreenSize() { owner->MouseFollowScreenSize(); }
+void TFormMain::PeripheralsFollowScreenSize() { owner->Window().MouseFollowScreenSize(); }
 
 namespace {
 // The picture's coordinates as the mouse's origin counts them: below the
 // toolbar in a window, from the top in full screen.
 int MouseY(const MachineOwner& owner, int y) {
-    return owner.ScreenSizeMode() == 3 ? y : y + SettingsApplier::kMouseToolBarOffset;
+    return owner.Window().ScreenSizeMode() == 3 ? y : y + SettingsApplier::kMouseToolBarOffset;
 }
 }  // namespace
 
 void TFormMain::FormMouseMove(int x, int y) {
-    if (owner->MouseHidesCursor()) {
-        const int height = owner->ScreenHeight();
+    if (owner->Window().MouseHidesCursor()) {
+        const int height = owner->Window().ScreenHeight();
         ShowMouseCursor(!(y > 0 && y < height));
     }
-    owner->MouseInput(x, MouseY(*owner, y), 0, 0, 0);
+    owner->Window().MouseInput(x, MouseY(*owner, y), 0, 0, 0);
 }
 
 void TFormMain::MouseButtonChange(int x, int y, Qt::MouseButton button, int change) {
     const int middle = button == Qt::MiddleButton ? change : 0;
     const int right = button == Qt::RightButton ? change : 0;
     const int left = button == Qt::LeftButton ? change : 0;
-    owner->MouseInput(x, MouseY(*owner, y), middle, right, left);
+    owner->Window().MouseInput(x, MouseY(*owner, y), middle, right, left);
 }
 
 void TFormMain::FormMouseDown(int x, int y, Qt::MouseButton button) { MouseButtonChange(x, y, button, 1); }
@@ -110,7 +110,7 @@ void TFormMain::FormMouseDown(int x, int y, Qt::MouseButton button) { MouseButto
 void TFormMain::FormMouseUp(int x, int y, Qt::MouseButton button) { MouseButtonChange(x, y, button, -1); }
 
 void TFormMain::MouseMoveShowCursor() {
-    if (owner->MouseHidesCursor()) ShowMouseCursor(true);
+    if (owner->Window().MouseHidesCursor()) ShowMouseCursor(true);
 }
 
 void TFormMain::ShowMouseCursor(bool show) {

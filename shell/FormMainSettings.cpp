@@ -25,7 +25,7 @@ void TFormMain::CreateSettingsWindow() {
     formSettings = std::make_unique<TFormSettings>(this);
     formSettings->SetPrompts(*prompts);
     formSettings->setWindowFlag(Qt::Dialog);
-    formSettings->SetParallelPortHeld([this] { return owner->HoldsParallelPort(); });
+    formSettings->SetParallelPortHeld([this] { return owner->Window().HoldsParallelPort(); });
 }
 
 void TFormMain::MiSettingsClick(QAction* sender) {

@@ -7,22 +7,13 @@
 
 #include "machine/core/ChangeCodes.h"
 #include "machine/cpu/ChipCpu8080.h"
-#include "machine/cpu/ChipMemory.h"
-#include "machine/input/Joy4004482.h"
-#include "machine/input/Mouse.h"
 #include "machine/owner/DeferredLinks.h"
-#include "machine/printer/Bt100.h"
-#include "machine/pio/IifGPIO.h"
-#include "machine/pio/SystemPIO.h"
 #include "machine/screen/ScreenDAD85.h"
 #include "machine/sndif/IfMusica.h"
 #include "machine/sound/SoundDriver.h"
-#include "machine/storage/Pmd32.h"
 #include "machine/storage/RaomModule.h"
 #include "machine/storage/RomModule.h"
 #include "machine/tape/IifTape.h"
-#include "machine/timer/IifTimer.h"
-#include "platform/ParPort.h"
 
 // ------------------------------------------------------------ ownership
 
@@ -58,7 +49,7 @@ MachineOwner::~MachineOwner() {
 void MachineOwner::Shutdown() {
     if (shutDown) return;
     shutDown = true;
-    Closing.store(1);
+    StartClosing();
     SetPause(1, 1);
     cpuTimer.SetEnabled(false);
     screenTimer.SetEnabled(false);
@@ -69,6 +60,16 @@ void MachineOwner::Shutdown() {
     commands.Drop();
     TPreciseTimer::ShutdownThread();
 }
+
+void MachineOwner::StartClosing() { closing.store(1); }
+
+bool MachineOwner::StopScreenTick() {
+    const bool wasOn = screenTimer.Enabled();
+    screenTimer.SetEnabled(false);
+    return wasOn;
+}
+
+void MachineOwner::StartScreenTick() { screenTimer.SetEnabled(true); }
 
 void MachineOwner::SetDebugger(DebuggerLink* link) {
     Reconfiguration hold(*this);
@@ -111,16 +112,16 @@ void MachineOwner::PauseHold::Release() {
 
 bool MachineOwner::RunSlice() {
     const int64_t start = SliceRunner::NowNs();
-    if (Closing.load() == 1 || rebuilding.load()) return false;
+    if (closing.load() == 1 || rebuilding.load()) return false;
     // The CPU holds while a window's request waits to be served.
     if (windowHolds.load(std::memory_order_relaxed) != 0) return false;
     std::unique_lock<std::recursive_mutex> lock(cpuMutex);
-    if (rebuilding.load() || Closing.load() == 1) return false;
+    if (rebuilding.load() || closing.load() == 1) return false;
     // Commands first: the slice runs on what they left.
     if (commands.Waiting()) commands.RunPending();
     // A pause or a rebuild that came while this tick waited wins; the
     // debugger's hold keeps every slice out.
-    if (rebuilding.load() || runState.load() == 1 || Closing.load() == 1 || !parts.cpu || StoppedInDebugger())
+    if (rebuilding.load() || runState.load() == 1 || closing.load() == 1 || !parts.cpu || StoppedInDebugger())
         return false;
     const SliceRunner::SliceEnd end = slice.CpuSlice(start);
     if (end != SliceRunner::SliceEnd::Stopped) return end == SliceRunner::SliceEnd::Ran;
@@ -148,84 +149,11 @@ void MachineOwner::CpuTimerWake() {
 }
 
 void MachineOwner::InputArrived() {
-    if (runState.load() == 0 && Closing.load() != 1) cpuTimer.WakeNow();
-}
-
-bool MachineOwner::ViewSide::Paging() const { return owner.parts.memory && owner.parts.memory->GetPagingFlag() != 0; }
-
-uint8_t MachineOwner::ViewSide::ReadByte(uint16_t address) const {
-    return owner.parts.memory ? owner.parts.memory->ReadByte(address) : 0xFF;
-}
-
-CpuRegisters MachineOwner::ViewSide::Registers() const {
-    CpuRegisters r;
-    const ChipCpu8080* c = owner.parts.cpu.get();
-    if (!c) return r;
-    r.af = c->GetPSW();
-    r.bc = c->GetBC();
-    r.de = c->GetDE();
-    r.hl = c->GetHL();
-    r.pc = c->PC;
-    r.sp = c->SP;
-    r.inte = c->INTE;
-    r.ticks = c->TotalClock;
-    return r;
-}
-
-MemorySwitches MachineOwner::ViewSide::Switches() const {
-    MemorySwitches s;
-    ChipMemory* m = owner.parts.memory.get();
-    if (!m) return s;
-    s.paging = m->GetPagingFlag() != 0;
-    if (s.paging) s.pagingRegister = m->GetPagingRegister();
-    s.allRam = m->GetAllRamFlag() != 0;
-    s.remap = m->GetRemapFlag() != 0;
-    return s;
-}
-
-bool MachineOwner::ViewSide::TimerState(uint8_t* state, int size) const {
-    if (!owner.parts.timerIf) return false;
-    owner.parts.timerIf->GetPit().GetState(state, size);
-    return true;
-}
-
-void MachineOwner::ViewSide::PostChange(Change change, Work answer) {
-    MachineOwner& o = owner;
-    o.Post(
-        [&o, change = std::move(change)] {
-            if (!o.parts.cpu || !o.parts.memory || !change) return;
-            MachineAccess machine{*o.parts.cpu, *o.parts.memory, o.parts.model};
-            change(machine);
-        },
-        std::move(answer));
-}
-
-void MachineOwner::StopInDebugger() {
-    RunChange change;
-    RunAsCommand([&] {
-        change = ChangeRunState(1, 0);
-        debuggerState.store(DebuggerState::Stopped, std::memory_order_release);
-    });
-    TellRunState(change);
-}
-
-void MachineOwner::PostDebuggerRun(DebuggerHold::RunWork work, CommandQueue::Work answer) {
-    auto goes = std::make_shared<bool>(false);
-    Post(
-        [this, work = std::move(work), goes] {
-            const DebuggerState how = work ? work() : DebuggerState::Stopped;
-            if (how == DebuggerState::Stopped) return;
-            debuggerState.store(how, std::memory_order_release);
-            *goes = true;
-        },
-        [this, goes, answer = std::move(answer)] {
-            if (*goes && runState.load() == 1) SetPause(0, 0);
-            if (answer) answer();
-        });
+    if (runState.load() == 0 && closing.load() != 1) cpuTimer.WakeNow();
 }
 
 void MachineOwner::Post(CommandQueue::Work work, CommandQueue::Work answer) {
-    if (Closing.load() == 1) return;
+    if (closing.load() == 1) return;
     commands.Post(std::move(work), std::move(answer));
     commandTimer.SetEnabled(true);
 }
@@ -233,7 +161,7 @@ void MachineOwner::Post(CommandQueue::Work work, CommandQueue::Work answer) {
 void MachineOwner::RunCommands() {
     // Off first: a command posted from now on enables it again.
     commandTimer.SetEnabled(false);
-    if (Closing.load() == 1) return;
+    if (closing.load() == 1) return;
     std::unique_lock<std::recursive_mutex> lock(cpuMutex, std::try_to_lock);
     if (!lock.owns_lock() || rebuilding.load()) {
         // Held for a reconfiguration: try again on the next wake-up.
@@ -263,21 +191,22 @@ void MachineOwner::ReleaseWindowHold() {
 }
 
 void MachineOwner::ScreenTimerWake() {
-    if (Closing.load() == 1) return;
+    if (closing.load() == 1) return;
     std::unique_lock<std::recursive_mutex> lock(tickMutex, std::try_to_lock);
     if (!lock.owns_lock() || rebuilding.load()) return;
     for (int i = 0; i < SliceRunner::kScreenPhases; ++i) slice.ScreenTick();
 }
 
 void MachineOwner::TimerRefreshScreenTimer() {
-    if (Closing.load() == 1) return;
+    if (closing.load() == 1) return;
     std::unique_lock<std::recursive_mutex> lock(tickMutex, std::try_to_lock);
     if (!lock.owns_lock() || rebuilding.load()) return;
     slice.ScreenTick();
 }
 
 bool MachineOwner::TimerRefreshControlsTimer() {
-    if (Closing.load() == 1) return false;
+    if (closing.load() == 1) return false;
+    windowSide.PollJoysticks();
     return slice.ControlsTick(!(parts.tapeBrowser && parts.tapeBrowser->Busy()));
 }
 
@@ -326,31 +255,12 @@ MachineOwner::RunChange MachineOwner::ChangeRunState(int state, int alsoRefreshT
 
 void MachineOwner::TellRunState(const RunChange& change) {
     if (!change.tell) return;
-    if (change.changed) {
-        // The joysticks are polled on this thread; the slices read them under the CPU mutex.
-        std::lock_guard<std::recursive_mutex> lock(cpuMutex);
-        if (parts.joystick) {
-            if (change.state == 1)
-                parts.joystick->ReleaseDevices(0);
-            else
-                parts.joystick->AcquireDevices();
-        }
-    }
+    if (change.changed) windowSide.FollowRunState(change.state == 1);
     if (parts.view) parts.view->RunStateChanged(change.state, change.timers != 0);
 }
 
-void MachineOwner::PostPause(int state, int alsoRefreshTimers) {
-    auto change = std::make_shared<RunChange>();
-    Post([this, state, alsoRefreshTimers, change] { *change = ChangeRunState(state, alsoRefreshTimers); },
-         [this, change] { TellRunState(*change); });
-}
-
-void MachineOwner::PostReset(int stopRecordings) {
-    Post([this, stopRecordings] { ResetInPlace(stopRecordings); });
-}
-
 void MachineOwner::RunAsCommand(const CommandQueue::Work& work) {
-    if (Closing.load() == 1 || reconfigDepth.load() > 0 || TPreciseTimer::OnTimerThread()) {
+    if (closing.load() == 1 || reconfigDepth.load() > 0 || TPreciseTimer::OnTimerThread()) {
         std::lock_guard<std::recursive_mutex> lock(cpuMutex);
         work();
         return;
@@ -369,29 +279,17 @@ void MachineOwner::RunAsCommand(const CommandQueue::Work& work) {
     ran.wait(lock, [&] { return done; });
 }
 
+void MachineOwner::RunOnMachine(const MachineView::Change& work) {
+    RunAsCommand([&] {
+        if (!parts.cpu || !parts.memory || !work) return;
+        MachineAccess machine{*parts.cpu, *parts.memory, parts.model};
+        work(machine);
+    });
+}
+
 void MachineOwner::ResetMachine(int stopRecordings) {
     RunAsCommand([&] { ResetInPlace(stopRecordings); });
 }
-
-void MachineOwner::ClearPrinter() {
-    Post([this] {
-        if (parts.bt100) parts.bt100->Reset();
-    });
-}
-
-void MachineOwner::SetMute(bool mute) {
-    RunAsCommand([&] {
-        if (!parts.sound) return;
-        if (mute)
-            parts.sound->Mute();
-        else
-            parts.sound->Unmute();
-    });
-}
-
-Bt100::DotQueue* MachineOwner::PrinterDots() const { return parts.bt100 ? parts.bt100->GetDotQueue() : nullptr; }
-
-bool MachineOwner::SoundOutputOpen() const { return parts.sound && parts.sound->IsStreamOpen(); }
 
 void MachineOwner::ResetInPlace(int stopRecordings) {
     std::lock_guard<std::recursive_mutex> lock(cpuMutex);
@@ -401,8 +299,6 @@ void MachineOwner::ResetInPlace(int stopRecordings) {
 }
 
 // ------------------------------------------------------------ settings
-
-bool MachineOwner::HoldsParallelPort() const { return parts.parallelPort && parts.parallelPort->IsOpen(); }
 
 void MachineOwner::TellSettings() {
     if (parts.view) parts.view->SettingsChanged(parts.settings);
@@ -485,7 +381,10 @@ SettingsApplied MachineOwner::ApplySettingsAsCommand(const MachineSettings& now,
 
 int32_t MachineOwner::SaveSnapshot(const std::string& path, int32_t offset, const SnapshotSaveOptions& options) {
     int32_t written = 0;
-    RunAsCommand([&] { written = SaveMachineSnapshot(*this, path, offset, options); });
+    RunAsCommand([&] {
+        Reconfiguration hold(*this);
+        written = SaveMachineSnapshot(parts, path, offset, options);
+    });
     return written;
 }
 
@@ -495,10 +394,27 @@ SnapshotLoadResult MachineOwner::LoadSnapshotFd(int fd, int32_t offset) {
     RunAsCommand([&] {
         Reconfiguration hold(*this);
         DeferredLinks::Scope standIn(told);
-        loaded = LoadMachineSnapshotFd(*this, fd, offset);
+        loaded = LoadSnapshotInPlace(fd, offset);
     });
     told.Tell();
     HoldWithoutRom();
+    return loaded;
+}
+
+SnapshotLoadResult MachineOwner::LoadSnapshotInPlace(int fd, int32_t offset) {
+    SnapshotLoadResult loaded;
+    const SnapshotRead read = ReadMachineSnapshot(fd, offset, parts.settings);
+    loaded.result = read.result;
+    if (!loaded.Loaded()) return loaded;
+    const MachineSettings before = parts.settings;
+    loaded.changed = true;
+    if (BuildForSnapshot(read.settings, read.romLength, read.RomData()).reset) {
+        ResetInPlace(0);
+        loaded.resetDone = true;
+    }
+    loaded.result = RestoreMachineSnapshot(parts, read, fd, offset);
+    // A late failure: the previous settings and their whole machine again.
+    if (!loaded.Loaded()) ApplySettings(before, {.model = true});
     return loaded;
 }
 
@@ -509,110 +425,8 @@ SnapshotLoadResult MachineOwner::LoadSnapshot(const std::string& path, int32_t o
     return loaded;
 }
 
-void MachineOwner::SetDiscardHostWrites(bool on) {
-    RunAsCommand([&] {
-        parts.discardHostWrites = on;
-        parts.ApplyDiscardHostWrites();
-    });
-}
-
 void MachineOwner::HoldWithoutRom() {
     if (!MonitorRomMissing()) return;
     romHold = true;
     if (runState.load() == 0) SetPause(1, 1);
-}
-
-int MachineOwner::ScreenSizeMode() const { return parts.screen ? parts.screen->GetSizeMode() : -1; }
-
-int MachineOwner::ScreenHeight() const { return parts.screen ? parts.screen->Height() : 0; }
-
-bool MachineOwner::MouseHidesCursor() const { return parts.mouse && parts.mouse->hideCursor; }
-
-bool MachineOwner::ScreenWide() const { return parts.screen && parts.screen->IsWideMode(); }
-
-bool MachineOwner::ScreenFullScreen() const { return parts.screen && parts.screen->IsFullScreen(); }
-
-void MachineOwner::SetScreenSizeMode(int size, ScreenOwner* window) {
-    if (!parts.screen) return;
-    std::lock_guard<std::recursive_mutex> lock(tickMutex);
-    parts.screen->SetSizeMode(size, window);
-}
-
-bool MachineOwner::CopyScreen(ScreenPicture& picture) {
-    bool drawn = false;
-    RunAsCommand([&] {
-        if (parts.screen && parts.memory) drawn = parts.screen->CopyToClipboard(parts.memory->GetVideoRam(), picture);
-    });
-    return drawn;
-}
-
-bool MachineOwner::RenderVideoRam(const uint8_t* videoRam, ScreenPicture& picture) {
-    bool drawn = false;
-    RunAsCommand([&] {
-        ScreenDAD85* s = parts.screen.get();
-        if (!s) return;
-        const bool blink = s->GetBlinkPhase();
-        picture = s->CreateDib();
-        drawn = s->Render(videoRam, picture);
-        s->SetBlinkPhase(blink);
-    });
-    return drawn;
-}
-
-int MachineOwner::SaveScreenBmp(const std::string& path) {
-    int result = -1;
-    RunAsCommand([&] {
-        if (parts.screen && parts.memory) result = parts.screen->SaveToBmp(parts.memory->GetVideoRam(), path);
-    });
-    return result;
-}
-
-void MachineOwner::InsertText(const std::u16string& text) {
-    RunAsCommand([&] {
-        if (parts.systemPio) parts.systemPio->SetInsertText(text);
-    });
-}
-
-bool MachineOwner::ChangeZy() const { return parts.systemPio && parts.systemPio->changeZy == 1; }
-
-void MachineOwner::MouseInput(int x, int y, int middle, int right, int left) {
-    if (parts.mouse) parts.mouse->Move(x, y, middle, right, left);
-}
-
-void MachineOwner::MouseFollowScreenSize() {
-    if (!parts.mouse || !parts.screen) return;
-    const int mode = parts.screen->GetSizeMode();
-    if (mode == 3)
-        parts.mouse->SetGeometry(2, 0, 0);
-    else
-        parts.mouse->SetGeometry(mode + 1, 0, SettingsApplier::kMouseToolBarOffset);
-}
-
-bool MachineOwner::StartWaveRecording(const std::string& path) {
-    bool started = false;
-    RunAsCommand([&] { started = parts.sound && parts.sound->StartWaveRecording(path); });
-    return started;
-}
-
-bool MachineOwner::StopWaveRecording() {
-    bool ok = true;
-    RunAsCommand([&] {
-        if (parts.sound && parts.sound->IsRecording()) ok = parts.sound->StopWaveRecording();
-    });
-    return ok;
-}
-
-bool MachineOwner::WaveRecording() const { return parts.sound && parts.sound->IsRecording(); }
-
-void MachineOwner::SetSteadyInterrupts(bool on) {
-    RunAsCommand([&] {
-        parts.steadyInterrupts = on;
-        if (parts.mouse) parts.mouse->SetSteadyInterrupts(on);
-    });
-}
-
-int32_t MachineOwner::GetMouseInterruptPhase() const { return parts.mouse ? parts.mouse->InterruptPhase() : 0; }
-
-void MachineOwner::SetMouseInterruptPhase(int32_t cycles) {
-    if (parts.mouse) parts.mouse->SetInterruptPhase(cycles);
 }

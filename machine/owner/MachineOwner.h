@@ -3,8 +3,11 @@
 // that guard it, and carries the main window's machine commands. Each job
 // behind it has its own room: the builder (MachineBuilder), the settings
 // applier (SettingsApplier), the slice runner (SliceRunner), the windows'
-// command queue (CommandQueue) and the debugger's hold (DebuggerHold). What the owner needs
-// from windows comes through the links in OwnerLinks.h.
+// command queue (CommandQueue), the debugger's hold (DebuggerHold), the
+// snapshots (SnapshotCommands) and the window thread's own side
+// (WindowSide). Windows see the machine through views and change it through
+// commands; no part is handed out. What the owner needs from windows comes
+// through the links in OwnerLinks.h.
 
 #include <atomic>
 #include <cstdint>
@@ -25,7 +28,7 @@
 #include "machine/owner/SettingsApplier.h"
 #include "machine/owner/SliceRunner.h"
 #include "machine/owner/SnapshotCommands.h"
-#include "machine/printer/Bt100.h"
+#include "machine/owner/WindowSide.h"
 #include "machine/screen/ScreenDAD85.h"
 #include "platform/PreciseTimer.h"
 
@@ -61,7 +64,6 @@ public:
     // Playback: writes to the RAM disk image, the disk images and the card,
     // and recorded tape blocks go nowhere while on (also for devices made later).
     void SetDiscardHostWrites(bool on);
-    bool GetDiscardHostWrites() const { return parts.discardHostWrites; }
     // While a recording runs or plays back, the mouse interrupts on emulated
     // time alone (also a mouse made later); its phase in that time.
     void SetSteadyInterrupts(bool on);
@@ -70,8 +72,6 @@ public:
     // Where the video interrupt stands in emulated time: slices since the last one.
     int32_t GetVideoInterruptPhase() const { return slice.VideoInterruptPhase(); }
     void SetVideoInterruptPhase(int32_t phase) { slice.SetVideoInterruptPhase(phase); }
-    // The host key state of this machine, filled by the main window.
-    HostKeyState& Keys() { return parts.keys; }
     // The main window posts its key events here; they reach Keys() at the
     // next slice boundaries (KeyEventQueue).
     KeyEventQueue& KeyEvents() { return parts.keyEvents; }
@@ -85,10 +85,6 @@ public:
     // machine then has goes to the view (OwnerView::SettingsChanged).
     // A direct rebuild from value makes a connected disk unit again on the new core.
     void BuildMachine(const MachineSettings& value, uint8_t fromSnapshot, int32_t romLength, const uint8_t* romData);
-    // A snapshot's machine: built from value with the snapshot's ROM (when
-    // given), then every change from the settings before to value and every
-    // device of the new core.
-    SettingsApplied BuildForSnapshot(const MachineSettings& value, int32_t romLength, const uint8_t* romData);
     // Brings the machine in line with now: the change codes between the
     // settings it has and now (ChangeCodesBetween with forced) are found and
     // applied here, holding the machine on the calling thread.
@@ -102,9 +98,12 @@ public:
     // Snapshots as commands on the emulation thread; each call returns once
     // its command has run. Save: the machine at offset of path (0: the file
     // replaced whole), bytes written, 0 on failure. Load: from path, or from
-    // the open descriptor fd at offset (LoadMachineSnapshot); the rebuild runs
-    // there, what it told the windows and the hold for a missing ROM follow
-    // here. Where no command would run (see SetPause) all of it runs here.
+    // the open descriptor fd at offset: the snapshot is read and checked, the
+    // machine switched to its settings and rebuilt, its state restored (a
+    // snapshot that cannot be read changes nothing; a late failure builds the
+    // previous machine again); what that told the windows and the hold for a
+    // missing ROM follow here. Where no command would run (see SetPause) all
+    // of it runs here.
     int32_t SaveSnapshot(const std::string& path, int32_t offset, const SnapshotSaveOptions& options);
     SnapshotLoadResult LoadSnapshot(const std::string& path, int32_t offset);
     SnapshotLoadResult LoadSnapshotFd(int fd, int32_t offset);
@@ -131,8 +130,8 @@ public:
     // One phase of the screen tick (tests call it).
     void TimerRefreshScreenTimer();
     // The machine's part of the 20 ms controls tick (user-interface thread):
-    // whether the keyboard is free, LEDs, disk and tape icons. The key matrix
-    // itself is written by the slices alone.
+    // the joysticks polled, whether the keyboard is free, LEDs, disk and tape
+    // icons. The key matrix itself is written by the slices alone.
     // True while the machine still needs the tick (SliceRunner::ControlsTick).
     bool TimerRefreshControlsTimer();
 
@@ -195,19 +194,22 @@ public:
     // the change is made here.
     void SetPause(int state, int alsoRefreshTimers);
     void ResetMachine(int stopRecordings);
-    // The same without waiting: the view and the joysticks follow in the answer.
-    void PostPause(int state, int alsoRefreshTimers);
-    void PostReset(int stopRecordings);
     // Runs work as a command on the emulation thread (under the machine's
     // hold, between two slices, also while paused) and returns once it has
     // run; in place where no command would run (see SetPause). The work must
     // not reach the windows. Never from inside a command's work.
     void RunAsCommand(const CommandQueue::Work& work);
+    // The same with the built machine's parts (MachineView::PostChange's);
+    // work does not run before the first build.
+    void RunOnMachine(const MachineView::Change& work);
     // Mutes or unmutes the sound driver as a command (the driver may be
     // replaced by a settings change on the emulation thread).
     void SetMute(bool mute);
-    // The sound driver has an open device stream.
-    bool SoundOutputOpen() const;
+    // The window closes (or never started): from now on no command runs, a
+    // posted one is dropped and RunAsCommand's work runs in place, and no
+    // slice or screen tick runs.
+    void StartClosing();
+    bool IsClosing() const { return closing.load() == 1; }
     // Closing: stops both timers and joins the timer thread. Nothing is freed
     // here; the destructor frees the parts afterwards.
     void Shutdown();
@@ -258,20 +260,11 @@ public:
         return SliceRunner::CpuUsagePercent(busyUs, elapsedMs);
     }
 
-    // What the main window reads of the screen and the mouse, without the
-    // parts: the screen's size mode (-1 without a screen) and height in
-    // pixels, the wide picture, the full-screen state, whether the mouse
-    // hides the host cursor over the picture.
-    int ScreenSizeMode() const;
-    int ScreenHeight() const;
-    bool ScreenWide() const;
-    bool ScreenFullScreen() const;
-    bool MouseHidesCursor() const;
-    // The bitmap the screen view shows (the screen lives as long as the owner).
-    ScreenPixels Picture() const { return ScreenPixels(parts.screen.get()); }
-    // The window's size (0-2, 3 full screen on the window's monitor); the
-    // screen tick waits meanwhile. Window thread.
-    void SetScreenSizeMode(int size, ScreenOwner* window);
+    // What the window thread reads of the parts and changes itself, outside
+    // commands: the screen, the mouse, the joysticks, the sound output
+    // (WindowSide.h says why each is safe).
+    WindowSide& Window() { return windowSide; }
+    const WindowSide& Window() const { return windowSide; }
     // Pictures of the screen rendered as a command: the running machine's
     // video RAM (for the clipboard), a saved video RAM (a recording's
     // thumbnails, the blink phase left as it was), a BMP file (0 written).
@@ -280,57 +273,22 @@ public:
     int SaveScreenBmp(const std::string& path);
     // Text typed into the machine (the system port's typing pump), as a command.
     void InsertText(const std::u16string& text);
-    // The keyboard swaps Z and Y.
-    bool ChangeZy() const;
-    // The host mouse over the picture (window thread; the mouse takes it at
-    // the next slice): a move or button change, and the picture's scale after
-    // a size change.
-    void MouseInput(int x, int y, int middle, int right, int left);
-    void MouseFollowScreenSize();
     // The sound output recorded into a WAV file, as commands: start (false
-    // when it could not), stop (false when the file's last writes failed),
-    // and whether one is being recorded.
+    // when it could not), stop (false when the file's last writes failed).
     bool StartWaveRecording(const std::string& path);
     bool StopWaveRecording();
-    bool WaveRecording() const;
 
-    // Parts (null when absent).
-    ChipCpu8080* GetCpu() const { return parts.cpu.get(); }
-    ChipMemory* GetMemory() const { return parts.memory.get(); }
-    SystemPIO* GetSystemPio() const { return parts.systemPio.get(); }
-    IifGPIO* GetGpio() const { return parts.gpio.get(); }
-    IifTimer* GetTimerIf() const { return parts.timerIf.get(); }
-    IifTape* GetTape() const { return parts.tape.get(); }
-    ScreenDAD85* GetScreen() const { return parts.screen.get(); }
-    SoundDriver* GetSoundDriver() const { return parts.sound.get(); }
-    RomModule* GetRomModule() const { return parts.romModule.get(); }
     // The settings the machine was last built or configured from.
     const MachineSettings& Settings() const { return parts.settings; }
-    RaomModule* GetRaomModule() const { return parts.raomModule.get(); }
-    Pmd32* GetPmd32() const { return parts.pmd32.get(); }
     // The disk images that failed to mount since the last call (and forgets them).
     std::vector<MachineParts::MountFailure> TakePmd32MountFailures() { return std::exchange(parts.pmd32MountFailures, {}); }
     // The sound device that could not be opened since the last call, -1 when none.
     int TakeSoundOpenFailure() { return std::exchange(parts.soundOpenFailure, -1); }
-    IfMusica* GetMusica() const { return parts.musica.get(); }
-    Mif85* GetMif85() const { return parts.mif85.get(); }
-    Joy4004482* GetJoystick() const { return parts.joystick.get(); }
-    MouseBase* GetMouse() const { return parts.mouse.get(); }
-    Bt100* GetBt100() const { return parts.bt100.get(); }
-    Bt100Lpt* GetBt100Lpt() const { return parts.bt100Lpt.get(); }
-    // Whether the machine holds the parallel port open (the printer on the LPT).
-    bool HoldsParallelPort() const;
     // The paper window (may be null); attached to a drawn BT100 by code 31.
     void SetPrinterPaper(PrinterPaperLink* link) { parts.printerPaper = link; }
-    // The drawn BT100's dots for the paper window (a single-reader ring the
-    // window empties), null without one.
-    Bt100::DotQueue* PrinterDots() const;
     // The paper window's Clear: resets the drawn BT100 as a posted command.
     void ClearPrinter();
     int GetModel() const { return parts.model; }
-    uint8_t GetRam256k() const { return parts.ram256k; }
-    uint8_t GetVideoInterruptOption() const { return parts.videoInterrupt; }
-    int32_t GetMonitorRomSize() const { return parts.monitorRomSize; }
     // The built machine has no monitor ROM (none chosen for the model, the
     // file missing, empty or refused). Such a machine never runs: SetPause(0)
     // leaves it paused, and a build or settings change that leaves it without
@@ -340,23 +298,19 @@ public:
     int32_t GetSliceCount() const { return slice.SliceCount(); }
     // A recording starts counting slices afresh (its periodic flush every 200).
     void ResetSliceCount() { slice.ResetSliceCount(); }
-    TPreciseTimer& CpuTimer() { return cpuTimer; }
-    TPreciseTimer& ScreenTimer() { return screenTimer; }
+    // The screen tick stopped while the window changes its size (true when
+    // it ran), and started again; also for the debugger's hold after a reset.
+    bool StopScreenTick();
+    void StartScreenTick();
 
 private:
-    // Declared before the public references into them below.
+    // 1 from StartClosing on.
+    std::atomic<int> closing{0};
+    // The tests' accessor (tests/support/OwnerParts.h).
+    friend class OwnerTestAccess;
     MachineParts parts;
     // Requests raised by HoldForWindow and not yet served; the CPU holds while not 0.
     std::atomic<unsigned> windowHolds{0};
-
-public:
-    // Compatibility mode of Model-3.
-    std::atomic<uint8_t>& CompatibilityMode = parts.compatibilityMode;
-
-    // Shared with the windows.
-    std::atomic<int> Closing{0};
-
-private:
     // Held for a whole CPU slice, by a command's work and by a reconfiguration.
     std::recursive_mutex cpuMutex;
     // What a change of the run state leaves to tell: the view (also when a
@@ -380,6 +334,12 @@ private:
     // Under the hold: the machine built anew for parts.settings; when the old
     // one had a PMD 32, the unit is made again on the new one, with its drives.
     void Build(uint8_t fromSnapshot, int32_t romLength, const uint8_t* romData);
+    // A snapshot's machine: built from value with the snapshot's ROM (when
+    // given), then every change from the settings before to value and every
+    // device of the new core.
+    SettingsApplied BuildForSnapshot(const MachineSettings& value, int32_t romLength, const uint8_t* romData);
+    // Under the hold: a snapshot read from fd, its machine built, its state restored.
+    SnapshotLoadResult LoadSnapshotInPlace(int fd, int32_t offset);
     friend class Reconfiguration;
     // After a build or a settings change: a machine left without its monitor
     // ROM stops running.
@@ -437,4 +397,5 @@ private:
     std::atomic<int> reconfigDepth{0};
     std::atomic<bool> rebuilding{false};
     bool shutDown = false;
+    WindowSide windowSide{parts, cpuMutex, tickMutex};
 };

@@ -62,7 +62,8 @@ protected:
 class RecordingLink {
 public:
     virtual bool IsRecording() const = 0;
-    virtual void Flush() = 0;
+    // The slice's periodic flush, on the emulation thread with the machine's CPU.
+    virtual void Flush(ChipCpu8080& cpu) = 0;
 
 protected:
     ~RecordingLink() = default;

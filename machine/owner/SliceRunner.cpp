@@ -169,7 +169,7 @@ SliceRunner::SliceEnd SliceRunner::CpuSlice(int64_t startNs) {
             }
         }
         const int32_t count = sliceCount.fetch_add(1) + 1;
-        if (parts.recording && parts.recording->IsRecording() && count % kRecordingFlushSlices == 0) parts.recording->Flush();
+        if (parts.recording && parts.recording->IsRecording() && count % kRecordingFlushSlices == 0) parts.recording->Flush(*parts.cpu);
         const int32_t since = videoSlices.load(std::memory_order_relaxed) + 1;
         videoSlices.store(since >= kVideoInterruptSlices ? 0 : since, std::memory_order_relaxed);
         // Only a build with the video-interrupt port raises it; an enable
@@ -241,7 +241,6 @@ bool SliceRunner::ControlsTick(bool tapeBrowserIdle) {
         if (view)
             for (int i = 0; i < 3; ++i) view->SetLed(i, (leds >> i) & 1);
     }
-    if (parts.joystick) parts.joystick->Poll();
     if (parts.pmd32) {
         const int a = parts.pmd32->GetActivity();
         if (a + 1 != diskShown) {

@@ -50,7 +50,8 @@ public:
     // Whether the tape browser leaves the keyboard free for the slices'
     // keyboard step (tapeBrowserIdle: not busy with a request or dialog);
     // LEDs, disk and tape icons. True while something still needs the tick:
-    // a joystick to poll, a disk or tape icon that is lit or held.
+    // a joystick to poll (the owner's WindowSide polls it), a disk or tape
+    // icon that is lit or held.
     bool ControlsTick(bool tapeBrowserIdle);
 
 

@@ -1,17 +1,12 @@
 #include "machine/owner/SnapshotCommands.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <vector>
 
-#include "common/Files.h"
-#include "common/Paths.h"
 #include "machine/core/ModelCapabilities.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
-#include "machine/owner/MachineOwner.h"
+#include "machine/owner/MachineParts.h"
 #include "machine/owner/MachineSettings.h"
 #include "machine/pio/IifGPIO.h"
 #include "machine/pio/SystemPIO.h"
@@ -31,13 +26,13 @@ constexpr int kPitRecord = 9;
 bool IsPagedModel(int model) { return Capabilities(model).ram256k; }
 
 // Steps 8-12: chip states from the header.
-void RestoreChips(MachineOwner& owner, const uint8_t* h) {
+void RestoreChips(MachineParts& parts, const uint8_t* h) {
     const int model = h[OffModel];
-    ChipCpu8080* cpu = owner.GetCpu();
-    ChipMemory* memory = owner.GetMemory();
+    ChipCpu8080* cpu = parts.cpu.get();
+    ChipMemory* memory = parts.memory.get();
     cpu->SetState(h + OffCpu);
     if (model != kModel3) memory->Reset();
-    if (SystemPIO* system = owner.GetSystemPio()) {
+    if (SystemPIO* system = parts.systemPio.get()) {
         // Through the port, so that each model leaves its boot mapping as the
         // running machine did.
         system->Reset(0);
@@ -47,43 +42,17 @@ void RestoreChips(MachineOwner& owner, const uint8_t* h) {
         system->ReadPort(0x85, 0);
     }
     memory->EndBootMapping();
-    if (IifGPIO* gpio = owner.GetGpio()) gpio->pio.SetState(h + OffGpio);
-    if (IifTimer* timer = owner.GetTimerIf()) timer->GetPit().SetState(h + OffTimer, kPitRecord);
-    if (IifTape* tape = owner.GetTape()) tape->GetUsart().SetState(h + OffTape);
+    if (IifGPIO* gpio = parts.gpio.get()) gpio->pio.SetState(h + OffGpio);
+    if (IifTimer* timer = parts.timerIf.get()) timer->GetPit().SetState(h + OffTimer, kPitRecord);
+    if (IifTape* tape = parts.tape.get()) tape->GetUsart().SetState(h + OffTape);
     if (h[OffVersion] < 2) return;
-    if (IfMusica* musica = owner.GetMusica()) musica->GetPit().SetState(h + OffMusica, kPitRecord);
-    if (Mif85* mif = owner.GetMif85(); mif && h[OffMif85Enable] != 0xFF)
+    if (IfMusica* musica = parts.musica.get()) musica->GetPit().SetState(h + OffMusica, kPitRecord);
+    if (Mif85* mif = parts.mif85.get(); mif && h[OffMif85Enable] != 0xFF)
         mif->SetRegisters(h + OffMif85Registers, h[OffMif85Enable]);
     if (IsPagedModel(model) && h[OffPaging] != 0xFF && memory->GetPagingFlag())
         memory->SetPagingRegister(h[OffPaging]);
     if (model <= kModel3 && h[OffVideoInterrupt] != 0xFF)
-        if (ScreenDAD85* screen = owner.GetScreen()) screen->SetVideoInterruptState(h[OffVideoInterrupt]);
-}
-
-SnapshotLoadResult Load(MachineOwner& owner, int fd, int32_t offset) {
-    SnapshotLoadResult out;
-    uint8_t header[HeaderSize];
-    std::vector<uint8_t> rom(MaxRomSize, 0xFF);
-    int32_t romLength = 0;
-    // Every block is read and checked before anything changes.
-    out.result = LoadSnapshotFromHandle(fd, offset, header, &romLength, rom.data(), nullptr);
-    if (out.result != SnapshotOk) return out;
-
-    MachineOwner::Reconfiguration hold(owner);
-    const MachineSettings before = owner.Settings();
-    const MachineSettings now = SnapshotSettings(before, header);
-    out.changed = true;
-    if (owner.BuildForSnapshot(now, romLength, romLength > 0 ? rom.data() : nullptr).reset) {
-        owner.ResetMachine(0);
-        out.resetDone = true;
-    }
-    RestoreChips(owner, header);
-    out.result = LoadSnapshotFromHandle(fd, offset, header, nullptr, nullptr, owner.GetMemory());
-    if (out.result != SnapshotOk) {
-        // The previous settings and their whole machine again.
-        owner.ApplySettings(before, {.model = true});
-    }
-    return out;
+        if (ScreenDAD85* screen = parts.screen.get()) screen->SetVideoInterruptState(h[OffVideoInterrupt]);
 }
 
 }  // namespace
@@ -126,36 +95,37 @@ bool IsRecordingPath(const std::string& path) {
     return true;
 }
 
-int32_t SaveMachineSnapshot(MachineOwner& owner, const std::string& path, int32_t offset,
+int32_t SaveMachineSnapshot(const MachineParts& parts, const std::string& path, int32_t offset,
                             const SnapshotSaveOptions& options) {
-    MachineOwner::Reconfiguration hold(owner);
-    if (!owner.GetCpu()) return 0;
-    const uint8_t video = owner.GetVideoInterruptOption() && owner.GetScreen()
-                              ? owner.GetScreen()->GetVideoInterruptState()
-                              : 0xFF;
+    if (!parts.cpu) return 0;
+    const uint8_t video =
+        parts.videoInterrupt && parts.screen ? parts.screen->GetVideoInterruptState() : uint8_t(0xFF);
     Mif85SnapshotState mif;
-    if (Mif85* m = owner.GetMif85()) {
+    if (Mif85* m = parts.mif85.get()) {
         mif.enable = m->IsEnabled();
         m->GetRegisters(mif.registers);
     }
-    return SaveSnapshot(path, offset, options.packed ? 1 : 0, video, owner.GetMif85() ? &mif : nullptr,
-                        owner.GetMusica(), owner.GetTape(),
-                        owner.GetTimerIf(), nullptr, owner.GetGpio(), owner.GetSystemPio(), owner.GetCpu(),
-                        owner.GetMonitorRomSize(), owner.GetModel(), options.withMonitor ? 1 : 0);
+    return SaveSnapshot(path, offset, options.packed ? 1 : 0, video, parts.mif85 ? &mif : nullptr, parts.musica.get(),
+                        parts.tape.get(), parts.timerIf.get(), nullptr, parts.gpio.get(), parts.systemPio.get(),
+                        parts.cpu.get(), parts.monitorRomSize, parts.model, options.withMonitor ? 1 : 0);
 }
 
-SnapshotLoadResult LoadMachineSnapshotFd(MachineOwner& owner, int fd, int32_t offset) {
+SnapshotRead ReadMachineSnapshot(int fd, int32_t offset, const MachineSettings& before) {
+    SnapshotRead read;
     if (fd < 0) {
-        SnapshotLoadResult r;
-        r.result = SnapshotReadError;
-        return r;
+        read.result = SnapshotReadError;
+        return read;
     }
-    return Load(owner, fd, offset);
+    read.header.assign(HeaderSize, 0);
+    read.rom.assign(MaxRomSize, 0xFF);
+    // Every block is read and checked before anything changes.
+    read.result = LoadSnapshotFromHandle(fd, offset, read.header.data(), &read.romLength, read.rom.data(), nullptr);
+    if (read.result == SnapshotOk) read.settings = SnapshotSettings(before, read.header.data());
+    return read;
 }
 
-SnapshotLoadResult LoadMachineSnapshot(MachineOwner& owner, const std::string& path, int32_t offset) {
-    const int fd = OpenRegularFile(path, O_RDONLY);
-    SnapshotLoadResult r = LoadMachineSnapshotFd(owner, fd, offset);
-    if (fd >= 0) ::close(fd);
-    return r;
+int RestoreMachineSnapshot(MachineParts& parts, const SnapshotRead& read, int fd, int32_t offset) {
+    RestoreChips(parts, read.header.data());
+    uint8_t header[HeaderSize];
+    return LoadSnapshotFromHandle(fd, offset, header, nullptr, nullptr, parts.memory.get());
 }

@@ -1,23 +1,26 @@
 #pragma once
-// Saving the owner's machine into a snapshot and loading one back: the
-// configuration is switched to what the snapshot needs, the machine is
-// rebuilt, then the chip states and the memory are restored.
+// Saving a machine into a snapshot and loading one back. The owner runs
+// them on its parts: a load is read and checked first, then the owner
+// switches the configuration to what the snapshot needs and rebuilds the
+// machine, then the chip states and the memory are restored.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "machine/owner/MachineSettings.h"
 
-class MachineOwner;
+struct MachineParts;
 
 struct SnapshotSaveOptions {
     bool packed = true;
     bool withMonitor = false;
 };
 
-// Writes the machine at offset of path (0: the file is replaced whole).
-// Bytes written, 0 on failure.
-int32_t SaveMachineSnapshot(MachineOwner& owner, const std::string& path, int32_t offset,
+// Writes the machine of parts at offset of path (0: the file is replaced
+// whole). Bytes written, 0 on failure and before the first build. The
+// caller holds the machine.
+int32_t SaveMachineSnapshot(const MachineParts& parts, const std::string& path, int32_t offset,
                             const SnapshotSaveOptions& options);
 
 struct SnapshotLoadResult {
@@ -32,15 +35,26 @@ struct SnapshotLoadResult {
 // sound interface.
 MachineSettings SnapshotSettings(const MachineSettings& before, const uint8_t* header);
 
-// Loads the snapshot at offset of the file (by name, or an open descriptor).
-// The configuration switches to the snapshot's machine as a new settings
-// value (its change codes from the comparison), and the machine is built
-// from the snapshot. A snapshot that cannot be read or is invalid leaves the
-// configuration and the machine exactly as they were; a failure after the
-// switch puts the previous configuration and its machine back. The machine
-// must be paused.
-SnapshotLoadResult LoadMachineSnapshot(MachineOwner& owner, const std::string& path, int32_t offset);
-SnapshotLoadResult LoadMachineSnapshotFd(MachineOwner& owner, int fd, int32_t offset);
+// A snapshot read and checked in full, before anything changes, and what the
+// owner applies to load it: the settings of the snapshot's machine and the
+// monitor ROM it carries, to build that machine from.
+struct SnapshotRead {
+    int result = 0;  // a SnapshotResult; 0 when it can be loaded
+    MachineSettings settings;
+    std::vector<uint8_t> header;
+    std::vector<uint8_t> rom;  // a whole ROM buffer, romLength of it used
+    int32_t romLength = 0;     // 0: the snapshot has no ROM
+    const uint8_t* RomData() const { return romLength > 0 ? rom.data() : nullptr; }
+};
+
+// Reads the snapshot at offset of the open file fd (-1: it could not be
+// opened); before: the settings the machine has.
+SnapshotRead ReadMachineSnapshot(int fd, int32_t offset, const MachineSettings& before);
+// Restores the snapshot read onto the machine of parts, built from its
+// settings: the chip states from its header, the memory from the file. A
+// SnapshotResult; after a failure the machine is to be built again. The
+// caller holds the machine.
+int RestoreMachineSnapshot(MachineParts& parts, const SnapshotRead& read, int fd, int32_t offset);
 
 // True for a recording (extension ".prc" in any case) and for the snapshots
 // written for one ("<name>.prc-<n>.psn"); folder names do not count.

@@ -70,7 +70,7 @@ bool RecordingSession::LoadSnapshot(int fd, int32_t offset, const std::string& p
         loaded = r.Loaded();
     }
     // A load rebuilds the machine, also when it fails late: never keep the old CPU.
-    if (recording) recording->SetCpu(owner.GetCpu());
+    if (recording) recording->SetCpu(MachineCpu());
     return loaded;
 }
 
@@ -80,13 +80,18 @@ bool RecordingSession::LoadRecordingSnapshot(int32_t dataOffset, const std::stri
     return LoadSnapshot(-1, 0, name);
 }
 
+ChipCpu8080* RecordingSession::MachineCpu() {
+    ChipCpu8080* cpu = nullptr;
+    owner.RunOnMachine([&cpu](MachineAccess& machine) { cpu = &machine.cpu; });
+    return cpu;
+}
+
 void RecordingSession::Link() {
     bool attached = false;
-    owner.RunAsCommand([&] {
-        ChipCpu8080* cpu = owner.GetCpu();
-        if (!recording || !cpu) return;
-        recording->SetCpu(cpu);
-        cpu->Recording = recording.get();
+    owner.RunOnMachine([&](MachineAccess& machine) {
+        if (!recording) return;
+        recording->SetCpu(&machine.cpu);
+        machine.cpu.Recording = recording.get();
         owner.SetRecording(this);
         attached = true;
     });
@@ -98,10 +103,9 @@ void RecordingSession::Link() {
 }
 
 void RecordingSession::Unlink() {
-    owner.RunAsCommand([this] {
-        if (ChipCpu8080* cpu = owner.GetCpu()) {
-            if (cpu->Recording == recording.get()) cpu->Recording = nullptr;
-        }
+    // Linked only to a built machine, which keeps a CPU.
+    owner.RunOnMachine([this](MachineAccess& machine) {
+        if (machine.cpu.Recording == recording.get()) machine.cpu.Recording = nullptr;
         if (linked) owner.SetRecording(nullptr);
     });
     if (linked) {
@@ -119,10 +123,9 @@ void RecordingSession::Forget() {
 
 void RecordingSession::NoteEmulatedTime(int32_t snapshotIndex) {
     EmulatedTime at;
-    owner.RunAsCommand([&] {
-        ChipCpu8080* cpu = owner.GetCpu();
-        if (cpu) cpu->SyncDevices();
-        at = {cpu ? cpu->SliceClock : 0, cpu ? cpu->LastCycles : 0, owner.GetVideoInterruptPhase(),
+    owner.RunOnMachine([&](MachineAccess& machine) {
+        machine.cpu.SyncDevices();
+        at = {machine.cpu.SliceClock, machine.cpu.LastCycles, owner.GetVideoInterruptPhase(),
               owner.GetMouseInterruptPhase()};
     });
     savePointTime[snapshotIndex] = at;
@@ -131,28 +134,24 @@ void RecordingSession::NoteEmulatedTime(int32_t snapshotIndex) {
 void RecordingSession::RestoreEmulatedTime(int32_t snapshotIndex) {
     const auto it = savePointTime.find(snapshotIndex);
     const EmulatedTime at = it != savePointTime.end() ? it->second : EmulatedTime{};
-    owner.RunAsCommand([&] {
-        if (ChipCpu8080* cpu = owner.GetCpu()) {
-            cpu->SliceClock = at.sliceClock;
-            cpu->LastCycles = at.lastCycles;
-        }
+    owner.RunOnMachine([&](MachineAccess& machine) {
+        machine.cpu.SliceClock = at.sliceClock;
+        machine.cpu.LastCycles = at.lastCycles;
         owner.SetVideoInterruptPhase(at.videoPhase);
         owner.SetMouseInterruptPhase(at.mousePhase);
         // The devices owe the restored last instruction, as at the save point.
-        if (ChipCpu8080* cpu = owner.GetCpu()) cpu->ResetEventClock();
+        machine.cpu.ResetEventClock();
     });
 }
 
 void RecordingSession::StartCounting() {
-    owner.RunAsCommand([this] {
-        if (ChipCpu8080* cpu = owner.GetCpu()) cpu->InstructionCounter = 0;
-        owner.ResetSliceCount();
-    });
+    owner.RunOnMachine([](MachineAccess& machine) { machine.cpu.InstructionCounter = 0; });
+    owner.ResetSliceCount();
 }
 
 int RecordingSession::Create(const std::string& path, const std::string& fromSnapshot) {
     Forget();
-    recording = std::make_unique<Recording>(path, Recording::ModeCreate, owner.GetCpu());
+    recording = std::make_unique<Recording>(path, Recording::ModeCreate, MachineCpu());
     if (recording->GetState() != Recording::StateRecordingNew) {
         const int code = recording->GetErrorCode();
         if (recording->GetFileDescriptor() >= 0) recording->Discard();
@@ -198,7 +197,7 @@ int RecordingSession::Create(const std::string& path, const std::string& fromSna
 
 int RecordingSession::Continue(const std::string& path) {
     Forget();
-    recording = std::make_unique<Recording>(path, Recording::ModeAppend, owner.GetCpu());
+    recording = std::make_unique<Recording>(path, Recording::ModeAppend, MachineCpu());
     if (recording->GetState() != Recording::StateRecordingAppend) {
         const int code = recording->GetErrorCode();
         Forget();
@@ -222,7 +221,7 @@ int RecordingSession::Continue(const std::string& path) {
 
 int RecordingSession::Playback(const std::string& path) {
     Forget();
-    recording = std::make_unique<Recording>(path, Recording::ModePlayback, owner.GetCpu());
+    recording = std::make_unique<Recording>(path, Recording::ModePlayback, MachineCpu());
     if (recording->GetState() != Recording::StatePlayingBack) {
         const int code = recording->GetErrorCode();
         Forget();
@@ -239,7 +238,7 @@ int RecordingSession::Playback(const std::string& path) {
 
 bool RecordingSession::AddSavePoint() {
     if (!IsRecording()) return false;
-    recording->SetCpu(owner.GetCpu());  // the machine may have been rebuilt meanwhile
+    recording->SetCpu(MachineCpu());  // the machine may have been rebuilt meanwhile
     const int32_t index = recording->GetSnapshotCount();
     const std::string name = recording->NextSnapshotFileName();
     if (!TakeSnapshot(name)) return false;
@@ -257,7 +256,7 @@ bool RecordingSession::AddSavePoint() {
 int RecordingSession::Rollback(bool& removed) {
     removed = false;
     if (!IsRecording()) return 0;
-    recording->SetCpu(owner.GetCpu());
+    recording->SetCpu(MachineCpu());
     int32_t offset = 0;
     uint8_t gone = 0;
     std::string name;
@@ -267,16 +266,14 @@ int RecordingSession::Rollback(bool& removed) {
     if (removed) savePointTime.erase(index + 1);
     if (!LoadRecordingSnapshot(offset, name)) return 0;
     Link();
-    owner.RunAsCommand([this] {
-        if (ChipCpu8080* cpu = owner.GetCpu()) cpu->InstructionCounter = 0;
-    });
+    owner.RunOnMachine([](MachineAccess& machine) { machine.cpu.InstructionCounter = 0; });
     RestoreEmulatedTime(index);
     return 1;
 }
 
 bool RecordingSession::Close(bool compact) {
     if (!recording) return true;
-    recording->SetCpu(owner.GetCpu());
+    recording->SetCpu(MachineCpu());
     Unlink();
     const bool wasRecording = recording->IsRecording();
     if (wasRecording) {

@@ -71,13 +71,16 @@ public:
 
     // RecordingLink: the slice's periodic flush.
     bool IsRecording() const override { return recording && recording->IsRecording(); }
-    void Flush() override {
+    void Flush(ChipCpu8080& cpu) override {
         if (!recording) return;
-        recording->SetCpu(owner.GetCpu());
+        recording->SetCpu(&cpu);
         recording->Flush(0);
     }
 
 private:
+    // The machine's CPU now, as a command (null before the first build): a
+    // load or a settings change may have built a new one.
+    ChipCpu8080* MachineCpu();
     bool LoadSnapshot(int fd, int32_t offset, const std::string& path);
     void Link();
     void Unlink();

@@ -60,12 +60,12 @@ TEST_F(BuilderTest, PortMapAndCycleHooksPerModel) {
         ChipCpu8080& cpu = Cpu();
         auto device = [&](Dev d) -> PeripheralDevice* {
             switch (d) {
-                case Sys: return owner.GetSystemPio();
-                case Gpio: return owner.GetGpio();
-                case Timer: return owner.GetTimerIf();
-                case Tape: return owner.GetTape();
-                case Paging: return dynamic_cast<PeripheralDevice*>(owner.GetMemory());
-                case Screen: return owner.GetScreen();
+                case Sys: return OwnerParts(owner).systemPio.get();
+                case Gpio: return OwnerParts(owner).gpio.get();
+                case Timer: return OwnerParts(owner).timerIf.get();
+                case Tape: return OwnerParts(owner).tape.get();
+                case Paging: return dynamic_cast<PeripheralDevice*>(OwnerParts(owner).memory.get());
+                case Screen: return OwnerParts(owner).screen.get();
             }
             return nullptr;
         };
@@ -84,22 +84,22 @@ TEST_F(BuilderTest, PortMapAndCycleHooksPerModel) {
         for (const CycleCallback* h = cpu.GetCycleCallbacks(); h; h = h->Next) hooks.push_back(h->Hook);
         if (c.hooks) {
             ASSERT_EQ(hooks.size(), 3u);
-            EXPECT_TRUE(hooks[0] == owner.GetSystemPio()->TickHook());
-            EXPECT_TRUE(hooks[1] == owner.GetTimerIf()->TickHook());
-            EXPECT_TRUE(hooks[2] == owner.GetTape()->TickHook());
+            EXPECT_TRUE(hooks[0] == OwnerParts(owner).systemPio->TickHook());
+            EXPECT_TRUE(hooks[1] == OwnerParts(owner).timerIf->TickHook());
+            EXPECT_TRUE(hooks[2] == OwnerParts(owner).tape->TickHook());
         } else {
             EXPECT_TRUE(hooks.empty());
-            EXPECT_EQ(owner.GetGpio(), nullptr);
-            EXPECT_EQ(owner.GetTape(), nullptr);
+            EXPECT_EQ(OwnerParts(owner).gpio.get(), nullptr);
+            EXPECT_EQ(OwnerParts(owner).tape.get(), nullptr);
         }
-        EXPECT_EQ(owner.GetSystemPio()->changeWord.load(), c.changeWord);
+        EXPECT_EQ(OwnerParts(owner).systemPio->changeWord.load(), c.changeWord);
         EXPECT_EQ(browser.available, c.model != kModelMato);
-        EXPECT_EQ(browser.device, owner.GetTape());
+        EXPECT_EQ(browser.device, OwnerParts(owner).tape.get());
         if (c.model == kModel2A) {
-            EXPECT_EQ(dynamic_cast<ChipMemory2AEx*>(owner.GetMemory()) != nullptr, c.ram256k);
+            EXPECT_EQ(dynamic_cast<ChipMemory2AEx*>(OwnerParts(owner).memory.get()) != nullptr, c.ram256k);
         }
         if (c.model == kModel3) {
-            EXPECT_EQ(dynamic_cast<ChipMemory3Ex*>(owner.GetMemory()) != nullptr, c.ram256k);
+            EXPECT_EQ(dynamic_cast<ChipMemory3Ex*>(OwnerParts(owner).memory.get()) != nullptr, c.ram256k);
         }
     }
 }
@@ -137,7 +137,7 @@ TEST_F(BuilderTest, MonitorRomSizes) {
         ModelElement(c.model).child("RomFile").text().set(path.c_str());
         SelectModel(c.model);
         owner.BuildMachine(ReadMachineSettings(ConfigRoot), 0, 0, nullptr);
-        ASSERT_EQ(owner.GetMonitorRomSize(), c.romSize);
+        ASSERT_EQ(OwnerParts(owner).monitorRomSize, c.romSize);
         ASSERT_EQ(Mem().GetRomSize(), c.romSize);
         const uint8_t* rom = Mem().GetRom();
         for (int32_t i = 0; i < c.romSize; ++i) {
@@ -153,7 +153,7 @@ TEST_F(BuilderTest, MissingRomFileGivesFFRom) {
         SelectModel(model);
         owner.BuildMachine(ReadMachineSettings(ConfigRoot), 0, 0, nullptr);
         const int32_t size = model == kModel3 ? 8192 : model == kModelC2717 ? 16384 : 4096;
-        ASSERT_EQ(owner.GetMonitorRomSize(), size) << model;
+        ASSERT_EQ(OwnerParts(owner).monitorRomSize, size) << model;
         for (int32_t i = 0; i < size; ++i) ASSERT_EQ(Mem().GetRom()[i], 0xFF) << model << " " << i;
     }
     // A folder where the file should be is no ROM either.
@@ -161,7 +161,7 @@ TEST_F(BuilderTest, MissingRomFileGivesFFRom) {
     ModelElement(0).child("RomFile").text().set(dir.path.c_str());
     SelectModel(0);
     owner.BuildMachine(ReadMachineSettings(ConfigRoot), 0, 0, nullptr);
-    EXPECT_EQ(owner.GetMonitorRomSize(), 4096);
+    EXPECT_EQ(OwnerParts(owner).monitorRomSize, 4096);
     EXPECT_EQ(Mem().GetRom()[0], 0xFF);
 }
 
@@ -172,10 +172,10 @@ TEST_F(BuilderTest, SnapshotRomNeedsAtLeast4K) {
     SelectModel(2);
     const std::vector<uint8_t> snap = Bytes(8192, 9);
     owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, 8192, snap.data());
-    EXPECT_EQ(owner.GetMonitorRomSize(), 8192);
+    EXPECT_EQ(OwnerParts(owner).monitorRomSize, 8192);
     EXPECT_EQ(Mem().GetRom()[100], snap[100]);
     owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, 2048, snap.data());  // too short: the file is used
-    EXPECT_EQ(owner.GetMonitorRomSize(), 4096);
+    EXPECT_EQ(OwnerParts(owner).monitorRomSize, 4096);
     EXPECT_EQ(Mem().GetRom()[100], file[100]);
 }
 
@@ -190,7 +190,7 @@ TEST_F(BuilderTest, AppliersReturnValues) {
     const SettingsApplied storage = owner.ApplySettings(now);
     EXPECT_TRUE(storage.reset);
     EXPECT_EQ(storage.codes, std::vector<int>{19});  // not connected: nothing appended
-    EXPECT_EQ(owner.GetPmd32(), nullptr);
+    EXPECT_EQ(OwnerParts(owner).pmd32.get(), nullptr);
 }
 
 class StorageTest : public OwnerTest {
@@ -209,10 +209,10 @@ TEST_F(StorageTest, ConnectMountsAllDrivesAndDriveBRemountsTheLaterOnes) {
     SetUpDrives();
     SettingsApplied done = ApplyDocument();
     EXPECT_TRUE(done.reset);
-    ASSERT_NE(owner.GetPmd32(), nullptr);
+    ASSERT_NE(OwnerParts(owner).pmd32.get(), nullptr);
     auto has = [&done](int code) { return std::find(done.codes.begin(), done.codes.end(), code) != done.codes.end(); };
     for (int code : {20, 22, 24, 26}) EXPECT_TRUE(has(code)) << code;
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(owner.GetPmd32()->Drive(i).name, paths[i]) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(OwnerParts(owner).pmd32->Drive(i).name, paths[i]) << i;
 
     // A new file for drive B alone: B and the drives after it are mounted again.
     const std::string fresh = dir.File("nb.p32", std::vector<uint8_t>(512, 0));
@@ -221,60 +221,60 @@ TEST_F(StorageTest, ConnectMountsAllDrivesAndDriveBRemountsTheLaterOnes) {
     EXPECT_FALSE(done.reset);
     EXPECT_FALSE(has(20));
     for (int code : {22, 24, 26}) EXPECT_TRUE(has(code)) << code;
-    EXPECT_EQ(owner.GetPmd32()->Drive(0).name, paths[0]);
-    EXPECT_EQ(owner.GetPmd32()->Drive(1).name, fresh);
-    for (int i = 2; i < 4; ++i) EXPECT_EQ(owner.GetPmd32()->Drive(i).name, paths[i]) << i;
+    EXPECT_EQ(OwnerParts(owner).pmd32->Drive(0).name, paths[0]);
+    EXPECT_EQ(OwnerParts(owner).pmd32->Drive(1).name, fresh);
+    for (int i = 2; i < 4; ++i) EXPECT_EQ(OwnerParts(owner).pmd32->Drive(i).name, paths[i]) << i;
 
     // A drive whose file is gone is emptied.
     Drive(3).text().set((dir.path + "/gone.p32").c_str());
     ApplyDocument();
-    EXPECT_EQ(owner.GetPmd32()->Drive(3).handle, -1);
+    EXPECT_EQ(OwnerParts(owner).pmd32->Drive(3).handle, -1);
 }
 
 TEST_F(StorageTest, RebuildReplacesTheDiskUnitOnTheNewInterface) {
     Build(kModel2A);
     SetUpDrives();
     ApplyDocument();
-    ASSERT_NE(owner.GetPmd32(), nullptr);
+    ASSERT_NE(OwnerParts(owner).pmd32.get(), nullptr);
     // The old unit would detach from a freed interface (seen by the sanitizer).
     Build(kModel2);
-    ASSERT_NE(owner.GetPmd32(), nullptr);
-    EXPECT_EQ(owner.GetPmd32()->Drive(1).name, paths[1]);
+    ASSERT_NE(OwnerParts(owner).pmd32.get(), nullptr);
+    EXPECT_EQ(OwnerParts(owner).pmd32->Drive(1).name, paths[1]);
     int found = 0;
     for (const CycleCallback* h = Cpu().GetCycleCallbacks(); h; h = h->Next)
-        if (h->Hook == owner.GetPmd32()->TickHook()) found++;
+        if (h->Hook == OwnerParts(owner).pmd32->TickHook()) found++;
     EXPECT_EQ(found, 1);
     // The unit answers a reset of the new interface.
     owner.ResetMachine(0);
     for (int i = 0; i < 1000; ++i) Cpu().Step();
     // Mato has no general-purpose interface: no unit.
     Build(kModelMato);
-    EXPECT_EQ(owner.GetPmd32(), nullptr);
+    EXPECT_EQ(OwnerParts(owner).pmd32.get(), nullptr);
 }
 
 TEST_F(OwnerTest, ModulePortBelongsToALiveModule) {
     Build(kModel2A);
     SetRomModule(true, 0);
-    ASSERT_NE(owner.GetRomModule(), nullptr);
-    EXPECT_EQ(Cpu().FindPortDevice(0x88), owner.GetRomModule());
+    ASSERT_NE(OwnerParts(owner).romModule.get(), nullptr);
+    EXPECT_EQ(Cpu().FindPortDevice(0x88), OwnerParts(owner).romModule.get());
     SetRomModule(true, 1);
-    ASSERT_NE(owner.GetRaomModule(), nullptr);
-    EXPECT_EQ(Cpu().FindPortDevice(0x88), owner.GetRaomModule());
+    ASSERT_NE(OwnerParts(owner).raomModule.get(), nullptr);
+    EXPECT_EQ(Cpu().FindPortDevice(0x88), OwnerParts(owner).raomModule.get());
     // The ROM/RAM module goes while the ROM module stays: 88h is the ROM module's again.
     SetRomModule(false, 1);
-    EXPECT_EQ(owner.GetRaomModule(), nullptr);
-    EXPECT_EQ(Cpu().FindPortDevice(0x88), owner.GetRomModule());
+    EXPECT_EQ(OwnerParts(owner).raomModule.get(), nullptr);
+    EXPECT_EQ(Cpu().FindPortDevice(0x88), OwnerParts(owner).romModule.get());
     // Removing the ROM module while the ROM/RAM module holds 88h keeps that entry.
     SetRomModule(true, 1);
     SetRomModule(false, 0);
-    EXPECT_EQ(owner.GetRomModule(), nullptr);
-    EXPECT_EQ(Cpu().FindPortDevice(0x88), owner.GetRaomModule());
+    EXPECT_EQ(OwnerParts(owner).romModule.get(), nullptr);
+    EXPECT_EQ(Cpu().FindPortDevice(0x88), OwnerParts(owner).raomModule.get());
     SetRomModule(false, 1);
     EXPECT_EQ(Cpu().FindPortDevice(0x88), nullptr);
     // Modules are mapped again after a rebuild.
     SetRomModule(true, 0);
     Build(kModel3);
-    EXPECT_EQ(Cpu().FindPortDevice(0x88), owner.GetRomModule());
+    EXPECT_EQ(Cpu().FindPortDevice(0x88), OwnerParts(owner).romModule.get());
     ASSERT_NE(Cpu().GetPortMap(), nullptr);
 }
 
@@ -292,16 +292,16 @@ TEST_F(OwnerTest, RomModuleFilledFromThePackageFiles) {
     InsertRomModule(kModel2A, "basic");
     Build(kModel2A);
     SetRomModule(true, 0);
-    ASSERT_NE(owner.GetRomModule(), nullptr);
-    const uint8_t* fromPackage = owner.GetRomModule()->GetRom();
+    ASSERT_NE(OwnerParts(owner).romModule.get(), nullptr);
+    const uint8_t* fromPackage = OwnerParts(owner).romModule->GetRom();
     EXPECT_EQ(fromPackage[0], 0x11);
     EXPECT_EQ(fromPackage[2048], 0xFF);  // the gap
     EXPECT_EQ(fromPackage[3072], 0x22);
     EXPECT_EQ(fromPackage[4096], 0xFF);
 
     // A file that went after its list was made keeps its KB.
-    owner.GetRomModule()->LoadPackage(files);
-    const uint8_t* rom = owner.GetRomModule()->GetRom();
+    OwnerParts(owner).romModule->LoadPackage(files);
+    const uint8_t* rom = OwnerParts(owner).romModule->GetRom();
     EXPECT_EQ(rom[0], 0x11);
     EXPECT_EQ(rom[1499], 0x11);
     EXPECT_EQ(rom[1500], 0xFF);   // rest of the second KB
@@ -318,12 +318,12 @@ TEST_F(OwnerTest, RaomModuleImage) {
     raom.text().set(dir.File("disk.img", std::vector<uint8_t>(4096, 0)).c_str());
     Build(kModel2A);
     SetRomModule(true, 1);
-    ASSERT_NE(owner.GetRaomModule(), nullptr);
-    EXPECT_EQ(owner.GetRaomModule()->GetVersion(), 1);
-    EXPECT_TRUE(owner.GetRaomModule()->HasImage());
+    ASSERT_NE(OwnerParts(owner).raomModule.get(), nullptr);
+    EXPECT_EQ(OwnerParts(owner).raomModule->GetVersion(), 1);
+    EXPECT_TRUE(OwnerParts(owner).raomModule->HasImage());
     raom.text().set((dir.path + "/missing.img").c_str());
     SetRomModule(true, 1);
-    EXPECT_FALSE(owner.GetRaomModule()->HasImage());
+    EXPECT_FALSE(OwnerParts(owner).raomModule->HasImage());
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ protected:
         const int32_t start = owner.GetSliceCount();
         for (int i = 0; i < 1000; ++i) {
             if (owner.GetSliceCount() > start + 5) return true;
-            if (SoundDriver* sound = owner.GetSoundDriver()) sound->FillOutput(out.data(), SoundDriver::RingFrames);
+            if (SoundDriver* sound = OwnerParts(owner).sound.get()) sound->FillOutput(out.data(), SoundDriver::RingFrames);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
@@ -137,7 +137,7 @@ TEST_F(CommandQueueTest, SettingsSnapshotsMutesAndResetsFromASecondThreadWhileSl
     MachineSettings sound = owner.Settings();
     sound.sound.deviceIndex = 0;
     owner.ApplySettingsAsCommand(sound);
-    ASSERT_NE(owner.GetSoundDriver(), nullptr);
+    ASSERT_NE(OwnerParts(owner).sound.get(), nullptr);
     owner.SetPause(0, 1);
     ASSERT_TRUE(SlicesRun());
 

@@ -59,7 +59,7 @@ protected:
         Mem().EndBootMapping();
         Poke(0x4000, kProgram);
         Cpu().PC = 0x4000;
-        run.AttachMachine(owner.GetCpu(), owner.GetMemory(), kModel2A);
+        run.AttachMachine(OwnerParts(owner).cpu.get(), OwnerParts(owner).memory.get(), kModel2A);
     }
     // Runs the answers that have come, here (the window's thread).
     void RunAnswers() {
@@ -118,7 +118,7 @@ TEST_F(DebuggerStopTest, ABreakpointInARunningMachineOpensTheDebuggerThroughTheA
 // Stopped keeps both.
 TEST_F(DebuggerStopTest, ARunCommandEndsTheHoldOrKeepsIt) {
     Build(kModel2A);  // all NOP: never stops by itself
-    run.AttachMachine(owner.GetCpu(), owner.GetMemory(), kModel2A);
+    run.AttachMachine(OwnerParts(owner).cpu.get(), OwnerParts(owner).memory.get(), kModel2A);
     struct Case {
         DebuggerState how;
         int runState;

@@ -30,7 +30,7 @@ protected:
         Mem().EndBootMapping();
         Poke(0x4000, kScanner);
         Cpu().PC = 0x4000;
-        owner.GetSystemPio()->SetInsertText(u"QW1 m0");
+        OwnerParts(owner).systemPio->SetInsertText(u"QW1 m0");
     }
     // What the program logged, and the whole video RAM.
     std::vector<uint8_t> Seen() {
@@ -55,7 +55,7 @@ TEST_F(InsertedTextTest, OneTimesAndFastestSpeedTypeTheSameKeys) {
     for (int i = 0; i < kSlices; ++i) owner.PreciseTimerCpuTimer();
     const std::vector<uint8_t> fastest = Seen();
     const std::vector<uint8_t> fastestScreen = Screen();
-    EXPECT_TRUE(owner.GetSystemPio()->GetInsertText().empty());
+    EXPECT_TRUE(OwnerParts(owner).systemPio->GetInsertText().empty());
 
     // 1x: the CPU timer's 2 ms slices.
     Prepare();
@@ -66,7 +66,7 @@ TEST_F(InsertedTextTest, OneTimesAndFastestSpeedTypeTheSameKeys) {
     owner.SetPause(1, 1);
     ASSERT_GE(owner.GetSliceCount(), start + kSlices);
     const std::vector<uint8_t> timed = Seen();
-    EXPECT_TRUE(owner.GetSystemPio()->GetInsertText().empty());
+    EXPECT_TRUE(OwnerParts(owner).systemPio->GetInsertText().empty());
 
     EXPECT_EQ(fastest, kExpected);
     EXPECT_EQ(timed, kExpected);

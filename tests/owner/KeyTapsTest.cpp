@@ -140,8 +140,8 @@ TEST_F(KeyTapsTest, KeysLetGoWhenTheFocusGoesAreReleasedAfterTheirHold) {
     owner.KeyEvents().Post('Q', true);
     owner.KeyEvents().PostReleaseAll();
     Settle();
-    EXPECT_FALSE(owner.Keys().IsDown('Q'));
-    EXPECT_FALSE(owner.Keys().IsDown(VK_SHIFT));
+    EXPECT_FALSE(OwnerParts(owner).keys.IsDown('Q'));
+    EXPECT_FALSE(OwnerParts(owner).keys.IsDown(VK_SHIFT));
     const std::vector<std::pair<int, int>> expected{{0x80 | kQ.column, kQ.rows}};
     EXPECT_EQ(Logged(), expected);
 }

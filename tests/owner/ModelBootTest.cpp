@@ -112,7 +112,7 @@ TEST_F(ModelBootTest, EveryModelBootsAMonitorFromTheConfigurationAndShowsItsPatt
 
         // Five screen ticks reach the painting phase.
         for (int i = 0; i < 5; ++i) owner.TimerRefreshScreenTimer();
-        ScreenDAD85& screen = *owner.GetScreen();
+        ScreenDAD85& screen = *OwnerParts(owner).screen;
         auto lock = screen.LockBitmap();
         ASSERT_EQ(screen.Width(), 288);
         ASSERT_EQ(screen.Height(), 256);

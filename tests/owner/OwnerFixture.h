@@ -20,6 +20,7 @@
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/cpu/ChipMemory.h"
 #include "machine/owner/MachineOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FakeDebugger : public DebuggerLink {
 public:
@@ -230,8 +231,8 @@ protected:
             ApplyDocument({.romModule = true});
         }
     }
-    ChipCpu8080& Cpu() { return *owner.GetCpu(); }
-    ChipMemory& Mem() { return *owner.GetMemory(); }
+    ChipCpu8080& Cpu() { return *OwnerParts(owner).cpu; }
+    ChipMemory& Mem() { return *OwnerParts(owner).memory; }
     // A debugger's run command that goes on as how, waited for (the command
     // wake-up run here too); a machine that never ran stays where it is, so
     // that the test runs its slices by hand.

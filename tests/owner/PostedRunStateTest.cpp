@@ -1,8 +1,8 @@
-// The run state and the reset as commands: posted from a second thread
-// while slices run, each runs on the emulation thread at a slice boundary,
-// in the order posted, and the view hears of every change in the answer on
-// the poster's thread. The ThreadSanitizer build checks that nothing of it
-// touches the machine while a slice runs.
+// The run state and the reset as commands: asked for from a second window
+// thread while slices run, each runs on the emulation thread at a slice
+// boundary, in the order asked, and the view hears of every change on the
+// asking thread. The ThreadSanitizer build checks that nothing of it touches
+// the machine while a slice runs.
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -53,7 +53,7 @@ protected:
     HeldAnswers held;
 };
 
-TEST_F(PostedRunStateTest, PauseResetAndRunPostedFromASecondThreadWhileSlicesRun) {
+TEST_F(PostedRunStateTest, PauseResetAndRunFromASecondThreadWhileSlicesRun) {
     Build(kModel2A);  // all NOP
     owner.SetPause(0, 1);
     ASSERT_TRUE(SlicesRun());
@@ -64,9 +64,11 @@ TEST_F(PostedRunStateTest, PauseResetAndRunPostedFromASecondThreadWhileSlicesRun
     int wrongReset = 0, ranWhilePaused = 0, offThread = 0;
     int checked = 0;
     std::thread window2([&] {
+        // The view hears of the changes on the thread that asked for them.
+        runView.windowThread = std::this_thread::get_id();
         for (int i = 0; i < kRounds; ++i) {
-            owner.PostPause(1, i % 2);
-            owner.PostReset(0);
+            owner.SetPause(1, i % 2);
+            owner.ResetMachine(0);
             // Paused, nothing runs between the reset and this check.
             owner.Post([&] {
                 if (!TPreciseTimer::OnTimerThread()) offThread++;
@@ -74,15 +76,12 @@ TEST_F(PostedRunStateTest, PauseResetAndRunPostedFromASecondThreadWhileSlicesRun
                 if (owner.GetRunState() != 1) ranWhilePaused++;
                 checked++;
             });
-            owner.PostPause(0, i % 2);
+            owner.SetPause(0, i % 2);
             if (i % 5 == 0) std::this_thread::yield();
         }
     });
-    // Meanwhile this thread takes the answers as they come.
-    for (int i = 0; i < 100000 && runView.states.size() < 2 * kRounds; ++i) {
-        if (RunAnswers() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     window2.join();
+    runView.windowThread = std::this_thread::get_id();
     bool done = false;
     owner.Post([] {}, [&done] { done = true; });
     for (int i = 0; i < 1000 && !done; ++i) {
@@ -93,7 +92,7 @@ TEST_F(PostedRunStateTest, PauseResetAndRunPostedFromASecondThreadWhileSlicesRun
     EXPECT_EQ(wrongReset, 0);
     EXPECT_EQ(ranWhilePaused, 0);
     EXPECT_EQ(offThread, 0);
-    // Every change reached the view, in order, on this thread.
+    // Every change reached the view, in order, on the thread that asked.
     ASSERT_EQ(runView.states.size(), static_cast<size_t>(2 * kRounds));
     for (int i = 0; i < 2 * kRounds; ++i) EXPECT_EQ(runView.states[i], i % 2 == 0 ? 1 : 0) << i;
     EXPECT_EQ(runView.offThread, 0);
@@ -122,10 +121,10 @@ TEST_F(PostedRunStateTest, TheWindowsPauseReturnsOnceTheCommandHasRun) {
     ASSERT_EQ(runView.states.size(), 40u);
     EXPECT_EQ(runView.offThread, 0);
     // Closing: no command runs any more, the change is made here.
-    owner.Closing = 1;
+    OwnerClosing(owner) = 1;
     owner.SetPause(1, 1);
     EXPECT_EQ(owner.GetRunState(), 1);
-    owner.Closing = 0;
+    OwnerClosing(owner) = 0;
 }
 
 // Where the window links were called from, during a settings change.
@@ -178,18 +177,18 @@ TEST_F(PostedRunStateTest, TheWindowsSettingsChangeRunsAsACommandAndTellsTheWind
     EXPECT_EQ(threadBrowser.availableOffWindow, 0);
     EXPECT_GE(threadBrowser.deviceOnTimer, 1);
     EXPECT_EQ(threadBrowser.deviceElsewhere, 0);
-    EXPECT_EQ(threadBrowser.device, owner.GetTape());
+    EXPECT_EQ(threadBrowser.device, OwnerParts(owner).tape.get());
     // The new model has no monitor ROM in this document: held, told here.
     EXPECT_EQ(owner.GetRunState(), 1);
     EXPECT_EQ(modelView.offThread, 0);
 
     // Closing: no command runs any more, the change is made here.
-    owner.Closing = 1;
+    OwnerClosing(owner) = 1;
     SelectModel(kModel2A);
     owner.ApplySettingsAsCommand(ReadMachineSettings(ConfigRoot));
     EXPECT_EQ(owner.GetModel(), kModel2A);
     EXPECT_GE(threadBrowser.deviceElsewhere, 1);
-    owner.Closing = 0;
+    OwnerClosing(owner) = 0;
     owner.SetTapeBrowser(nullptr);
     owner.SetView(&runView);
 }

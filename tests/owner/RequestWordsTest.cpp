@@ -40,13 +40,13 @@ protected:
         OwnerTest::SetUp();
         owner.SetTapeBrowser(&watching);
         owner.SetView(&leds);
-        owner.Keys().Clear();
+        OwnerParts(owner).keys.Clear();
         // The window thread's answers wait here until the test runs them.
         held.Attach(owner);
     }
     void TearDown() override {
         owner.SetAnswerPoster(nullptr);
-        owner.Keys().Clear();
+        OwnerParts(owner).keys.Clear();
         owner.SetTapeBrowser(nullptr);
         owner.SetView(nullptr);
         OwnerTest::TearDown();
@@ -134,7 +134,7 @@ TEST_F(RequestWordsTest, ARequestRaisedInsideASliceEndsItAfterTheInstruction) {
             return 1;
         }
     } raiser{&owner};
-    IifTape& tape = *owner.GetTape();
+    IifTape& tape = *OwnerParts(owner).tape;
     tape.SetEventHandler(MakeClosure<&Raiser::Handle>(&raiser));
     const std::vector<uint8_t> part(63, 0x55);
     tape.StartBlock(part.data(), 63, 0, 0, 1);  // a later header part: silent gap, lead-in, bytes
@@ -157,9 +157,9 @@ TEST_F(RequestWordsTest, ARequestRaisedInsideASliceEndsItAfterTheInstruction) {
 
 TEST_F(RequestWordsTest, KeyboardScanOnlyWhenNeitherWindowHoldsIt) {
     Build(kModel2A);
-    SystemPIO& sys = *owner.GetSystemPio();
+    SystemPIO& sys = *OwnerParts(owner).systemPio;
     // Space is column 0, row bit 10h.
-    owner.Keys().SetKey(VK_SPACE, true);
+    OwnerParts(owner).keys.SetKey(VK_SPACE, true);
     struct Case {
         bool browserActive, browserBusy;
         bool debuggerStopped;
@@ -190,13 +190,13 @@ TEST_F(RequestWordsTest, TwoMachinesNeverShareKeys) {
     MachineOwner other;
     other.BuildMachine(ReadMachineSettings(ConfigRoot), 0, 0, nullptr);
     // Space is column 0, row bit 10h; each owner scans its own key state.
-    owner.Keys().SetKey(VK_SPACE, true);
+    OwnerParts(owner).keys.SetKey(VK_SPACE, true);
     for (int i = 0; i < SliceRunner::kKeyboardSlices; ++i) {
         owner.PreciseTimerCpuTimer();
         other.PreciseTimerCpuTimer();
     }
-    EXPECT_EQ(owner.GetSystemPio()->matrix[0].load(), 0x10);
-    EXPECT_EQ(other.GetSystemPio()->matrix[0].load(), 0x00);
+    EXPECT_EQ(OwnerParts(owner).systemPio->matrix[0].load(), 0x10);
+    EXPECT_EQ(OwnerParts(other).systemPio->matrix[0].load(), 0x00);
     owner.SetPause(1, 0);
     other.SetPause(1, 0);
 }
@@ -204,7 +204,7 @@ TEST_F(RequestWordsTest, TwoMachinesNeverShareKeys) {
 TEST_F(RequestWordsTest, LedsFollowTheSystemPortBits) {
     Build(kModel2A);
     for (uint8_t bits = 0; bits < 8; ++bits) {
-        owner.GetSystemPio()->leds = bits;
+        OwnerParts(owner).systemPio->leds = bits;
         owner.TimerRefreshControlsTimer();
         for (int i = 0; i < 3; ++i) EXPECT_EQ(leds.led[i], (bits >> i) & 1) << int(bits) << " led " << i;
     }
@@ -214,7 +214,7 @@ TEST_F(RequestWordsTest, TapeIconFollowsPlayingOnlyWhenItChanges) {
     Build(kModel2A);
     owner.TimerRefreshControlsTimer();
     EXPECT_TRUE(leds.tapeIcons.empty());  // idle from the start: nothing to change
-    IifTape& tape = *owner.GetTape();
+    IifTape& tape = *OwnerParts(owner).tape;
     const std::vector<uint8_t> block(16, 0x55);
     tape.StartBlock(block.data(), static_cast<int32_t>(block.size()), 1, 0, 0);
     tape.GetFastMode();  // the emulation thread takes the request over
@@ -229,10 +229,10 @@ TEST_F(RequestWordsTest, TapeIconFollowsPlayingOnlyWhenItChanges) {
 
 TEST_F(RequestWordsTest, ClosingStopsTheControlsTick) {
     Build(kModel2A);
-    owner.Closing = 1;
+    OwnerClosing(owner) = 1;
     owner.TimerRefreshControlsTimer();
     EXPECT_EQ(watching.updates, 0);
-    owner.Closing = 0;
+    OwnerClosing(owner) = 0;
 }
 
 }  // namespace

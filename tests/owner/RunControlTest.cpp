@@ -45,8 +45,8 @@ protected:
 TEST_F(RunControlTest, VideoInterruptEveryTenSlicesAndFiftyPaintsPer250Ticks) {
     Section("Screen").append_attribute("video-cpu-interrupt").set_value("true");
     Build(kModel2A);
-    owner.GetScreen()->WritePort(0x6C, 0xC0, 0);  // video interrupt on
-    ASSERT_TRUE(owner.GetScreen()->IsVideoInterruptEnabled());
+    OwnerParts(owner).screen->WritePort(0x6C, 0xC0, 0);  // video interrupt on
+    ASSERT_TRUE(OwnerParts(owner).screen->IsVideoInterruptEnabled());
     EXPECT_EQ(SliceInterrupts(500), 50);
     EXPECT_EQ(TickInterrupts(250), 0);
     EXPECT_EQ(view.repaints, 50);
@@ -56,10 +56,10 @@ TEST_F(RunControlTest, VideoInterruptEveryTenSlicesAndFiftyPaintsPer250Ticks) {
     EXPECT_EQ(SliceInterrupts(100), 0);
     // Interrupt disabled on the port.
     GoOn(DebuggerState::Running);
-    owner.GetScreen()->WritePort(0x6C, 0x40, 0);
+    OwnerParts(owner).screen->WritePort(0x6C, 0x40, 0);
     EXPECT_EQ(SliceInterrupts(100), 0);
     // The phase can be read and set, for a recording that resumes at a save point.
-    owner.GetScreen()->WritePort(0x6C, 0xC0, 0);
+    OwnerParts(owner).screen->WritePort(0x6C, 0xC0, 0);
     owner.SetVideoInterruptPhase(9);
     EXPECT_EQ(owner.GetVideoInterruptPhase(), 9);
     EXPECT_EQ(SliceInterrupts(1), 1);
@@ -67,7 +67,7 @@ TEST_F(RunControlTest, VideoInterruptEveryTenSlicesAndFiftyPaintsPer250Ticks) {
     // A model without the interrupt port raises none, even with an enable
     // left over from the model before.
     Build(kModelC2717);
-    ASSERT_TRUE(owner.GetScreen()->IsVideoInterruptEnabled());
+    ASSERT_TRUE(OwnerParts(owner).screen->IsVideoInterruptEnabled());
     EXPECT_EQ(SliceInterrupts(100), 0);
 }
 
@@ -75,12 +75,12 @@ namespace {
 
 TEST_F(RunControlTest, ScreenTickBlinksEvery500Ms) {
     Build(kModel2A);
-    const bool start = owner.GetScreen()->GetBlinkPhase();
+    const bool start = OwnerParts(owner).screen->GetBlinkPhase();
     int toggles = 0;
     bool last = start;
     for (int i = 0; i < 1260; ++i) {  // about 5 s
         owner.TimerRefreshScreenTimer();
-        if (owner.GetScreen()->GetBlinkPhase() != last) {
+        if (OwnerParts(owner).screen->GetBlinkPhase() != last) {
             toggles++;
             last = !last;
         }
@@ -93,7 +93,7 @@ TEST_F(RunControlTest, ScreenTickBlinksEvery500Ms) {
 // painting, but any change of video RAM or of the way it is shown gives one.
 TEST_F(RunControlTest, ScreenTickPostsAFrameOnlyForAChangedPicture) {
     Build(kModel2A);
-    ScreenDAD85& screen = *owner.GetScreen();
+    ScreenDAD85& screen = *OwnerParts(owner).screen;
     uint8_t* vram = Mem().GetVideoRam();
     auto framesOf = [this](int ticks) {
         const int before = view.repaints;
@@ -136,7 +136,7 @@ TEST_F(RunControlTest, ScreenTickPostsAFrameOnlyForAChangedPicture) {
 // colours with a byte that has bit 7 set.
 TEST_F(RunControlTest, BlinkPhaseGivesFramesOnlyWhenSomethingBlinks) {
     Build(kModel2A);
-    ScreenDAD85& screen = *owner.GetScreen();
+    ScreenDAD85& screen = *OwnerParts(owner).screen;
     auto framesOf = [this](int ticks) {
         const int before = view.repaints;
         for (int i = 0; i < ticks; ++i) owner.TimerRefreshScreenTimer();
@@ -156,13 +156,13 @@ TEST_F(RunControlTest, BlinkPhaseGivesFramesOnlyWhenSomethingBlinks) {
 
 TEST_F(RunControlTest, ScreenTickAppliesTheWideModeRequest) {
     Build(kModel2A);
-    SystemPIO& sys = *owner.GetSystemPio();
+    SystemPIO& sys = *OwnerParts(owner).systemPio;
     for (int i = 0; i < 5; ++i) owner.TimerRefreshScreenTimer();
-    EXPECT_FALSE(owner.GetScreen()->IsWideMode());
+    EXPECT_FALSE(OwnerParts(owner).screen->IsWideMode());
     EXPECT_EQ(sys.changeWord.load() & 1, 0);
     sys.changeWord = 0x03;
     for (int i = 0; i < 5; ++i) owner.TimerRefreshScreenTimer();
-    EXPECT_TRUE(owner.GetScreen()->IsWideMode());
+    EXPECT_TRUE(OwnerParts(owner).screen->IsWideMode());
     EXPECT_EQ(view.relayouts, 1);
     EXPECT_EQ(sys.changeWord.load(), 0x02);
 }
@@ -183,11 +183,11 @@ TEST_F(RunControlTest, PausingTwiceDoesNothingTheSecondTime) {
     owner.SetPause(0, 1);
     owner.SetPause(0, 1);
     EXPECT_EQ(view.runChanges, 2);
-    EXPECT_TRUE(owner.CpuTimer().Enabled());
-    EXPECT_TRUE(owner.ScreenTimer().Enabled());
+    EXPECT_TRUE(OwnerCpuTimer(owner).Enabled());
+    EXPECT_TRUE(OwnerScreenTimer(owner).Enabled());
     owner.SetPause(1, 1);
-    EXPECT_FALSE(owner.CpuTimer().Enabled());
-    EXPECT_FALSE(owner.ScreenTimer().Enabled());
+    EXPECT_FALSE(OwnerCpuTimer(owner).Enabled());
+    EXPECT_FALSE(OwnerScreenTimer(owner).Enabled());
     EXPECT_EQ(view.runChanges, 3);
 }
 
@@ -206,9 +206,12 @@ TEST_F(RunControlTest, SliceWaitingForTheMutexDoesNotRunAfterPause) {
     holding.get_future().wait();
     std::thread slice([this] { owner.PreciseTimerCpuTimer(); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    owner.PostPause(1, 0);
+    // A window's pause from its thread: its command waits behind the one holding.
+    std::thread pause([this] { owner.SetPause(1, 0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     release.set_value();
     slice.join();
+    pause.join();
     EXPECT_EQ(Cpu().InstructionCounter, before);
 }
 
@@ -240,8 +243,8 @@ TEST_F(RunControlTest, RebuildsWhileTheTimersRun) {
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
     owner.Shutdown();
-    EXPECT_EQ(owner.Closing.load(), 1);
-    EXPECT_FALSE(owner.CpuTimer().Enabled());
+    EXPECT_EQ(OwnerClosing(owner).load(), 1);
+    EXPECT_FALSE(OwnerCpuTimer(owner).Enabled());
     const uint32_t after = Cpu().InstructionCounter;
     owner.PreciseTimerCpuTimer();
     EXPECT_EQ(Cpu().InstructionCounter, after);
@@ -296,7 +299,7 @@ TEST_F(RunControlTest, AMachineWithoutItsMonitorRomIsHeldPaused) {
         const int changes = view.runChanges;
         owner.SetPause(0, 1);
         EXPECT_EQ(owner.GetRunState(), c.missing ? 1 : 0);
-        EXPECT_EQ(owner.CpuTimer().Enabled(), !c.missing);
+        EXPECT_EQ(OwnerCpuTimer(owner).Enabled(), !c.missing);
         EXPECT_EQ(view.runChanges, changes + 1);
     }
     // Running with a ROM file; the file goes and the model is built again.
@@ -308,7 +311,7 @@ TEST_F(RunControlTest, AMachineWithoutItsMonitorRomIsHeldPaused) {
     ApplyDocument();
     EXPECT_TRUE(owner.MonitorRomMissing());
     EXPECT_EQ(owner.GetRunState(), 1);
-    EXPECT_FALSE(owner.CpuTimer().Enabled());
+    EXPECT_FALSE(OwnerCpuTimer(owner).Enabled());
     // The ROM back: the machine may run again once told to, and that run
     // starts the screen timer that the hold stopped, also when it asks for
     // the CPU's timer alone (a snapshot load resumes so).
@@ -316,19 +319,19 @@ TEST_F(RunControlTest, AMachineWithoutItsMonitorRomIsHeldPaused) {
     ApplyDocument();
     EXPECT_FALSE(owner.MonitorRomMissing());
     EXPECT_EQ(owner.GetRunState(), 1);
-    EXPECT_FALSE(owner.ScreenTimer().Enabled());
+    EXPECT_FALSE(OwnerScreenTimer(owner).Enabled());
     owner.SetPause(0, 0);
     EXPECT_EQ(owner.GetRunState(), 0);
-    EXPECT_TRUE(owner.CpuTimer().Enabled());
-    EXPECT_TRUE(owner.ScreenTimer().Enabled());
+    EXPECT_TRUE(OwnerCpuTimer(owner).Enabled());
+    EXPECT_TRUE(OwnerScreenTimer(owner).Enabled());
     // Later pauses and runs are as they were asked.
     owner.SetPause(1, 0);
     owner.SetPause(0, 0);
-    EXPECT_TRUE(owner.ScreenTimer().Enabled());
+    EXPECT_TRUE(OwnerScreenTimer(owner).Enabled());
     owner.SetPause(1, 1);
-    EXPECT_FALSE(owner.ScreenTimer().Enabled());
+    EXPECT_FALSE(OwnerScreenTimer(owner).Enabled());
     owner.SetPause(0, 0);
-    EXPECT_FALSE(owner.ScreenTimer().Enabled());
+    EXPECT_FALSE(OwnerScreenTimer(owner).Enabled());
     owner.SetPause(1, 1);
 }
 

@@ -180,7 +180,7 @@ TEST_F(RunningMachineTest, NamedPipesAreRefusedWhileTheMachineRuns) {
         if (owner.MonitorRomMissing()) {
             // The refused monitor ROM leaves the machine without one: it is
             // held paused and a run is refused, until a ROM comes back.
-            EXPECT_EQ(owner.GetMonitorRomSize(), 4096) << s.what;  // no file: the 4 KB ROM of FFh
+            EXPECT_EQ(OwnerParts(owner).monitorRomSize, 4096) << s.what;  // no file: the 4 KB ROM of FFh
             EXPECT_EQ(owner.GetRunState(), 1) << s.what;
             owner.SetPause(0, 1);
             EXPECT_EQ(owner.GetRunState(), 1) << s.what;
@@ -190,10 +190,10 @@ TEST_F(RunningMachineTest, NamedPipesAreRefusedWhileTheMachineRuns) {
         EXPECT_TRUE(SlicesRun()) << s.what;
     }
     owner.SetPause(1, 1);
-    ASSERT_TRUE(owner.GetPmd32());
-    EXPECT_EQ(owner.GetPmd32()->Drive(0).handle, -1);
-    ASSERT_TRUE(owner.GetRaomModule());
-    EXPECT_FALSE(owner.GetRaomModule()->HasImage());
+    ASSERT_TRUE(OwnerParts(owner).pmd32.get());
+    EXPECT_EQ(OwnerParts(owner).pmd32->Drive(0).handle, -1);
+    ASSERT_TRUE(OwnerParts(owner).raomModule.get());
+    EXPECT_FALSE(OwnerParts(owner).raomModule->HasImage());
     owner.Shutdown();
 }
 

@@ -71,9 +71,9 @@ TEST_F(SettingsApplierTest, ListOrderDoesNotMatter) {
         ApplyDocument();
         if (raomFirst) InsertRomModule(kModel2A); else InsertRaom();
         ApplyDocument({.romModule = true, .raom = true});
-        ASSERT_NE(owner.GetRomModule(), nullptr);
-        ASSERT_NE(owner.GetRaomModule(), nullptr);
-        EXPECT_EQ(Cpu().FindPortDevice(0x88), owner.GetRaomModule());
+        ASSERT_NE(OwnerParts(owner).romModule.get(), nullptr);
+        ASSERT_NE(OwnerParts(owner).raomModule.get(), nullptr);
+        EXPECT_EQ(Cpu().FindPortDevice(0x88), OwnerParts(owner).raomModule.get());
     }
 }
 
@@ -106,7 +106,7 @@ TEST_F(SettingsApplierTest, TheOwnerFindsWhatAValueChangesAndAnswers) {
     EXPECT_FALSE(done.reset);
     EXPECT_EQ(done.settings, now);
     EXPECT_EQ(owner.Settings(), now);
-    EXPECT_EQ(owner.GetScreen()->GetFlags() & ScreenDAD85::kFlagStep, 0);  // the LCD look
+    EXPECT_EQ(OwnerParts(owner).screen->GetFlags() & ScreenDAD85::kFlagStep, 0);  // the LCD look
     // The view keeps it in the document.
     EXPECT_EQ(view.settingsTold, told + 1);
     EXPECT_EQ(ReadAttrString(Section("Screen"), "half-pass"), "lcd");

@@ -77,7 +77,7 @@ protected:
     // All mixed output drained from the driver; true when any sample is not 0.
     bool Drain() {
         std::vector<int16_t> out(SoundDriver::RingFrames * 2, 0);
-        owner.GetSoundDriver()->FillOutput(out.data(), SoundDriver::RingFrames);
+        OwnerParts(owner).sound->FillOutput(out.data(), SoundDriver::RingFrames);
         return std::any_of(out.begin(), out.end(), [](int16_t s) { return s != 0; });
     }
     void RunSlices(int n) {
@@ -105,37 +105,37 @@ TEST_F(SettingsTest, HardResetRebuildsAndReappliesEveryDeviceButNotSoundOrColour
     InsertRomModule(kModel3);
     ASSERT_EQ(Apply({.model = true}), 1);
     ASSERT_EQ(created, 1);
-    SoundDriver* driver = owner.GetSoundDriver();
-    ASSERT_NE(owner.GetMusica(), nullptr);
-    ASSERT_NE(owner.GetPmd32(), nullptr);
+    SoundDriver* driver = OwnerParts(owner).sound.get();
+    ASSERT_NE(OwnerParts(owner).musica.get(), nullptr);
+    ASSERT_NE(OwnerParts(owner).pmd32.get(), nullptr);
 
     // Renderer state the hard reset must leave alone.
-    owner.GetScreen()->SetColorProfile(3);
-    owner.GetScreen()->SetHalfPass(2);
-    owner.CompatibilityMode.store(0);
+    OwnerParts(owner).screen->SetColorProfile(3);
+    OwnerParts(owner).screen->SetHalfPass(2);
+    OwnerParts(owner).compatibilityMode.store(0);
     Attr("Screen", "video-cpu-interrupt", "false");
     Apply();
-    ASSERT_EQ(owner.GetVideoInterruptOption(), 0);
+    ASSERT_EQ(OwnerParts(owner).videoInterrupt, 0);
     Attr("Screen", "video-cpu-interrupt", "true");
 
     EXPECT_EQ(Apply({.model = true}), 1);
     for (int code : {2, 35, 36, 8, 11, 29, 7, 34, 19, 9, 10, 20, 22, 24, 26})
         EXPECT_TRUE(Contains(lastCodes, code)) << code;
     for (int code : {3, 4, 5, 6}) EXPECT_FALSE(Contains(lastCodes, code)) << code;
-    EXPECT_NE(owner.GetCpu(), nullptr);
+    EXPECT_NE(OwnerParts(owner).cpu.get(), nullptr);
     EXPECT_EQ(created, 1);
-    EXPECT_EQ(owner.GetSoundDriver(), driver);
-    EXPECT_EQ(owner.GetScreen()->GetColorProfile(), 3);
-    EXPECT_EQ(owner.GetScreen()->GetHalfPass(), 2);
-    EXPECT_EQ(owner.CompatibilityMode.load(), 1);
-    EXPECT_EQ(owner.GetVideoInterruptOption(), 1);
-    EXPECT_EQ(owner.GetSystemPio()->changeZy, 1);
+    EXPECT_EQ(OwnerParts(owner).sound.get(), driver);
+    EXPECT_EQ(OwnerParts(owner).screen->GetColorProfile(), 3);
+    EXPECT_EQ(OwnerParts(owner).screen->GetHalfPass(), 2);
+    EXPECT_EQ(OwnerParts(owner).compatibilityMode.load(), 1);
+    EXPECT_EQ(OwnerParts(owner).videoInterrupt, 1);
+    EXPECT_EQ(OwnerParts(owner).systemPio->changeZy, 1);
 
     // Every device sits on the new core.
     ChipCpu8080& cpu = Cpu();
-    ASSERT_NE(owner.GetRomModule(), nullptr);
-    EXPECT_EQ(cpu.FindPortDevice(0x88), static_cast<PeripheralDevice*>(owner.GetRomModule()));
-    IfMusica* musica = owner.GetMusica();
+    ASSERT_NE(OwnerParts(owner).romModule.get(), nullptr);
+    EXPECT_EQ(cpu.FindPortDevice(0x88), static_cast<PeripheralDevice*>(OwnerParts(owner).romModule.get()));
+    IfMusica* musica = OwnerParts(owner).musica.get();
     ASSERT_NE(musica, nullptr);
     const PortMapEntry* fc = PortEntry(cpu, 0xFC);
     ASSERT_NE(fc, nullptr);
@@ -143,10 +143,10 @@ TEST_F(SettingsTest, HardResetRebuildsAndReappliesEveryDeviceButNotSoundOrColour
     EXPECT_EQ(fc->Mask, 0xFC);
     EXPECT_EQ(fc->ResetFlag, 0);
     EXPECT_TRUE(HasCallback(cpu, musica->TickHook()));
-    EXPECT_EQ(owner.GetTimerIf()->IsSoundEnabled(), 1);
-    ASSERT_NE(owner.GetPmd32(), nullptr);
-    EXPECT_TRUE(HasCallback(cpu, owner.GetPmd32()->TickHook()));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(owner.GetPmd32()->Drive(i).name, paths[i]) << i;
+    EXPECT_EQ(OwnerParts(owner).timerIf->IsSoundEnabled(), 1);
+    ASSERT_NE(OwnerParts(owner).pmd32.get(), nullptr);
+    EXPECT_TRUE(HasCallback(cpu, OwnerParts(owner).pmd32->TickHook()));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(OwnerParts(owner).pmd32->Drive(i).name, paths[i]) << i;
     // And runs (the sanitizer build catches any part left on the old core).
     owner.ResetMachine(0);
     const int32_t slices = owner.GetSliceCount();
@@ -160,15 +160,15 @@ TEST_F(SettingsTest, BuildAloneKeepsMusicaOnTheNewCore) {
     Attr("Sound", "sound-if", "musica");
     Build(kModel2);
     ASSERT_EQ(Apply(), 1);
-    IfMusica* musica = owner.GetMusica();
+    IfMusica* musica = OwnerParts(owner).musica.get();
     ASSERT_NE(musica, nullptr);
     Build(kModel2);
     EXPECT_EQ(Cpu().FindPortDevice(0xFF), musica);
     EXPECT_TRUE(HasCallback(Cpu(), musica->TickHook()));
-    EXPECT_EQ(owner.GetTimerIf()->IsSoundEnabled(), 1);
+    EXPECT_EQ(OwnerParts(owner).timerIf->IsSoundEnabled(), 1);
     // Model-Mato has no timer interface, so no Musica either.
     Build(kModelMato);
-    EXPECT_EQ(owner.GetMusica(), nullptr);
+    EXPECT_EQ(OwnerParts(owner).musica.get(), nullptr);
     EXPECT_EQ(Cpu().FindPortDevice(0xFF), nullptr);
 }
 
@@ -182,24 +182,24 @@ TEST_F(SettingsTest, SoundAndMuteTogetherKeepTheStoredMute) {
         Attr("Sound", "device-index", std::string(mute) == "true" ? "0" : "1");
         const int before = hintView.mutes;
         EXPECT_EQ(Apply(), 1);  // a new driver: reset
-        ASSERT_NE(owner.GetSoundDriver(), nullptr);
+        ASSERT_NE(OwnerParts(owner).sound.get(), nullptr);
         EXPECT_EQ(lastChannels, 2);
         if (std::string(mute) == "true")
-            EXPECT_EQ(owner.GetSoundDriver()->Amplitude(0), 0);
+            EXPECT_EQ(OwnerParts(owner).sound->Amplitude(0), 0);
         else
-            EXPECT_GT(owner.GetSoundDriver()->Amplitude(0), 0);
+            EXPECT_GT(OwnerParts(owner).sound->Amplitude(0), 0);
         EXPECT_EQ(hintView.mutes, before + 1);
     }
     // 6 alone: volumes and mute on the same driver, no reset.
-    SoundDriver* driver = owner.GetSoundDriver();
+    SoundDriver* driver = OwnerParts(owner).sound.get();
     Attr("Sound", "mute", "true");
     EXPECT_EQ(Apply(), 0);
-    EXPECT_EQ(owner.GetSoundDriver(), driver);
+    EXPECT_EQ(OwnerParts(owner).sound.get(), driver);
     EXPECT_EQ(driver->Amplitude(0), 0);
     // Without a device there is no driver and no reset.
     Attr("Sound", "device-index", "-1");
     EXPECT_EQ(Apply(), 0);
-    EXPECT_EQ(owner.GetSoundDriver(), nullptr);
+    EXPECT_EQ(OwnerParts(owner).sound.get(), nullptr);
 }
 
 TEST_F(SettingsTest, StorageCode19MountsAllFourDrives) {
@@ -207,8 +207,8 @@ TEST_F(SettingsTest, StorageCode19MountsAllFourDrives) {
     ConnectDrives();
     EXPECT_EQ(Apply(), 1);
     for (int code : {20, 22, 24, 26}) EXPECT_TRUE(Contains(lastCodes, code)) << code;
-    ASSERT_NE(owner.GetPmd32(), nullptr);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(owner.GetPmd32()->Drive(i).name, paths[i]) << i;
+    ASSERT_NE(OwnerParts(owner).pmd32.get(), nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(OwnerParts(owner).pmd32->Drive(i).name, paths[i]) << i;
     // Only an image change: no reset.
     EXPECT_EQ(Apply(), 0);
 }
@@ -262,13 +262,13 @@ TEST_F(SettingsTest, MusicaOnlyWithDriverTimerAndMusicaSetting) {
     Attr("Sound", "device-index", "0");
     Attr("Sound", "sound-if", "none");
     EXPECT_EQ(Apply(), 1);
-    EXPECT_EQ(owner.GetMusica(), nullptr);
-    EXPECT_EQ(owner.GetTimerIf()->IsSoundEnabled(), 0);
+    EXPECT_EQ(OwnerParts(owner).musica.get(), nullptr);
+    EXPECT_EQ(OwnerParts(owner).timerIf->IsSoundEnabled(), 0);
     // "musica" but no driver: none either.
     Attr("Sound", "sound-if", "musica");
     Attr("Sound", "device-index", "-1");
     EXPECT_EQ(Apply(), 1);
-    EXPECT_EQ(owner.GetMusica(), nullptr);
+    EXPECT_EQ(OwnerParts(owner).musica.get(), nullptr);
     // With a driver: 6 channels, mapped at FCh/FCh, not reset with the CPU.
     Attr("Sound", "sound-if", "none");
     Attr("Sound", "device-index", "0");
@@ -276,27 +276,27 @@ TEST_F(SettingsTest, MusicaOnlyWithDriverTimerAndMusicaSetting) {
     Attr("Sound", "sound-if", "musica");
     EXPECT_EQ(Apply(), 1);
     EXPECT_EQ(lastChannels, 6);
-    ASSERT_NE(owner.GetMusica(), nullptr);
+    ASSERT_NE(OwnerParts(owner).musica.get(), nullptr);
     const PortMapEntry* fc = PortEntry(Cpu(), 0xFC);
     ASSERT_NE(fc, nullptr);
-    EXPECT_EQ(fc->Device, owner.GetMusica());
+    EXPECT_EQ(fc->Device, OwnerParts(owner).musica.get());
     EXPECT_EQ(fc->Mask, 0xFC);
     EXPECT_EQ(fc->ResetFlag, 0);
-    EXPECT_TRUE(HasCallback(Cpu(), owner.GetMusica()->TickHook()));
-    EXPECT_EQ(owner.GetTimerIf()->IsSoundEnabled(), 1);
+    EXPECT_TRUE(HasCallback(Cpu(), OwnerParts(owner).musica->TickHook()));
+    EXPECT_EQ(OwnerParts(owner).timerIf->IsSoundEnabled(), 1);
     // Switched off again: port, hook and the timer's channel are gone.
-    const CycleHook old = owner.GetMusica()->TickHook();
+    const CycleHook old = OwnerParts(owner).musica->TickHook();
     Attr("Sound", "sound-if", "none");
     EXPECT_EQ(Apply(), 1);
-    EXPECT_EQ(owner.GetMusica(), nullptr);
+    EXPECT_EQ(OwnerParts(owner).musica.get(), nullptr);
     EXPECT_EQ(PortEntry(Cpu(), 0xFC), nullptr);
     EXPECT_FALSE(HasCallback(Cpu(), old));
-    EXPECT_EQ(owner.GetTimerIf()->IsSoundEnabled(), 0);
+    EXPECT_EQ(OwnerParts(owner).timerIf->IsSoundEnabled(), 0);
     // Model-Mato has no timer interface: no Musica.
     Attr("Sound", "sound-if", "musica");
     Build(kModelMato);
     EXPECT_EQ(Apply(), 1);
-    EXPECT_EQ(owner.GetMusica(), nullptr);
+    EXPECT_EQ(OwnerParts(owner).musica.get(), nullptr);
 }
 
 // A replaced driver must receive what the Musica voices and the timer's
@@ -318,8 +318,8 @@ TEST_F(SettingsTest, NewDriverReachesMusicaAndTimerVoices) {
         Poke(0x4000, {0xC3, 0x00, 0x40});  // JMP 4000h: touches no port
         Cpu().PC = 0x4000;
         ASSERT_EQ(Apply(), 1);
-        PeripheralDevice* dev = v.musica ? static_cast<PeripheralDevice*>(owner.GetMusica())
-                                         : static_cast<PeripheralDevice*>(owner.GetTimerIf());
+        PeripheralDevice* dev = v.musica ? static_cast<PeripheralDevice*>(OwnerParts(owner).musica.get())
+                                         : static_cast<PeripheralDevice*>(OwnerParts(owner).timerIf.get());
         const uint8_t base = v.musica ? 0xFC : 0x5C;
         // Counter 0, mode 3, count 64: a square wave of 32 kHz.
         dev->WritePort(uint8_t(base + 3), 0x36, 0);
@@ -329,7 +329,7 @@ TEST_F(SettingsTest, NewDriverReachesMusicaAndTimerVoices) {
         EXPECT_TRUE(Drain());
         Attr("Sound", "device-index", "1");  // another driver
         EXPECT_EQ(Apply(), 1);
-        ASSERT_NE(owner.GetSoundDriver(), nullptr);
+        ASSERT_NE(OwnerParts(owner).sound.get(), nullptr);
         EXPECT_EQ(lastChannels, 6);
         RunSlices(60);
         EXPECT_TRUE(Drain());
@@ -357,11 +357,11 @@ TEST_F(SettingsTest, HalfPassFromTheScreenSection) {
         // From another setting, so that this one is a change.
         Attr("Screen", "half-pass", c.step == 0 ? "off" : "lcd");
         Apply();
-        owner.GetScreen()->SetHalfPass(3);
+        OwnerParts(owner).screen->SetHalfPass(3);
         Section("Screen").remove_attribute("half-pass");
         if (c.text) Attr("Screen", "half-pass", c.text);
         EXPECT_EQ(Apply(), 0);
-        EXPECT_EQ((owner.GetScreen()->GetFlags() & ScreenDAD85::kFlagStep) >> 4, c.step);
+        EXPECT_EQ((OwnerParts(owner).screen->GetFlags() & ScreenDAD85::kFlagStep) >> 4, c.step);
     }
 }
 
@@ -392,9 +392,9 @@ TEST_F(SettingsTest, ColourProfileAndPalettes) {
         Attr("Screen", "color-profile", c.profile);
         Attr("Screen", "color-pallette", c.palette);
         EXPECT_EQ(Apply(), 0);
-        EXPECT_EQ(owner.GetScreen()->GetColorProfile(), c.expected);
+        EXPECT_EQ(OwnerParts(owner).screen->GetColorProfile(), c.expected);
         for (size_t i = 0; i < c.colours.size(); ++i)
-            EXPECT_EQ(owner.GetScreen()->GetUserColor(int(i)), c.colours[i]) << i;
+            EXPECT_EQ(OwnerParts(owner).screen->GetUserColor(int(i)), c.colours[i]) << i;
     }
 }
 
@@ -420,10 +420,10 @@ TEST_F(SettingsTest, OptionsCompatibilityVideoKeyboardHints) {
         Attr(keyboard, "mato-ctrl", v);
         Attr("General", "show-hint-in-debugger", v);
         EXPECT_EQ(Apply(), 0);
-        EXPECT_EQ(owner.CompatibilityMode.load(), on ? 1 : 0);
-        EXPECT_EQ(owner.GetSystemPio()->changeZy, on ? 1 : 0);
-        EXPECT_EQ(owner.GetSystemPio()->useNumpad, on ? 1 : 0);
-        EXPECT_EQ(owner.GetSystemPio()->matoCtrl, on ? 1 : 0);
+        EXPECT_EQ(OwnerParts(owner).compatibilityMode.load(), on ? 1 : 0);
+        EXPECT_EQ(OwnerParts(owner).systemPio->changeZy, on ? 1 : 0);
+        EXPECT_EQ(OwnerParts(owner).systemPio->useNumpad, on ? 1 : 0);
+        EXPECT_EQ(OwnerParts(owner).systemPio->matoCtrl, on ? 1 : 0);
         EXPECT_EQ(hintView.hints, on);
     }
     EXPECT_EQ(hintView.hintCalls, 2);
@@ -431,9 +431,9 @@ TEST_F(SettingsTest, OptionsCompatibilityVideoKeyboardHints) {
     Attr(ModelElement(kModel3), "compatibility-mode", "true");
     Apply();
     ModelElement(kModel3).remove_attribute("compatibility-mode");
-    owner.CompatibilityMode.store(1);
+    OwnerParts(owner).compatibilityMode.store(1);
     Apply();
-    EXPECT_EQ(owner.CompatibilityMode.load(), 0);
+    EXPECT_EQ(OwnerParts(owner).compatibilityMode.load(), 0);
 }
 
 // The video-interrupt option exists on the PMD 85 models (0-3) only: with
@@ -448,7 +448,7 @@ TEST_F(SettingsTest, VideoInterruptOptionOnlyWhereTheModelHasIt) {
         EXPECT_EQ(Apply({.model = true}), 1) << model;
         EXPECT_TRUE(Contains(lastCodes, 36)) << model;
         const bool fitted = model <= kModel3;
-        EXPECT_EQ(owner.GetVideoInterruptOption(), fitted ? 1 : 0) << model;
+        EXPECT_EQ(OwnerParts(owner).videoInterrupt, fitted ? 1 : 0) << model;
         EXPECT_EQ(PortEntry(Cpu(), 0x6C) != nullptr, fitted) << model;
         const std::string path = dir.path + "/v" + std::to_string(model) + ".psn";
         ASSERT_GT(owner.SaveSnapshot(path, 0, SnapshotSaveOptions{}), 0) << model;
@@ -464,11 +464,11 @@ TEST_F(SettingsTest, VideoInterruptOptionOnlyWhereTheModelHasIt) {
     Attr("Screen", "video-cpu-interrupt", "false");
     SelectModel(kModel2);
     Apply({.model = true});
-    ASSERT_EQ(owner.GetVideoInterruptOption(), 0);
+    ASSERT_EQ(OwnerParts(owner).videoInterrupt, 0);
     Attr("Screen", "video-cpu-interrupt", "true");
     EXPECT_EQ(Apply(), 1);
     EXPECT_TRUE(Contains(lastCodes, 36));
-    EXPECT_EQ(owner.GetVideoInterruptOption(), 1);
+    EXPECT_EQ(OwnerParts(owner).videoInterrupt, 1);
 }
 
 }  // namespace

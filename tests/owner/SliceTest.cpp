@@ -80,7 +80,7 @@ TEST_F(SliceTest, Model3CompatibilityJump) {
         Build(kModel3, rom);
         ASSERT_EQ(Mem().ReadByte(0xE04C), 0x00);
         ASSERT_EQ(Mem().ReadByte(0xFFF0), 0x00);
-        owner.CompatibilityMode = c.compatibility ? 1 : 0;
+        OwnerParts(owner).compatibilityMode = c.compatibility ? 1 : 0;
         Cpu().PC = 0xE04C;
         debugger.breakpoints = {0xE04D, 0xFFF1};
         GoOn(DebuggerState::Running);
@@ -93,7 +93,7 @@ TEST_F(SliceTest, Model3CompatibilityJumpNeedsRomMapping) {
     Build(kModel3, std::vector<uint8_t>(8192, 0x00));
     Mem().SetAllRamFlag(1);
     Mem().WriteByte(0xE04C, 0x00);
-    owner.CompatibilityMode = 1;
+    OwnerParts(owner).compatibilityMode = 1;
     Cpu().PC = 0xE04C;
     debugger.breakpoints = {0xE04D, 0xFFF1};
     owner.PreciseTimerCpuTimer();
@@ -122,7 +122,7 @@ protected:
         debugger.breakpoints = {0x5000};
     }
     void Play(const std::vector<uint8_t>& block) {
-        IifTape* tape = owner.GetTape();
+        IifTape* tape = OwnerParts(owner).tape.get();
         tape->StartBlock(block.data(), static_cast<int32_t>(block.size()), 0, 1, 0);
         tape->GetTrapBlock(nullptr, nullptr);  // takes the request over
         ASSERT_EQ(tape->GetFastMode(), 1);
@@ -150,7 +150,7 @@ TEST_F(TrapTest, BlockTrapModel1LeavesHlPastTheBlockAndTheChecksumInA) {
     EXPECT_EQ(Cpu().B, 10);
     EXPECT_EQ(Cpu().C, 1);
     EXPECT_EQ(Cpu().F, 0x40);
-    EXPECT_EQ(owner.GetTape()->GetPlayRemaining(), 1);  // n + 1 bytes taken
+    EXPECT_EQ(OwnerParts(owner).tape->GetPlayRemaining(), 1);  // n + 1 bytes taken
 }
 
 TEST_F(TrapTest, BlockTrapOtherModelsRestoreHlAndClearA) {
@@ -196,7 +196,7 @@ TEST_F(TrapTest, BlockTrapNeverFiresWithDeFFFF) {
     RunFrom(0x8DC4);
     EXPECT_EQ(Cpu().PC, 0x8DC5);  // the NOP at the trap address ran
     EXPECT_EQ(Cpu().GetHL(), 0x6000);
-    EXPECT_EQ(owner.GetTape()->GetPlayRemaining(), 300);
+    EXPECT_EQ(OwnerParts(owner).tape->GetPlayRemaining(), 300);
 }
 
 TEST_F(TrapTest, BlockTrapNeedsBlockLongEnough) {
@@ -243,8 +243,8 @@ TEST_F(TrapTest, NoByteTrapOnModel1AndAlfa) {
 
 TEST_F(TrapTest, NoTrapsWhileStoppedInTheDebuggerOrWithoutFastMode) {
     TrapMachine(kModel2A);
-    owner.GetTape()->StartBlock(std::vector<uint8_t>{1, 2, 3}.data(), 3, 0, 0, 0);  // not fast
-    owner.GetTape()->GetTrapBlock(nullptr, nullptr);
+    OwnerParts(owner).tape->StartBlock(std::vector<uint8_t>{1, 2, 3}.data(), 3, 0, 0, 0);  // not fast
+    OwnerParts(owner).tape->GetTrapBlock(nullptr, nullptr);
     Cpu().SetDE(1);
     debugger.breakpoints = {0x8DC5};
     RunFrom(0x8DC4);
@@ -259,7 +259,7 @@ TEST_F(SliceTest, NoInstructionWhileTheSoundRingIsFull) {
     MachineSettings sound = owner.Settings();
     sound.sound.deviceIndex = 0;
     ASSERT_TRUE(owner.ApplySettings(sound).reset);
-    EXPECT_EQ(owner.CpuTimer().IntervalMicroseconds(),
+    EXPECT_EQ(OwnerCpuTimer(owner).IntervalMicroseconds(),
               SoundDriver::PacedSlicePeriodMicroseconds * SoundDriver::PacedSlicesPerWake);
     NopMachine();
     Cpu().PC = 0x4000;
@@ -280,7 +280,7 @@ TEST_F(SliceTest, NoInstructionWhileTheSoundRingIsFull) {
     EXPECT_EQ(owner.GetSliceCount(), slices);
     // Draining makes room again.
     std::vector<int16_t> out(SoundDriver::RingFrames * 2);
-    owner.GetSoundDriver()->FillOutput(out.data(), SoundDriver::RingFrames);
+    OwnerParts(owner).sound->FillOutput(out.data(), SoundDriver::RingFrames);
     owner.PreciseTimerCpuTimer();
     EXPECT_GT(Cpu().InstructionCounter, instructions);
 
@@ -288,8 +288,8 @@ TEST_F(SliceTest, NoInstructionWhileTheSoundRingIsFull) {
     sound = owner.Settings();
     sound.sound.deviceIndex = -1;
     EXPECT_FALSE(owner.ApplySettings(sound).reset);
-    EXPECT_EQ(owner.GetSoundDriver(), nullptr);
-    EXPECT_EQ(owner.CpuTimer().IntervalMicroseconds(),
+    EXPECT_EQ(OwnerParts(owner).sound.get(), nullptr);
+    EXPECT_EQ(OwnerCpuTimer(owner).IntervalMicroseconds(),
               SoundDriver::UnpacedSlicePeriodMicroseconds * SoundDriver::UnpacedSlicesPerWake);
 }
 
@@ -307,7 +307,7 @@ TEST_F(SliceTest, SpeakerReachesAReplacedDriverAndNoneAfterRemoval) {
     ASSERT_TRUE(owner.ApplySettings(value).reset);  // driver created after the build
     for (int i = 0; i < 60; ++i) owner.PreciseTimerCpuTimer();
     std::vector<int16_t> out(SoundDriver::RingFrames * 2, 0);
-    owner.GetSoundDriver()->FillOutput(out.data(), SoundDriver::RingFrames);
+    OwnerParts(owner).sound->FillOutput(out.data(), SoundDriver::RingFrames);
     bool sound = false;
     for (int16_t s : out) sound = sound || s != 0;
     EXPECT_TRUE(sound);

@@ -78,7 +78,7 @@ protected:
     void ApplyAll() {
         ApplyDocument({.all = true});
         owner.ResetMachine(0);
-        debugger.cpu = owner.GetCpu();
+        debugger.cpu = OwnerParts(owner).cpu.get();
     }
     // Distinctive state in every part the snapshot keeps.
     void Dress(uint32_t seed) {
@@ -92,30 +92,30 @@ protected:
             x = x * 1103515245u + 12345u;
             m.GetRam()[i] = static_cast<uint8_t>(x >> 16);
         }
-        if (SystemPIO* s = owner.GetSystemPio()) {
+        if (SystemPIO* s = OwnerParts(owner).systemPio.get()) {
             s->WritePort(0x87, 0x82, 0);
             s->WritePort(0x84, 0x5A, 0);
             s->WritePort(0x86, 0x03, 0);
         }
-        if (IifGPIO* g = owner.GetGpio()) {
+        if (IifGPIO* g = OwnerParts(owner).gpio.get()) {
             g->WritePort(0x4F, 0x80, 0);
             g->WritePort(0x4C, 0x33, 0);
             g->WritePort(0x4D, 0x22, 0);
         }
-        if (IifTimer* t = owner.GetTimerIf()) {
+        if (IifTimer* t = OwnerParts(owner).timerIf.get()) {
             ChipPIT8253& p = t->GetPit();
             p.Write(3, 0x36); p.Write(0, 0x34); p.Write(0, 0x12);
             p.Write(3, 0xB0); p.Write(2, 0x01); p.Write(2, 0x00);
         }
-        if (IifTape* t = owner.GetTape()) {
+        if (IifTape* t = OwnerParts(owner).tape.get()) {
             t->GetUsart().Write(1, 0x4E);
             t->GetUsart().Write(1, 0x27);
         }
-        if (IfMusica* mu = owner.GetMusica()) {
+        if (IfMusica* mu = OwnerParts(owner).musica.get()) {
             ChipPIT8253& p = mu->GetPit();
             p.Write(3, 0x70); p.Write(1, 0x02); p.Write(1, 0x03);
         }
-        if (owner.GetVideoInterruptOption()) owner.GetScreen()->SetVideoInterruptState(1);
+        if (OwnerParts(owner).videoInterrupt) OwnerParts(owner).screen->SetVideoInterruptState(1);
     }
     struct State {
         uint8_t cpu[13] = {};
@@ -128,10 +128,10 @@ protected:
         Cpu().GetState(s.cpu);
         s.ram.assign(Mem().GetRam(), Mem().GetRam() + Mem().GetRamSize());
         s.paging = Mem().GetPagingFlag() ? Mem().GetPagingRegister() : 0xFF;
-        if (owner.GetGpio()) owner.GetGpio()->pio.GetState(s.gpio);
-        if (owner.GetTimerIf()) owner.GetTimerIf()->GetPit().GetState(s.timer, 9);
-        if (owner.GetTape()) owner.GetTape()->GetUsart().GetState(s.usart);
-        if (owner.GetMusica()) owner.GetMusica()->GetPit().GetState(s.musica, 9);
+        if (OwnerParts(owner).gpio.get()) OwnerParts(owner).gpio->pio.GetState(s.gpio);
+        if (OwnerParts(owner).timerIf.get()) OwnerParts(owner).timerIf->GetPit().GetState(s.timer, 9);
+        if (OwnerParts(owner).tape.get()) OwnerParts(owner).tape->GetUsart().GetState(s.usart);
+        if (OwnerParts(owner).musica.get()) OwnerParts(owner).musica->GetPit().GetState(s.musica, 9);
         return s;
     }
     static void ExpectSame(const State& a, const State& b) {
@@ -172,12 +172,12 @@ TEST_P(SnapshotRoundTrip, LoadsIntoAnotherSetUpAndRestoresTheMachine) {
     ASSERT_TRUE(r.Loaded()) << r.result;
     EXPECT_EQ(owner.GetModel(), s.model);
     EXPECT_STREQ(Section("Model").attribute("current").value(), kOwnerModelNames[s.model]);
-    EXPECT_EQ(owner.GetMusica() != nullptr, s.musica);
-    EXPECT_EQ(owner.GetRam256k() != 0, s.ram256k);
+    EXPECT_EQ(OwnerParts(owner).musica.get() != nullptr, s.musica);
+    EXPECT_EQ(OwnerParts(owner).ram256k != 0, s.ram256k);
     ExpectSame(before, Capture());
     EXPECT_EQ(Mem().GetBootFlag(), 0);
     if (s.video) {
-        EXPECT_EQ(owner.GetScreen()->GetVideoInterruptState(), 1);
+        EXPECT_EQ(OwnerParts(owner).screen->GetVideoInterruptState(), 1);
     }
     // Saved again, the same file.
     ASSERT_GT(owner.SaveSnapshot(path, 0, options), 0);
@@ -211,7 +211,7 @@ TEST_F(SnapshotCommandsTest, BadSnapshotsChangeNeitherMachineNorConfiguration) {
     Dress(11);
     const State before = Capture();
     const std::string config = ConfigText(doc);
-    ChipMemory* memory = owner.GetMemory();
+    ChipMemory* memory = OwnerParts(owner).memory.get();
 
     std::vector<Bytes> bad;
     for (size_t cut : {size_t(0), size_t(3), size_t(7), size_t(56), size_t(123), size_t(124), file.size() / 2,
@@ -230,7 +230,7 @@ TEST_F(SnapshotCommandsTest, BadSnapshotsChangeNeitherMachineNorConfiguration) {
         const SnapshotLoadResult r = owner.LoadSnapshot(path, 0);
         EXPECT_FALSE(r.Loaded());
         EXPECT_FALSE(r.changed);
-        EXPECT_EQ(owner.GetMemory(), memory);  // not rebuilt
+        EXPECT_EQ(OwnerParts(owner).memory.get(), memory);  // not rebuilt
         EXPECT_EQ(ConfigText(doc), config);
         ExpectSame(before, Capture());
     }
@@ -272,14 +272,14 @@ TEST_F(SnapshotCommandsTest, ConfigurationFollowsTheSnapshot) {
     dir.File("mato.psn", f);
     ASSERT_TRUE(owner.LoadSnapshot(mato, 0).Loaded());
     EXPECT_STREQ(Section("Screen").attribute("video-cpu-interrupt").value(), "false");
-    EXPECT_EQ(owner.GetVideoInterruptOption(), 0);
+    EXPECT_EQ(OwnerParts(owner).videoInterrupt, 0);
 }
 
 TEST_F(SnapshotCommandsTest, Mif85RegistersAndEnableComeBack) {
     Configure(MachineCase{"mif", kModel2, false, false, false, false});
     SetAttr(Section("Sound"), "sound-if", "mif85");
     ApplyAll();
-    Mif85* mif = owner.GetMif85();
+    Mif85* mif = OwnerParts(owner).mif85.get();
     ASSERT_NE(mif, nullptr);
     mif->WritePort(0xEC, 1, 0);
     const uint8_t regs[][2] = {{0x00, 0x9C}, {0x08, 0x80}, {0x10, 0x04}, {0x14, 0x01}, {0x18, 0x8A}, {0x1C, 0x01}};
@@ -297,12 +297,12 @@ TEST_F(SnapshotCommandsTest, Mif85RegistersAndEnableComeBack) {
     // Loaded into a machine with Musica: the MIF 85 comes back with its mirror.
     Configure(MachineCase{"musica", kModel2, false, true, false, false});
     ApplyAll();
-    ASSERT_EQ(owner.GetMif85(), nullptr);
+    ASSERT_EQ(OwnerParts(owner).mif85.get(), nullptr);
     ASSERT_TRUE(owner.LoadSnapshot(path, 0).Loaded());
     EXPECT_STREQ(Section("Sound").attribute("sound-if").value(), "mif85");
-    mif = owner.GetMif85();
+    mif = OwnerParts(owner).mif85.get();
     ASSERT_NE(mif, nullptr);
-    EXPECT_EQ(owner.GetMusica(), nullptr);
+    EXPECT_EQ(OwnerParts(owner).musica.get(), nullptr);
     uint8_t mirror[32];
     mif->GetRegisters(mirror);
     for (int i = 0; i < 32; ++i) EXPECT_EQ(mirror[i], file[83 + i]) << i;

@@ -84,16 +84,16 @@ public:
         owner.BuildMachine(silent, 1, static_cast<int32_t>(rom.size()), rom.data());
         owner.ApplySettings(stored);
         owner.ResetMachine(0);
-        ChipMemory& mem = *owner.GetMemory();
+        ChipMemory& mem = *OwnerParts(owner).memory;
         mem.EndBootMapping();
         mem.WriteBlock(0x4000, kProgram.data(), static_cast<int32_t>(kProgram.size()));
         mem.WriteBlock(0x0038, kHandler.data(), static_cast<int32_t>(kHandler.size()));
         mem.WriteByte(0x5F00, 0);
         mem.WriteByte(0x5F01, 0);
-        owner.GetCpu()->PC = 0x4000;
+        OwnerParts(owner).cpu->PC = 0x4000;
     }
     bool Loaded() {
-        ChipMemory& mem = *owner.GetMemory();
+        ChipMemory& mem = *OwnerParts(owner).memory;
         for (size_t i = 0; i < kProgram.size(); ++i)
             if (mem.ReadByte(0x4000 + static_cast<int32_t>(i)) != kProgram[i]) return false;
         for (size_t i = 0; i < kHandler.size(); ++i)
@@ -102,7 +102,7 @@ public:
     }
     // What the device takes between two wake-ups: all that is mixed.
     void Drain() {
-        SoundDriver* d = owner.GetSoundDriver();
+        SoundDriver* d = OwnerParts(owner).sound.get();
         if (!d) return;
         const int frames = d->BufferedFrames();
         if (frames == 0) return;
@@ -112,13 +112,13 @@ public:
     }
     Seen Look() {
         Seen s;
-        ChipCpu8080& cpu = *owner.GetCpu();
-        ChipMemory& mem = *owner.GetMemory();
+        ChipCpu8080& cpu = *OwnerParts(owner).cpu;
+        ChipMemory& mem = *OwnerParts(owner).memory;
         s.cycles = cpu.TotalClock;
         s.slices = owner.GetSliceCount();
         s.pc = cpu.PC;
         for (int a = 0; a < 0x10000; ++a) s.memory.push_back(mem.ReadByte(a));
-        ScreenDAD85& screen = *owner.GetScreen();
+        ScreenDAD85& screen = *OwnerParts(owner).screen;
         screen.Paint(mem.GetVideoRam());
         {
             auto lock = screen.LockBitmap();
@@ -157,7 +157,7 @@ TEST_F(WakeUpTest, WakeUpsOfSeveralSlicesShowTheMachineWhatSingleSlicesShowIt) {
             Machine batched(model, sound), single(model, sound);
             ASSERT_TRUE(batched.Loaded());
             ASSERT_TRUE(single.Loaded());
-            ASSERT_EQ(batched.owner.GetSoundDriver() != nullptr, sound);
+            ASSERT_EQ(OwnerParts(batched.owner).sound.get() != nullptr, sound);
             const int perWake = sound ? SoundDriver::PacedSlicesPerWake : SoundDriver::UnpacedSlicesPerWake;
             // The stand-in's ring fills whole before its stream starts: the
             // wake-up that fills it ends at the slice it skips, and the
@@ -182,7 +182,7 @@ TEST_F(WakeUpTest, WakeUpsOfSeveralSlicesShowTheMachineWhatSingleSlicesShowIt) {
             // video interrupt every 10 slices where the build has one, and a
             // speaker heard.
             EXPECT_GE(a.cycles, static_cast<uint32_t>(a.slices * SliceRunner::kSliceCycles));
-            if (batched.owner.GetVideoInterruptOption())
+            if (OwnerParts(batched.owner).videoInterrupt)
                 EXPECT_EQ(a.interrupts, (a.slices - 1) / SliceRunner::kVideoInterruptSlices);  // the last one not yet taken
             else
                 EXPECT_EQ(a.interrupts, 0);
@@ -207,7 +207,7 @@ TEST_F(WakeUpTest, AFullSoundRingEndsTheWakeUp) {
     EXPECT_EQ(ran, SoundDriver::RingSlices);
     EXPECT_EQ(m.owner.RunSlices(SoundDriver::PacedSlicesPerWake), 0);
     std::vector<int16_t> out(SoundDriver::SliceFrames * 2 * 2);
-    m.owner.GetSoundDriver()->FillOutput(out.data(), SoundDriver::SliceFrames * 2);
+    OwnerParts(m.owner).sound->FillOutput(out.data(), SoundDriver::SliceFrames * 2);
     EXPECT_EQ(m.owner.RunSlices(SoundDriver::PacedSlicesPerWake), 2);
 }
 
@@ -287,9 +287,9 @@ TEST_F(WakeUpTest, KeysPostedBetweenTwoWakeUpsReachTheMatrixInOrder) {
     Use(kModel2A, false);
     Machine batched(kModel2A, false), single(kModel2A, false);
     for (Machine* m : {&batched, &single}) {
-        ChipMemory& mem = *m->owner.GetMemory();
+        ChipMemory& mem = *OwnerParts(m->owner).memory;
         mem.WriteBlock(0x4000, kScanner.data(), static_cast<int32_t>(kScanner.size()));
-        m->owner.GetCpu()->PC = 0x4000;
+        OwnerParts(m->owner).cpu->PC = 0x4000;
     }
     constexpr int kPerWake = SoundDriver::UnpacedSlicesPerWake;
     auto wake = [&] {
@@ -315,7 +315,7 @@ TEST_F(WakeUpTest, KeysPostedBetweenTwoWakeUpsReachTheMatrixInOrder) {
     ASSERT_EQ(batched.owner.KeyEvents().Waiting(), 0u);
     for (int i = 0; i < 8; ++i) wake();
     std::vector<std::pair<int, int>> logged;
-    ChipMemory& mem = *batched.owner.GetMemory();
+    ChipMemory& mem = *OwnerParts(batched.owner).memory;
     for (int i = 0; i < mem.ReadByte(0x5FFF); ++i) logged.emplace_back(mem.ReadByte(0x6000 + 2 * i), mem.ReadByte(0x6001 + 2 * i));
     EXPECT_EQ(logged, expected);
     const Seen a = batched.Look(), b = single.Look();
@@ -329,9 +329,9 @@ TEST_F(WakeUpTest, KeysPostedBetweenTwoWakeUpsReachTheMatrixInOrder) {
 TEST_F(WakeUpTest, AWakeUpForAKeyRunsASliceThatTakesIt) {
     Use(kModel2A, false);
     Machine m(kModel2A, false);
-    ChipMemory& mem = *m.owner.GetMemory();
+    ChipMemory& mem = *OwnerParts(m.owner).memory;
     mem.WriteBlock(0x4000, kScanner.data(), static_cast<int32_t>(kScanner.size()));
-    m.owner.GetCpu()->PC = 0x4000;
+    OwnerParts(m.owner).cpu->PC = 0x4000;
     m.owner.RunSlices(4 * SoundDriver::UnpacedSlicesPerWake);  // the program is scanning
     m.owner.CpuTimerWake();  // a wake-up on time
     m.owner.KeyEvents().Post('Q', true);

@@ -12,6 +12,7 @@
 #include "machine/owner/OwnerLinks.h"
 #include "shell/FormMain.h"
 #include "tests/qt/TestProgramDir.h"
+#include "tests/qt/FormOwner.h"
 
 namespace {
 
@@ -63,17 +64,17 @@ private slots:
         QCOMPARE(label->text(), QString("0%"));
 
         CostlySlice costly(100);
-        form->Owner().SetDebugger(&costly);
+        FormOwner(*form).SetDebugger(&costly);
         form->show();
         QCOMPARE(form->RunState(), 0);
 
         // Figures come once a second; the first one covers the start.
         QTRY_VERIFY_WITH_TIMEOUT(label->text() != "0%", 10000);
-        const int32_t slicesBefore = form->Owner().GetSliceCount();
+        const int32_t slicesBefore = FormOwner(*form).GetSliceCount();
         QElapsedTimer clock;
         clock.start();
         QTest::qWait(3000);
-        const int32_t slices = form->Owner().GetSliceCount() - slicesBefore;
+        const int32_t slices = FormOwner(*form).GetSliceCount() - slicesBefore;
         const double seconds = clock.elapsed() / 1000.0;
         const int shown = Percent(label->text());
         // Each slice costs at least 100 us: usage >= slices/s * 100 us * 100,
@@ -82,7 +83,7 @@ private slots:
         QVERIFY2(shown >= 1 && shown <= 100 && shown >= atLeast,
                  qPrintable(QString("label %1 with %2 slices in %3 s").arg(label->text()).arg(slices).arg(seconds)));
         form->SetPause(1, 1);
-        form->Owner().SetDebugger(nullptr);
+        FormOwner(*form).SetDebugger(nullptr);
         form.reset();
     }
 };

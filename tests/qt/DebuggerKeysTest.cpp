@@ -20,6 +20,8 @@
 #include "tests/qt/TestWindowManager.h"
 #include "tests/qt/XdoMainWindow.h"
 #include "tools/debugger/window/FormDebugger.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class DebuggerKeysTest : public QObject {
     Q_OBJECT
@@ -47,14 +49,14 @@ private slots:
         form->ActionNamed("MiDebugger")->trigger();
         TFormDebugger* d = form->FormDebugger();
         QVERIFY(QTest::qWaitForWindowExposed(d, XWindowFocus::kCeilingMs));
-        QVERIFY(form->Owner().StoppedInDebugger());
+        QVERIFY(FormOwner(*form).StoppedInDebugger());
         // A CALL operand followed four times gives the nesting list entries
         // to move through.
-        MachineOwner& o = form->Owner();
+        MachineOwner& o = FormOwner(*form);
         const uint8_t call[3] = {0xCD, 0x34, 0x12};
-        for (int i = 0; i < 3; ++i) o.GetMemory()->WriteByte(0x4000 + i, call[i]);
-        QCOMPARE(o.GetMemory()->ReadByte(0x4000), uint8_t(0xCD));
-        o.GetCpu()->PC = 0x4000;
+        for (int i = 0; i < 3; ++i) OwnerParts(o).memory->WriteByte(0x4000 + i, call[i]);
+        QCOMPARE(OwnerParts(o).memory->ReadByte(0x4000), uint8_t(0xCD));
+        OwnerParts(o).cpu->PC = 0x4000;
         d->EnterStopped();
         for (int i = 0; i < 4; ++i) d->LineClick(2, 22, false, Qt::NoModifier);
         QCOMPARE(d->NestingDepth(), 4);

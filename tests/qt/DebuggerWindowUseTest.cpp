@@ -29,6 +29,8 @@
 #include "tools/debugger/window/FormDisass.h"
 #include "tools/debugger/window/FormPerifStat.h"
 #include "ui/WindowPlacement.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class DebuggerWindowUseTest : public QObject {
     Q_OBJECT
@@ -46,7 +48,7 @@ class DebuggerWindowUseTest : public QObject {
         if (!QTest::qWaitForWindowExposed(d, XWindowFocus::kCeilingMs) || !x.wm.Framed(d)) return nullptr;
         return d;
     }
-    ChipMemory& Mem() { return *form->Owner().GetMemory(); }
+    ChipMemory& Mem() { return *OwnerParts(FormOwner(*form)).memory; }
 
     // A left double click of the X server at the global point.
     static bool DoubleClick(const QPoint& at) {
@@ -163,10 +165,10 @@ private slots:
     void theWindowAStopOpensTakesTheKeyboard() {
         TFormDebugger* d = OpenDebugger();
         QVERIFY(d);
-        MachineOwner& o = form->Owner();
+        MachineOwner& o = FormOwner(*form);
         const uint8_t loop[] = {0xF3, 0x00, 0x00, 0xC3, 0x01, 0x40};  // DI; NOP; NOP; JMP 4001h
         for (int i = 0; i < 6; ++i) Mem().WriteByte(uint16_t(0x4000 + i), loop[i]);
-        o.GetCpu()->PC = 0x4000;
+        OwnerParts(o).cpu->PC = 0x4000;
         d->Run().SetBp(1, 0x4002, true);
         d->EnterStopped();
         QVERIFY(XdoMainWindow::Activate(d));
@@ -174,10 +176,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), XWindowFocus::kCeilingMs);
         QTRY_VERIFY_WITH_TIMEOUT(d->isVisible(), XWindowFocus::kCeilingMs);
         QVERIFY(o.StoppedInDebugger());
-        QCOMPARE(o.GetCpu()->PC, uint16_t(0x4002));
+        QCOMPARE(OwnerParts(o).cpu->PC, uint16_t(0x4002));
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(d), XWindowFocus::kCeilingMs);
         QVERIFY(Key("F7"));
-        QTRY_COMPARE_WITH_TIMEOUT(o.GetCpu()->PC, uint16_t(0x4003), XWindowFocus::kCeilingMs);
+        QTRY_COMPARE_WITH_TIMEOUT(OwnerParts(o).cpu->PC, uint16_t(0x4003), XWindowFocus::kCeilingMs);
     }
 
     // The search window's Find button hides it and shows the hit; the
@@ -187,7 +189,7 @@ private slots:
         QVERIFY(d);
         const uint8_t pattern[] = {0xA5, 0x5A, 0xC3, 0x3C};
         bool written = false;
-        form->Owner().View().PostChange(
+        FormOwner(*form).View().PostChange(
             [&pattern](MachineAccess& m) {
                 for (uint16_t at : {0x5000, 0x6000})
                     for (int i = 0; i < 4; ++i) m.memory.WriteByte(at + i, pattern[i]);
@@ -269,7 +271,7 @@ private slots:
         TFormDebugger* d = OpenDebugger();
         QVERIFY(d);
         if (d->Decimal() != decimal) d->SbHexDecClick();
-        form->Owner().GetCpu()->SetBC(0x0123);  // 00291 in decimal
+        OwnerParts(FormOwner(*form)).cpu->SetBC(0x0123);  // 00291 in decimal
         d->EnterStopped();
         d->RegsDblClick(1);  // BC
         QLineEdit* e = d->ValueEditor();
@@ -293,7 +295,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(e->text(), decimal ? QString("13291") : QString("#1C23"), XWindowFocus::kCeilingMs);
         QVERIFY(Key("Return"));
         QTRY_VERIFY_WITH_TIMEOUT(!e->isVisible(), XWindowFocus::kCeilingMs);
-        QCOMPARE(form->Owner().GetCpu()->GetBC(), uint16_t(decimal ? 13291 : 0x1C23));
+        QCOMPARE(OwnerParts(FormOwner(*form)).cpu->GetBC(), uint16_t(decimal ? 13291 : 0x1C23));
     }
     void valueEditorTakesOnlyWhatItsFieldAllows_data() {
         QTest::addColumn<bool>("decimal");

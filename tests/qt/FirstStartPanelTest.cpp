@@ -26,6 +26,8 @@
 #include "tests/qt/KnownRomEntry.h"
 #include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/VideoMarkMonitor.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FirstStartPanelTest : public QObject {
     Q_OBJECT
@@ -58,7 +60,7 @@ class FirstStartPanelTest : public QObject {
     QString Message() { return form->findChild<QLabel*>("LabelFirstStartMessage")->text(); }
     int VideoByte(int i) {
         int byte = 0;
-        form->Owner().RunAsCommand([&] { byte = form->Owner().GetMemory()->GetVideoRam()[i]; });  // between two slices
+        FormOwner(*form).RunAsCommand([&] { byte = OwnerParts(FormOwner(*form)).memory->GetVideoRam()[i]; });  // between two slices
         return byte;
     }
     // Held: paused, and shown so (the run item checked, the button offers Run,
@@ -68,9 +70,9 @@ class FirstStartPanelTest : public QObject {
         QVERIFY(form->ActionNamed("MiPaused")->isChecked());
         QCOMPARE(form->ImageIndex(form->ActionNamed("TBtnRunPause")), 4);
         QCOMPARE(form->LedState(), 0u);
-        const int32_t slices = form->Owner().GetSliceCount();
+        const int32_t slices = FormOwner(*form).GetSliceCount();
         QTest::qWait(100);
-        QCOMPARE(form->Owner().GetSliceCount(), slices);
+        QCOMPARE(FormOwner(*form).GetSliceCount(), slices);
     }
     // Runs the monitor: its bytes reach video RAM and the loop counts on.
     void CheckRunsTheMonitor() {
@@ -91,7 +93,7 @@ private slots:
         QVERIFY(Panel());
         QTRY_VERIFY(Panel()->isVisible());
         QCOMPARE(Message(), QString("PMD 85-2A has no monitor ROM."));
-        QVERIFY(form->Owner().MonitorRomMissing());
+        QVERIFY(FormOwner(*form).MonitorRomMissing());
         for (const char* name : {"LabelFirstStartHint", "BtnRomFolder", "BtnFirstStartSettings"}) {
             QWidget* w = form->findChild<QWidget*>(name);
             QVERIFY2(w && w->isVisible(), name);
@@ -155,7 +157,7 @@ private slots:
         QTRY_VERIFY(Panel()->isVisible());
         QWidget screen;
         screen.resize(300, 200);
-        FirstStartPanel panel(form->Owner(), &screen);
+        FirstStartPanel panel(FormOwner(*form), &screen);
         QSignalSpy held(&panel, &FirstStartPanel::Held), released(&panel, &FirstStartPanel::Released),
             romFolder(&panel, &FirstStartPanel::RomFolderRequested),
             modelPage(&panel, &FirstStartPanel::ModelSettingsRequested);
@@ -195,7 +197,7 @@ private slots:
         form->findChild<QPushButton*>("BtnFirstStartSettings")->click();
         QCOMPARE(page, 1);  // the Model page
         QVERIFY(!Panel()->isVisible());
-        QVERIFY(!form->Owner().MonitorRomMissing());
+        QVERIFY(!FormOwner(*form).MonitorRomMissing());
         CheckRunsTheMonitor();
         QVERIFY(prog->Read("Orvik.xml").contains("<RomFile>pmd2a.rom</RomFile>"));
         QVERIFY(prompts.Errors().isEmpty());
@@ -304,7 +306,7 @@ private slots:
         });
         form->findChild<QPushButton*>("BtnRomFolder")->click();
         QVERIFY(!Panel()->isVisible());
-        QCOMPARE(form->Owner().GetModel(), 2);
+        QCOMPARE(FormOwner(*form).GetModel(), 2);
         CheckRunsTheMonitor();
         QVERIFY(prog->Read("Orvik.xml").contains("<Model current=\"Model-2A\">"));
         QVERIFY(form->FormSettings()->findChild<QRadioButton*>("RadioM2A")->isChecked());
@@ -315,7 +317,7 @@ private slots:
         });
         form->ActionNamed("MiGeneral")->trigger();
         QVERIFY(prog->Read("Orvik.xml").contains("<Model current=\"Model-2A\">"));
-        QCOMPARE(form->Owner().GetModel(), 2);
+        QCOMPARE(FormOwner(*form).GetModel(), 2);
         QVERIFY(!Panel()->isVisible());
         QVERIFY(prompts.Errors().isEmpty());
     }
@@ -348,9 +350,9 @@ private slots:
         });
         form->MiOpenSnapClick();
         QTRY_VERIFY(!Panel()->isVisible());
-        QVERIFY(!form->Owner().MonitorRomMissing());
+        QVERIFY(!FormOwner(*form).MonitorRomMissing());
         CheckRunsTheMonitor();
-        QVERIFY(form->Owner().ScreenTimer().Enabled());
+        QVERIFY(OwnerScreenTimer(FormOwner(*form)).Enabled());
         QVERIFY(form->ControlsTickOn());
         QVERIFY(prompts.Errors().isEmpty());
     }

@@ -26,6 +26,8 @@
 #include "shell/recording/FormActionRecording.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FormActionRecordingTest : public QObject {
     Q_OBJECT
@@ -60,17 +62,17 @@ class FormActionRecordingTest : public QObject {
     // At 4000h: DI; IN 85h three times; HLT. Left paused there.
     void Park() {
         form->SetPause(1, 1);
-        ChipMemory* m = form->Owner().GetMemory();
+        ChipMemory* m = OwnerParts(FormOwner(*form)).memory.get();
         const uint8_t program[] = {0xF3, 0xDB, 0x85, 0xDB, 0x85, 0xDB, 0x85, 0x76};
         for (int i = 0; i < 8; ++i) m->WriteByte(0x4000 + i, program[i]);
-        form->Owner().GetCpu()->PC = 0x4000;
-        form->Owner().GetCpu()->Halt = 0;
+        OwnerParts(FormOwner(*form)).cpu->PC = 0x4000;
+        OwnerParts(FormOwner(*form)).cpu->Halt = 0;
     }
-    ChipCpu8080& Cpu() { return *form->Owner().GetCpu(); }
+    ChipCpu8080& Cpu() { return *OwnerParts(FormOwner(*form)).cpu; }
     // Read between two slices: the CPU thread writes the flag inside a slice.
     bool Halted() {
         bool halted = false;
-        form->Owner().RunAsCommand([&] { halted = Cpu().Halt == 1; });
+        FormOwner(*form).RunAsCommand([&] { halted = Cpu().Halt == 1; });
         return halted;
     }
 

@@ -21,6 +21,8 @@
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/NullSoundOutput.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FormControlsTest : public QObject {
     Q_OBJECT
@@ -47,17 +49,17 @@ class FormControlsTest : public QObject {
     // asks a Model-C2717 for the wide screen) is taken on a screen tick of
     // the emulation thread; until then the screen may still change width.
     void WaitForStartScreenMode() {
-        QTRY_VERIFY_WITH_TIMEOUT((form->Owner().GetSystemPio()->changeWord.load() & 1) == 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT((OwnerParts(FormOwner(*form)).systemPio->changeWord.load() & 1) == 0, 60000);
     }
     // Parks the CPU in a loop in RAM so it leaves the video RAM alone.
     void ParkCpu() {
         form->SetPause(1, 1);
-        MachineOwner& o = form->Owner();
-        o.GetMemory()->WriteByte(0x4000, 0xF3);  // DI
-        o.GetMemory()->WriteByte(0x4001, 0xC3);  // JMP 4001h
-        o.GetMemory()->WriteByte(0x4002, 0x01);
-        o.GetMemory()->WriteByte(0x4003, 0x40);
-        o.GetCpu()->PC = 0x4000;
+        MachineOwner& o = FormOwner(*form);
+        OwnerParts(o).memory->WriteByte(0x4000, 0xF3);  // DI
+        OwnerParts(o).memory->WriteByte(0x4001, 0xC3);  // JMP 4001h
+        OwnerParts(o).memory->WriteByte(0x4002, 0x01);
+        OwnerParts(o).memory->WriteByte(0x4003, 0x40);
+        OwnerParts(o).cpu->PC = 0x4000;
     }
 
 private slots:
@@ -78,8 +80,8 @@ private slots:
         Start();
         WaitForStartScreenMode();
         ParkCpu();
-        MachineOwner& o = form->Owner();
-        uint8_t* vram = o.GetMemory()->GetVideoRam();
+        MachineOwner& o = FormOwner(*form);
+        uint8_t* vram = OwnerParts(o).memory->GetVideoRam();
         // Stripes of every pixel pattern and colour attribute.
         for (int i = 0; i < ScreenDAD85::kVideoRamSize; ++i) vram[i] = static_cast<uint8_t>(i * 37 + (i >> 6));
         QGuiApplication::clipboard()->clear();
@@ -87,11 +89,11 @@ private slots:
         QCOMPARE(form->RunState(), 0);  // runs again afterwards
         form->SetPause(1, 1);
         ScreenPicture expected;
-        QVERIFY(o.GetScreen()->Render(vram, expected));
+        QVERIFY(OwnerParts(o).screen->Render(vram, expected));
         const QImage got = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(got.width(), expected.width);
         QCOMPARE(got.height(), expected.height);
-        QCOMPARE(got.width(), ScreenDAD85::WidthOf(o.GetScreen()->GetSizeMode(), o.GetScreen()->IsWideMode()));
+        QCOMPARE(got.width(), ScreenDAD85::WidthOf(OwnerParts(o).screen->GetSizeMode(), OwnerParts(o).screen->IsWideMode()));
         const uint32_t* palette = ScreenDAD85::Palette();
         int distinct = 0;
         QRgb first = got.pixel(0, 0);
@@ -123,27 +125,27 @@ private slots:
         QGuiApplication::clipboard()->setText(clip);
         form->ActionNamed("MiInsertText")->trigger();
         QVERIFY(prompts.Infos().isEmpty());
-        QCOMPARE(QString::fromStdU16String(form->Owner().GetSystemPio()->GetInsertText()), typed);
+        QCOMPARE(QString::fromStdU16String(OwnerParts(FormOwner(*form)).systemPio->GetInsertText()), typed);
     }
 
     void insertWithoutClipboardTextOnlyInforms() {
         Start();
         form->SetPause(1, 1);
-        form->Owner().GetSystemPio()->SetInsertText(u"OLD");
+        OwnerParts(FormOwner(*form)).systemPio->SetInsertText(u"OLD");
         auto* image = new QMimeData;
         image->setImageData(QImage(4, 4, QImage::Format_RGB32));
         QGuiApplication::clipboard()->setMimeData(image);
         form->ActionNamed("MiInsertText")->trigger();
         QCOMPARE(prompts.Infos().size(), 1);
-        QCOMPARE(form->Owner().GetSystemPio()->GetInsertText(), std::u16string(u"OLD"));
+        QCOMPARE(OwnerParts(FormOwner(*form)).systemPio->GetInsertText(), std::u16string(u"OLD"));
     }
 
     void insertedReturnIsTypedAsTheReturnKey() {
         Start();
         QGuiApplication::clipboard()->setText("\n");
         form->ActionNamed("MiInsertText")->trigger();
-        MachineOwner& o = form->Owner();
-        SystemPIO* pio = o.GetSystemPio();
+        MachineOwner& o = FormOwner(*form);
+        SystemPIO* pio = OwnerParts(o).systemPio.get();
         // The running slices type it: one keyboard step every 10 slices.
         auto keyboardSteps = [&o](int n) {
             const int32_t until = o.GetSliceCount() + n * SliceRunner::kKeyboardSlices;
@@ -236,7 +238,7 @@ private slots:
         form->ActionNamed("MiSound")->trigger();
         QVERIFY(form->Muted());
         QVERIFY(ReadAttrBool(ConfigSection("Sound"), "mute", false));
-        QVERIFY(form->Owner().Settings().sound.mute);
+        QVERIFY(FormOwner(*form).Settings().sound.mute);
         form->SetPause(1, 1);
         form->ActionNamed("MiHardReset")->trigger();
         QVERIFY(ReadAttrBool(ConfigSection("Sound"), "mute", false));
@@ -245,17 +247,17 @@ private slots:
 
     void coldRestartRebuildsOnlyTheMachine() {
         Start();
-        MachineOwner& o = form->Owner();
+        MachineOwner& o = FormOwner(*form);
         QCOMPARE(o.GetModel(), int(kModelC2717));
         // Settings changed in the document but not applied: the cold restart
         // takes the model from it, and nothing else.
         QVERIFY(WriteAttrString(ConfigSection("Model"), "current", "Model-2A"));
         WriteAttrBool(ConfigSection("Sound"), "mute", 1);
         form->SetPause(1, 1);  // the restart runs the machine even when paused
-        o.GetCpu()->PC = 0x1234;  // registers only while paused
+        OwnerParts(o).cpu->PC = 0x1234;  // registers only while paused
         form->ActionNamed("MiHardReset")->trigger();
         QCOMPARE(o.GetModel(), int(kModel2A));
-        QCOMPARE(int(o.GetCpu()->PC), 0);
+        QCOMPARE(int(OwnerParts(o).cpu->PC), 0);
         QCOMPARE(form->RunState(), 0);
         QVERIFY(!form->Muted());
         QCOMPARE(form->ImageIndex(form->findChild<QLabel*>("ImageModel")), int(kModel2A));
@@ -272,15 +274,15 @@ private slots:
         form->ApplySettings(now, {.model = true});
         form->ResetMachine(1);
         QCOMPARE(o.GetModel(), int(kModel3));
-        QVERIFY(o.GetCpu() && o.GetMemory() && o.GetSystemPio());
-        QCOMPARE(int(o.GetCpu()->PC), 0);
+        QVERIFY(OwnerParts(o).cpu.get() && OwnerParts(o).memory.get() && OwnerParts(o).systemPio.get());
+        QCOMPARE(int(OwnerParts(o).cpu->PC), 0);
         form->SetPause(0, 1);
         QTRY_VERIFY_WITH_TIMEOUT(o.GetSliceCount() > start + 4, 10000);
     }
 
     void coldRestartStopsTheDebuggerHoldOnlyWhenAsked() {
         Start();
-        MachineOwner& o = form->Owner();
+        MachineOwner& o = FormOwner(*form);
         o.StopInDebugger();
         form->MiHardResetClick();
         QCOMPARE(form->RunState(), 1);
@@ -350,7 +352,7 @@ private slots:
         const bool keepsInFullScreen = name.startsWith("MiSize") || name == "MiPaused" || name == "MiReset" ||
                                        name == "MiHardReset" || name == "MiSound" || name == "MiFocusPause";
         form->SetScreenSize(3);
-        QVERIFY(form->Owner().GetScreen()->IsFullScreen());
+        QVERIFY(OwnerParts(FormOwner(*form)).screen->IsFullScreen());
         QCOMPARE(a->isEnabled(), keepsInFullScreen);
         form->SetScreenSize(form->WindowSize());
         QVERIFY(a->isEnabled());
@@ -371,11 +373,11 @@ private slots:
         QCOMPARE(form->RunState(), 0);  // reset runs the machine
         QVERIFY(WriteAttrString(ConfigSection("Model"), "current", "Model-2A"));
         QTest::keyClick(form.get(), Qt::Key_F5, Qt::AltModifier | Qt::ShiftModifier);
-        QCOMPARE(form->Owner().GetModel(), int(kModel2A));
+        QCOMPARE(FormOwner(*form).GetModel(), int(kModel2A));
         QGuiApplication::clipboard()->setText("A\nB");
         form->SetPause(1, 1);
         QTest::keyClick(form.get(), Qt::Key_B, Qt::AltModifier);
-        QCOMPARE(form->Owner().GetSystemPio()->GetInsertText(), std::u16string(u"A\rB"));
+        QCOMPARE(OwnerParts(FormOwner(*form)).systemPio->GetInsertText(), std::u16string(u"A\rB"));
     }
 };
 

@@ -30,6 +30,7 @@
 #include "tools/debugger/window/FormDebugger.h"
 #include "tools/debugger/window/FormDisass.h"
 #include "tools/debugger/window/FormPerifStat.h"
+#include "tests/support/OwnerParts.h"
 
 namespace {
 // A view whose timer interface is a chip of the test's own (or none).
@@ -83,8 +84,8 @@ class FormDebuggerTest : public QObject {
     std::unique_ptr<TFormDebugger> form;
     int opened = 0;
 
-    ChipCpu8080& Cpu() { return *owner->GetCpu(); }
-    ChipMemory& Mem() { return *owner->GetMemory(); }
+    ChipCpu8080& Cpu() { return *OwnerParts(*owner).cpu; }
+    ChipMemory& Mem() { return *OwnerParts(*owner).memory; }
 
     // Answers of the machine's commands and stops, run here as the main window does.
     std::mutex answersMutex;
@@ -114,7 +115,7 @@ class FormDebuggerTest : public QObject {
     // What the main window does on a stop's answer.
     void OpenDebugger() {
         owner->SetPause(1, 0);
-        form->Run().AttachMachine(owner->GetCpu(), owner->GetMemory(), owner->GetModel());
+        form->Run().AttachMachine(OwnerParts(*owner).cpu.get(), OwnerParts(*owner).memory.get(), owner->GetModel());
         form->FollowMachine();
         if (form->isVisible())
             form->EnterStopped();

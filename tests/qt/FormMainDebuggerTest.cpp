@@ -22,6 +22,8 @@
 #include "tests/qt/StandInMonitor.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tools/debugger/window/FormDebugger.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FormMainDebuggerTest : public QObject {
     Q_OBJECT
@@ -81,17 +83,17 @@ private slots:
         TFormDebugger* d = form->FormDebugger();
         QVERIFY(d->isVisible());
         QCOMPARE(form->RunState(), 1);
-        QVERIFY(form->Owner().StoppedInDebugger());
+        QVERIFY(FormOwner(*form).StoppedInDebugger());
     }
 
     void breakpointHitOpensTheDebugger() {
         form->ActionNamed("MiDebugger")->trigger();
         TFormDebugger* d = form->FormDebugger();
-        MachineOwner& o = form->Owner();
-        ChipMemory& m = *o.GetMemory();
+        MachineOwner& o = FormOwner(*form);
+        ChipMemory& m = *OwnerParts(o).memory;
         const uint8_t loop[] = {0xF3, 0x00, 0x00, 0xC3, 0x01, 0x40};  // DI; NOP; NOP; JMP 4001h
         for (int i = 0; i < 6; ++i) m.WriteByte(0x4000 + i, loop[i]);
-        o.GetCpu()->PC = 0x4000;
+        OwnerParts(o).cpu->PC = 0x4000;
         d->Run().SetBp(1, 0x4002, true);
         d->SbRunClick(d);
         QVERIFY(!d->isVisible());
@@ -99,7 +101,7 @@ private slots:
         // and its answer opens the debugger again.
         QTRY_VERIFY_WITH_TIMEOUT(d->isVisible(), 5000);
         QVERIFY(o.StoppedInDebugger());
-        QCOMPARE(o.GetCpu()->PC, uint16_t(0x4002));
+        QCOMPARE(OwnerParts(o).cpu->PC, uint16_t(0x4002));
         QCOMPARE(form->RunState(), 1);
     }
 
@@ -116,12 +118,12 @@ private slots:
             },
             halt);
         TFormDebugger* d = form->FormDebugger();
-        MachineOwner& o = form->Owner();
+        MachineOwner& o = FormOwner(*form);
         QCOMPARE(d->Run().IsBreakpoint(halt), active ? 1 : 0);
         if (active) {
             QTRY_VERIFY_WITH_TIMEOUT(d->isVisible(), 10000);
             QVERIFY(o.StoppedInDebugger());
-            QCOMPARE(o.GetCpu()->PC, halt);
+            QCOMPARE(OwnerParts(o).cpu->PC, halt);
             QCOMPARE(form->RunState(), 1);
             // The list shows the stored breakpoint as the one that stopped it.
             QCOMPARE(d->BreakPointList()->item(0)->checkState(), Qt::Checked);
@@ -129,7 +131,7 @@ private slots:
             // The CPU runs on: its PC is read between slices.
             auto pc = [&o] {
                 uint16_t at = 0;
-                o.RunAsCommand([&] { at = o.GetCpu()->PC; });
+                o.RunAsCommand([&] { at = OwnerParts(o).cpu->PC; });
                 return at;
             };
             QTRY_COMPARE_WITH_TIMEOUT(pc(), halt, 10000);
@@ -153,12 +155,12 @@ private slots:
                                                      QString("<BP1 active=\"true\">%1</BP1>").arg(halt)); },
                          halt);
         TFormDebugger* d = form->FormDebugger();
-        MachineOwner& o = form->Owner();
+        MachineOwner& o = FormOwner(*form);
         QTRY_VERIFY_WITH_TIMEOUT(d->isVisible() && o.StoppedInDebugger(), 10000);
-        QCOMPARE(o.GetCpu()->PC, halt);
+        QCOMPARE(OwnerParts(o).cpu->PC, halt);
         QTRY_COMPARE_WITH_TIMEOUT(form->LedState() & 4u, 0u, 5000);
         const uint8_t rom = o.View().ReadByte(0x8000);
-        o.GetMemory()->WriteByte(0x8000, uint8_t(rom ^ 0xFF));  // into the RAM beneath
+        OwnerParts(o).memory->WriteByte(0x8000, uint8_t(rom ^ 0xFF));  // into the RAM beneath
         QCOMPARE(o.View().ReadByte(0x8000), rom);
         d->LblAllRamDblClick();
         QTRY_COMPARE_WITH_TIMEOUT(form->LedState() & 4u, 4u, 5000);
@@ -199,7 +201,7 @@ private slots:
     void runPauseWhileTheDebuggerHoldsTheMachine() {
         form->ActionNamed("MiDebugger")->trigger();
         TFormDebugger* d = form->FormDebugger();
-        MachineOwner& o = form->Owner();
+        MachineOwner& o = FormOwner(*form);
         // An editor is open: the main window's run does not resume the machine.
         d->RegsDblClick(1);
         QVERIFY(!d->ValueEditor()->isHidden());
@@ -219,19 +221,19 @@ private slots:
     void stepsAndSwitchesRunThroughTheMachinesCommands() {
         form->ActionNamed("MiDebugger")->trigger();
         TFormDebugger* d = form->FormDebugger();
-        MachineOwner& o = form->Owner();
+        MachineOwner& o = FormOwner(*form);
         auto pc = [&o] {
             uint16_t at = 0;
-            o.RunAsCommand([&] { at = o.GetCpu()->PC; });
+            o.RunAsCommand([&] { at = OwnerParts(o).cpu->PC; });
             return at;
         };
         o.RunAsCommand([&o] {
-            ChipMemory& m = *o.GetMemory();
+            ChipMemory& m = *OwnerParts(o).memory;
             const uint8_t code[] = {0x00, 0xCD, 0x10, 0x40, 0x00};  // NOP; CALL 4010h; NOP
             for (int i = 0; i < 5; ++i) m.WriteByte(0x4000 + i, code[i]);
             m.WriteByte(0x4010, 0xC9);  // RET
-            o.GetCpu()->PC = 0x4000;
-            o.GetCpu()->SP = 0x7000;
+            OwnerParts(o).cpu->PC = 0x4000;
+            OwnerParts(o).cpu->SP = 0x7000;
         });
         d->EnterStopped();
         d->SbStepClick();
@@ -251,15 +253,15 @@ private slots:
     void registerEditThenStepThroughTheMachinesCommands() {
         form->ActionNamed("MiDebugger")->trigger();
         TFormDebugger* d = form->FormDebugger();
-        MachineOwner& o = form->Owner();
+        MachineOwner& o = FormOwner(*form);
         auto bc = [&o] {
             uint16_t value = 0;
-            o.RunAsCommand([&] { value = o.GetCpu()->GetBC(); });
+            o.RunAsCommand([&] { value = OwnerParts(o).cpu->GetBC(); });
             return value;
         };
         o.RunAsCommand([&o] {
-            o.GetMemory()->WriteByte(0x4000, 0x03);  // INX B
-            o.GetCpu()->PC = 0x4000;
+            OwnerParts(o).memory->WriteByte(0x4000, 0x03);  // INX B
+            OwnerParts(o).cpu->PC = 0x4000;
         });
         d->EnterStopped();
         d->RegsDblClick(1);
@@ -279,13 +281,23 @@ private slots:
     void followsARebuiltMachine() {
         form->ActionNamed("MiDebugger")->trigger();
         TFormDebugger* d = form->FormDebugger();
-        MachineOwner& o = form->Owner();
+        MachineOwner& o = FormOwner(*form);
         form->MiHardResetClick();  // rebuilds every part
-        QCOMPARE(d->Run().Cpu(), o.GetCpu());
-        QCOMPARE(d->Run().Memory(), o.GetMemory());
         QVERIFY(d->isVisible());
         QVERIFY(o.StoppedInDebugger());
         QVERIFY(d->Instr(2)->text().startsWith(" #0000 "));  // redrawn at the reset PC
+        // The debugger's step runs on the new machine's CPU and memory.
+        auto pc = [&o] {
+            uint16_t at = 0;
+            o.RunAsCommand([&] { at = OwnerParts(o).cpu->PC; });
+            return at;
+        };
+        o.RunAsCommand([&o] {
+            OwnerParts(o).memory->WriteByte(0x4000, 0x00);  // NOP
+            OwnerParts(o).cpu->PC = 0x4000;
+        });
+        d->SbStepClick();
+        QTRY_COMPARE_WITH_TIMEOUT(pc(), uint16_t(0x4001), 5000);
     }
 };
 

@@ -24,6 +24,8 @@
 #include "tools/debugger/window/FormDebugger.h"
 #include "tools/memrw/window/FormMemReadWrite.h"
 #include "tools/tape/window/TapeBrowser.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 namespace {
 
@@ -288,18 +290,18 @@ private slots:
             return int(QDialog::Accepted);
         };
         form->SetPause(1, 1);
-        form->Owner().GetCpu()->A = 0x5A;
-        form->Owner().GetCpu()->PC = 0x4000;
+        OwnerParts(FormOwner(*form)).cpu->A = 0x5A;
+        OwnerParts(FormOwner(*form)).cpu->PC = 0x4000;
         form->SetPause(0, 1);
         form->ActionNamed("MiSaveSnap")->trigger();
         form->SetPause(1, 1);
-        form->Owner().GetCpu()->A = 0;
+        OwnerParts(FormOwner(*form)).cpu->A = 0;
         form->SetPause(0, 1);
         form->OnOpenFile(prog->Path("s.psn").toStdString());
         QVERIFY(Boxes().isEmpty());
         QCOMPARE(form->RunState(), 0);
         form->SetPause(1, 1);
-        QCOMPARE(form->Owner().GetCpu()->A, uint8_t(0x5A));
+        QCOMPARE(OwnerParts(FormOwner(*form)).cpu->A, uint8_t(0x5A));
         // It is first in the recent list.
         QVERIFY(QString(FindChildElement(ConfigSection("Recent"), "RecentFile").text().get()).endsWith("s.psn"));
     }
@@ -381,7 +383,7 @@ private slots:
         QVERIFY(form->ActionNamed("MiShowWinPrc")->isEnabled());
         QCOMPARE(EnabledWithAltR(), QStringList{"MiShowWinPrc"});  // while recording
         form->SetScreenSize(3);
-        QVERIFY(form->Owner().GetScreen()->IsFullScreen());
+        QVERIFY(OwnerParts(FormOwner(*form)).screen->IsFullScreen());
         form->MiStopPrcClick();  // the recording ends in full screen
         form->ShowTapeBrowserAvailable();  // as a machine built anew in full screen does
         QVERIFY(!form->ActionNamed("MiTapeBrowser")->isEnabled());

@@ -16,6 +16,8 @@
 #include "shell/peripherals/FormJoy.h"
 #include "shell/peripherals/FormPrint.h"
 #include "tests/qt/TestProgramDir.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FormMainPeripheralsTest : public QObject {
     Q_OBJECT
@@ -46,8 +48,8 @@ private slots:
 
     void printerOutputShowsThePaperWithTheDots() {
         Start();
-        MachineOwner& owner = form->Owner();
-        QVERIFY(owner.GetBt100());
+        MachineOwner& owner = FormOwner(*form);
+        QVERIFY(OwnerParts(owner).bt100.get());
         QAction* item = form->findChild<QAction*>("MiPrinterOutput");
         QVERIFY(item);
         QCOMPARE(item->shortcut(), QKeySequence(Qt::ALT | Qt::Key_O));
@@ -66,19 +68,19 @@ private slots:
         item->trigger();
         QVERIFY(paper->isVisible());
 
-        IifGPIO& gpio = *owner.GetGpio();
+        IifGPIO& gpio = *OwnerParts(owner).gpio;
         gpio.WritePort(0x4F, 0x88, 0);
         gpio.WritePort(0x4C, 0xFE, 0);
         paper->TimerPrintTimer();
         QVERIFY(paper->Paper().Dot(171, 50));
         paper->BtnClearClick();
         QVERIFY(!paper->Paper().Dot(171, 50));
-        QVERIFY(owner.GetBt100()->GetDotQueue()->Empty());
+        QVERIFY(OwnerParts(owner).bt100->GetDotQueue()->Empty());
     }
 
     void mouseOverTheScreenReachesTheEmulatedMouse() {
         Start();
-        auto* mouse = dynamic_cast<MousePoly08*>(form->Owner().GetMouse());
+        auto* mouse = dynamic_cast<MousePoly08*>(OwnerParts(FormOwner(*form)).mouse.get());
         QVERIFY(mouse);
         ScreenView* screen = form->findChild<ScreenView*>("ScreenView");
         QVERIFY(screen);

@@ -31,6 +31,8 @@
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/NullSoundOutput.h"
 #include "tools/tape/window/TapeBrowser.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FormMainTest : public QObject {
     Q_OBJECT
@@ -54,8 +56,8 @@ class FormMainTest : public QObject {
         text.replace(from, to);
     }
     void WaitForSlices() {
-        const int32_t start = form->Owner().GetSliceCount();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().GetSliceCount() > start + 2, 10000);
+        const int32_t start = FormOwner(*form).GetSliceCount();
+        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).GetSliceCount() > start + 2, 10000);
     }
 
 private slots:
@@ -101,15 +103,15 @@ private slots:
             Replace(t, "size=\"triple\"", "size=\"double\"");
             Replace(t, "lpt-port=\"1,378\"", "lpt-port=\"2,278\"");
         });
-        MachineOwner& o = form->Owner();
-        QVERIFY(o.GetCpu() && o.GetMemory() && o.GetSystemPio());
+        MachineOwner& o = FormOwner(*form);
+        QVERIFY(OwnerParts(o).cpu.get() && OwnerParts(o).memory.get() && OwnerParts(o).systemPio.get());
         QCOMPARE(o.GetModel(), int(kModel2A));   // code 1
-        QCOMPARE(int(o.GetSystemPio()->changeZy), 1);           // code 8
-        QCOMPARE(o.GetScreen()->GetColorProfile(), 0);          // code 4
+        QCOMPARE(int(OwnerParts(o).systemPio->changeZy), 1);           // code 8
+        QCOMPARE(OwnerParts(o).screen->GetColorProfile(), 0);          // code 4
         QVERIFY(form->Muted());                                 // code 6
         QCOMPARE(form->WindowSize(), 1);
         QVERIFY(form->ActionNamed("MiSize200")->isChecked());
-        QCOMPARE(o.GetScreen()->GetSizeMode(), 1);
+        QCOMPARE(OwnerParts(o).screen->GetSizeMode(), 1);
         QCOMPARE(form->LedState(), 0u);
         QCOMPARE(form->RunState(), 0);
         WaitForSlices();
@@ -170,7 +172,7 @@ private slots:
         form = std::make_unique<TFormMain>(prompts);
         QCOMPARE(ApplicationTag, 0);
         form->show();
-        QVERIFY(form->Owner().GetPmd32());
+        QVERIFY(OwnerParts(FormOwner(*form)).pmd32.get());
         QCOMPARE(prompts.Warnings(), QStringList{"PMD-32 disk unit"});
         const QString text = prompts.Texts(FakePrompts::Kind::Warning).front();
         QVERIFY2(text.startsWith("Drive A is empty") && text.contains(prog->Path("sd/disk.p32")), qPrintable(text));
@@ -212,7 +214,7 @@ private slots:
         QCOMPARE(ApplicationTag, 0);
         form->show();
         QVERIFY(!form->FirstShowPending());
-        QVERIFY(form->Owner().GetPmd32());
+        QVERIFY(OwnerParts(FormOwner(*form)).pmd32.get());
         QCOMPARE(prompts.Warnings(), QStringList{"PMD-32 disk unit"});
         const QString text = prompts.Texts(FakePrompts::Kind::Warning).front();
         QVERIFY2(text.startsWith("Drive B is empty") && text.contains(prog->Path("disk.p32")), qPrintable(text));
@@ -220,7 +222,7 @@ private slots:
         QVERIFY(!why.empty());
         QVERIFY2(text.contains(QString::fromStdString(why)), qPrintable(text));
         QVERIFY2(text.contains(QString::fromStdString(LangText("FormMain", "text.MountP32.Kept"))), qPrintable(text));
-        QCOMPARE(form->Owner().GetPmd32()->Drive(1).handle, -1);
+        QCOMPARE(OwnerParts(FormOwner(*form)).pmd32->Drive(1).handle, -1);
         QCOMPARE(QString::fromStdString(ReadElementText(
                      FindChildElement(FindChildElement(ConfigSection("Storages"), "PMD-32"), "DriveB"))),
                  QString("disk.p32"));
@@ -271,7 +273,7 @@ private slots:
         Start();
         const std::string folder = QDir(prog->Path()).absolutePath().toStdString();
         const std::string snapshot = folder + "/caf\xE9.psn";  // Latin-1
-        QVERIFY(form->Owner().SaveSnapshot(snapshot, 0, SnapshotSaveOptions{}) > 0);
+        QVERIFY(FormOwner(*form).SaveSnapshot(snapshot, 0, SnapshotSaveOptions{}) > 0);
         const std::string tape = folder + "/p\xE1ska.ptp";
         {
             // Written by the bytes of its name.
@@ -323,8 +325,8 @@ private slots:
         QCOMPARE(form->WindowSize(), expected);
         // The start's port word (wide screen) reaches the screen on a tick of
         // the emulation thread, and the window follows it.
-        QTRY_VERIFY_WITH_TIMEOUT((form->Owner().GetSystemPio()->changeWord.load() & 1) == 0, 60000);
-        const int w = ScreenDAD85::WidthOf(expected, form->Owner().GetScreen()->IsWideMode()) + 1;
+        QTRY_VERIFY_WITH_TIMEOUT((OwnerParts(FormOwner(*form)).systemPio->changeWord.load() & 1) == 0, 60000);
+        const int w = ScreenDAD85::WidthOf(expected, OwnerParts(FormOwner(*form)).screen->IsWideMode()) + 1;
         QTRY_COMPARE_WITH_TIMEOUT(form->width(), w, 60000);
     }
 
@@ -407,11 +409,11 @@ private slots:
         QAction* full = form->ActionNamed("MiSizeFull");
         full->trigger();
         QCOMPARE(prompts.Infos().size(), 1);
-        QVERIFY(form->Owner().GetScreen()->IsFullScreen());
-        QCOMPARE(form->Owner().GetScreen()->GetSizeMode(), 3);
+        QVERIFY(OwnerParts(FormOwner(*form)).screen->IsFullScreen());
+        QCOMPARE(OwnerParts(FormOwner(*form)).screen->GetSizeMode(), 3);
         QVERIFY(!form->ActionNamed("MiPictureBmp")->isEnabled());  // file menu off
         full->trigger();
-        QCOMPARE(form->Owner().GetScreen()->GetSizeMode(), 1);
+        QCOMPARE(OwnerParts(FormOwner(*form)).screen->GetSizeMode(), 1);
         QCOMPARE(form->WindowSize(), 1);
         QVERIFY(form->ActionNamed("MiSize200")->isChecked());
         QVERIFY(!full->isChecked());
@@ -443,45 +445,45 @@ private slots:
 
     void typedKeysReachTheMatrix() {
         Start();
-        SystemPIO* pio = form->Owner().GetSystemPio();
+        SystemPIO* pio = OwnerParts(FormOwner(*form)).systemPio.get();
         // The window posts the key at once; the machine takes it at a slice boundary.
-        const HostKeyState& live = form->Owner().KeyEvents().Live();
+        const HostKeyState& live = FormOwner(*form).KeyEvents().Live();
         QTest::keyPress(form.get(), Qt::Key_Q);
         QVERIFY(live.IsDown('Q'));
         // A key wakes the machine at once: the slice may be taking it right
         // now, and the matrix follows the key state in that slice.
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().Keys().IsDown('Q'), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(OwnerParts(FormOwner(*form)).keys.IsDown('Q'), 10000);
         form->TimerRefreshControlsTimer();
         QTRY_VERIFY_WITH_TIMEOUT(pio->matrix[0].load() & 0x04, 10000);  // Q: column 0, row bit 04h
         QTest::keyRelease(form.get(), Qt::Key_Q);
         QVERIFY(!live.IsDown('Q'));
-        QTRY_VERIFY_WITH_TIMEOUT(!form->Owner().Keys().IsDown('Q'), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!OwnerParts(FormOwner(*form)).keys.IsDown('Q'), 10000);
         form->TimerRefreshControlsTimer();
         QTRY_COMPARE_WITH_TIMEOUT(int(pio->matrix[0].load() & 0x04), 0, 10000);
         // Keypad digits are told apart from the digit row.
         QTest::keyPress(form.get(), Qt::Key_5, Qt::KeypadModifier);
         QVERIFY(live.IsDown(VK_NUMPAD5));
         QVERIFY(!live.IsDown('5'));
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().Keys().IsDown(VK_NUMPAD5), 10000);
-        QVERIFY(!form->Owner().Keys().IsDown('5'));
+        QTRY_VERIFY_WITH_TIMEOUT(OwnerParts(FormOwner(*form)).keys.IsDown(VK_NUMPAD5), 10000);
+        QVERIFY(!OwnerParts(FormOwner(*form)).keys.IsDown('5'));
         // Losing the focus releases every key.
         QEvent change(QEvent::ActivationChange);
         QApplication::sendEvent(form.get(), &change);
         if (!form->isActiveWindow()) {
             QVERIFY(!live.IsDown(VK_NUMPAD5));
-            QTRY_VERIFY_WITH_TIMEOUT(!form->Owner().Keys().IsDown(VK_NUMPAD5), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!OwnerParts(FormOwner(*form)).keys.IsDown(VK_NUMPAD5), 10000);
         }
     }
 
     void keyboardPictureFollowsTheChangeZySetting() {
         Start();
-        QCOMPARE(int(form->Owner().GetSystemPio()->changeZy), 0);
+        QCOMPARE(int(OwnerParts(FormOwner(*form)).systemPio->changeZy), 0);
         form->MiKeyboardClick();
         QVERIFY(!form->FormKeyMap()->ChangeZy());
         // The setting changed while the picture is open (change code 8).
         ConfigSectionForWrite("Controls").child("Keyboard").attribute("change-zy").set_value("true");
         form->ApplySettings(form->DocumentSettings());
-        QCOMPARE(int(form->Owner().GetSystemPio()->changeZy), 1);
+        QCOMPARE(int(OwnerParts(FormOwner(*form)).systemPio->changeZy), 1);
         QVERIFY(form->FormKeyMap()->ChangeZy());
         form->FormKeyMap()->hide();
     }
@@ -493,9 +495,9 @@ private slots:
         QCOMPARE(form->RunState(), 1);
         QVERIFY(form->ActionNamed("MiPaused")->isChecked());
         QCOMPARE(form->ImageIndex(form->ActionNamed("TBtnRunPause")), 4);
-        const int32_t count = form->Owner().GetSliceCount();
+        const int32_t count = FormOwner(*form).GetSliceCount();
         QTest::qWait(100);
-        QCOMPARE(form->Owner().GetSliceCount(), count);
+        QCOMPARE(FormOwner(*form).GetSliceCount(), count);
         form->ActionNamed("MiPaused")->trigger();
         QCOMPARE(form->RunState(), 0);
         QCOMPARE(form->ImageIndex(form->ActionNamed("TBtnRunPause")), 5);
@@ -504,7 +506,7 @@ private slots:
 
     void resetAndColdRestart() {
         Start();
-        MachineOwner& o = form->Owner();
+        MachineOwner& o = FormOwner(*form);
         // Reset runs the machine even when it was paused.
         form->TBtnRunPauseClick();
         form->ActionNamed("MiReset")->trigger();
@@ -513,14 +515,14 @@ private slots:
         o.StopInDebugger();
         form->TBtnResetClick();
         QCOMPARE(form->RunState(), 1);
-        QCOMPARE(int(o.GetCpu()->PC), 0);
+        QCOMPARE(int(OwnerParts(o).cpu->PC), 0);
         // Cold restart rebuilds the machine from the configuration.
-        o.GetMemory()->WriteByte(0x4000, 0x5A);
-        o.GetCpu()->PC = 0x1234;
+        OwnerParts(o).memory->WriteByte(0x4000, 0x5A);
+        OwnerParts(o).cpu->PC = 0x1234;
         form->ActionNamed("MiHardReset")->trigger();
         QCOMPARE(form->RunState(), 1);
-        QCOMPARE(int(o.GetCpu()->PC), 0);
-        QVERIFY(o.GetMemory()->ReadByte(0x4000) != 0x5A);
+        QCOMPARE(int(OwnerParts(o).cpu->PC), 0);
+        QVERIFY(OwnerParts(o).memory->ReadByte(0x4000) != 0x5A);
         o.PostDebuggerRun([] { return DebuggerState::Running; });
         QTRY_VERIFY(o.GetDebuggerState() == DebuggerState::Running);
         form->MiHardResetClick();
@@ -534,7 +536,7 @@ private slots:
     void ledsFollowTheSystemPort() {
         Start();
         QFETCH(int, leds);
-        form->Owner().GetSystemPio()->leds.store(static_cast<uint8_t>(leds));
+        OwnerParts(FormOwner(*form)).systemPio->leds.store(static_cast<uint8_t>(leds));
         form->TimerRefreshControlsTimer();
         QCOMPARE(int(form->LedState()), leds);
         static const char* const names[3] = {"ImageLedYellow", "ImageLedRed", "ImageLedBlue"};
@@ -571,10 +573,10 @@ private slots:
 
     void waveRecordingStartsAndStops() {
         Start([](QString& t) { Replace(t, "device-index=\"-1\"", "device-index=\"0\""); });
-        if (!form->Owner().GetSoundDriver()) QSKIP("no sound driver could be made");
+        if (!OwnerParts(FormOwner(*form)).sound.get()) QSKIP("no sound driver could be made");
         const QString target = prog->Path("rec.wav");
         prompts.paths = {target.toStdString()};
-        if (!form->Owner().GetSoundDriver()->IsStreamOpen()) {
+        if (!OwnerParts(FormOwner(*form)).sound->IsStreamOpen()) {
             // No audio device: the recording cannot start, the user is told
             // why (before any file is asked for) and the menu stays as it was.
             form->ActionNamed("MiRecordSound")->trigger();

@@ -21,6 +21,8 @@
 #include "tests/qt/MainWindowFixture.h"
 #include "tools/memrw/window/FormMemReadWrite.h"
 #include "tools/poke/window/FormPoke.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FormPokeMemoryTest : public QObject {
     Q_OBJECT
@@ -33,10 +35,10 @@ class FormPokeMemoryTest : public QObject {
         w.Start();
         // Park the CPU in a loop in RAM, then let it run.
         form->SetPause(1, 1);
-        ChipMemory* m = form->Owner().GetMemory();
+        ChipMemory* m = OwnerParts(FormOwner(*form)).memory.get();
         const uint8_t loop[] = {0xF3, 0xC3, 0x01, 0x40};  // DI; JMP 4001h
         for (int i = 0; i < 4; ++i) m->WriteByte(0x4000 + i, loop[i]);
-        form->Owner().GetCpu()->PC = 0x4000;
+        OwnerParts(FormOwner(*form)).cpu->PC = 0x4000;
         form->SetPause(0, 1);
     }
     template <class T>
@@ -52,7 +54,7 @@ private slots:
 
     void pokeChangesExactlyTheTickedBytesAndRunsOn() {
         Start();
-        ChipMemory* m = form->Owner().GetMemory();
+        ChipMemory* m = OwnerParts(FormOwner(*form)).memory.get();
         m->WriteByte(0x5000, 0x11);
         m->WriteByte(0x5001, 0x22);
         TFormPoke* poke = form->FormPoke();
@@ -99,7 +101,7 @@ private slots:
 
     void memorySavedAndLoadedBackThroughTheMenu() {
         Start();
-        ChipMemory* m = form->Owner().GetMemory();
+        ChipMemory* m = OwnerParts(FormOwner(*form)).memory.get();
         form->SetPause(1, 1);
         for (int i = 0; i < 16; ++i) m->WriteByte(0x6000 + i, static_cast<uint8_t>(0xA0 + i));
         form->SetPause(0, 1);
@@ -224,7 +226,7 @@ private slots:
         form->OpenInMemoryLoadWindow(prog->Path("game.xyz").toStdString());
         QCOMPARE(form->RunState(), 0);
         form->SetPause(1, 1);
-        QCOMPARE(form->Owner().GetMemory()->ReadByte(0x5009), uint8_t('9'));
+        QCOMPARE(OwnerParts(FormOwner(*form)).memory->ReadByte(0x5009), uint8_t('9'));
     }
 
     // Through the open dialog: the machine runs again with its picture.
@@ -239,9 +241,9 @@ private slots:
         w.prompts.paths = {prog->Path("game.xyz").toStdString()};
         form->TBtnOpenClick(0);
         QCOMPARE(form->RunState(), 0);
-        QVERIFY(form->Owner().ScreenTimer().Enabled());
+        QVERIFY(OwnerScreenTimer(FormOwner(*form)).Enabled());
         form->SetPause(1, 1);
-        QCOMPARE(form->Owner().GetMemory()->ReadByte(0x5009), uint8_t('9'));
+        QCOMPARE(OwnerParts(FormOwner(*form)).memory->ReadByte(0x5009), uint8_t('9'));
     }
 
     void everyNamedControlIsTranslated() {

@@ -34,6 +34,8 @@
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/VideoMarkMonitor.h"
 #include "tests/qt/TestProgramDir.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 namespace {
 
@@ -160,7 +162,7 @@ private slots:
         });
         QVERIFY(form->LastSettingsApplied().codes.size() >= 1);
         QCOMPARE(form->LastSettingsApplied().codes.front(), int(ChangeCode::Model));
-        QCOMPARE(form->Owner().GetModel(), 1);
+        QCOMPARE(FormOwner(*form).GetModel(), 1);
         // The document was saved with the choice.
         const QByteArray saved = prog->Read("Orvik.xml");
         QVERIFY(saved.contains("current=\"Model-2\""));
@@ -169,7 +171,7 @@ private slots:
         // Read between two slices: the CPU thread writes the video RAM inside a slice.
         const auto videoByte = [this](int i) {
             int byte = 0;
-            form->Owner().RunAsCommand([&] { byte = form->Owner().GetMemory()->GetVideoRam()[i]; });
+            FormOwner(*form).RunAsCommand([&] { byte = OwnerParts(FormOwner(*form)).memory->GetVideoRam()[i]; });
             return byte;
         };
         QTRY_VERIFY_WITH_TIMEOUT(videoByte(2) == 0x0F, 10000);
@@ -190,7 +192,7 @@ private slots:
             d.findChild<QPushButton*>("BtnCancel")->click();
         });
         QCOMPARE(form->XMLDoc().SavedText(), before);
-        QVERIFY(form->Owner().GetRomModule() == nullptr);
+        QVERIFY(OwnerParts(FormOwner(*form)).romModule.get() == nullptr);
         QVERIFY(!Dialog().findChild<QCheckBox*>("CheckMute")->isChecked());
         QVERIFY(!Dialog().findChild<QCheckBox*>("CheckAZ")->isChecked());
         // The next OK finds only the ROM-module package the Model page always picks.
@@ -585,9 +587,9 @@ private slots:
         QCOMPARE(QString::fromUtf8(packages.child("RomPackage").child("RomFile").text().get()), QStringLiteral("basic.rmm"));
         const std::vector<int>& codes = form->LastSettingsApplied().codes;
         QVERIFY(std::find(codes.begin(), codes.end(), int(ChangeCode::RomModuleInserted)) != codes.end());
-        QVERIFY(form->Owner().Settings().RomModuleInserted());
-        QCOMPARE(int(form->Owner().Settings().RomModuleFiles().size()), 1);
-        QVERIFY(form->Owner().GetRomModule() != nullptr);
+        QVERIFY(FormOwner(*form).Settings().RomModuleInserted());
+        QCOMPARE(int(FormOwner(*form).Settings().RomModuleFiles().size()), 1);
+        QVERIFY(OwnerParts(FormOwner(*form)).romModule.get() != nullptr);
     }
 
     void pageRulesBetweenControls() {

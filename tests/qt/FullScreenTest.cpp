@@ -22,6 +22,8 @@
 #include "tests/qt/StandInMonitor.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/TestWindowManager.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FullScreenTest : public QObject {
     Q_OBJECT
@@ -92,7 +94,7 @@ private slots:
         // while the screen timer goes on painting.
         auto heldAtTheEnd = [&] {
             form->SetPause(1, 0);
-            if (form->Owner().GetCpu()->PC == halt) return true;
+            if (OwnerParts(FormOwner(*form)).cpu->PC == halt) return true;
             form->SetPause(0, 0);
             return false;
         };
@@ -105,7 +107,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(form->frameGeometry().width() > w && form->frameGeometry().height() > h, XWindowFocus::kCeilingMs);
         const QRect windowBefore = form->frameGeometry();
         const QSize clientBefore = form->size();
-        ScreenDAD85& screen = *form->Owner().GetScreen();
+        ScreenDAD85& screen = *OwnerParts(FormOwner(*form)).screen;
         QCOMPARE(form->Screen()->size(), QSize(w + 1, h));
 
         AltEnter(*form);

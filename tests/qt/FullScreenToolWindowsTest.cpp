@@ -20,6 +20,8 @@
 #include "tools/debugger/window/FormDebugger.h"
 #include "tools/debugger/window/FormPerifStat.h"
 #include "tools/tape/window/TapeBrowser.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class FullScreenToolWindowsTest : public QObject {
     Q_OBJECT
@@ -46,12 +48,12 @@ class FullScreenToolWindowsTest : public QObject {
             XWindowFocus::kCeilingMs);
     }
     bool InFullScreen() {
-        return form->Owner().GetScreen()->GetSizeMode() == 3 && form->geometry() == form->screen()->geometry();
+        return OwnerParts(FormOwner(*form)).screen->GetSizeMode() == 3 && form->geometry() == form->screen()->geometry();
     }
     QString FullScreenState() {
         const QRect g = form->geometry(), sc = form->screen()->geometry();
         return QString("size mode %1, window %2,%3 %4x%5, screen %6x%7")
-            .arg(form->Owner().GetScreen()->GetSizeMode())
+            .arg(OwnerParts(FormOwner(*form)).screen->GetSizeMode())
             .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
             .arg(sc.width()).arg(sc.height());
     }
@@ -64,11 +66,11 @@ class FullScreenToolWindowsTest : public QObject {
     TFormDebugger* DebuggerOnLoop(bool breakpoint) {
         if (!XdoMainWindow::Activate(form.get()) || !Key("alt+F12")) return nullptr;
         TFormDebugger* d = form->FormDebugger();
-        if (!Settled(d) || !form->Owner().StoppedInDebugger()) return nullptr;
-        ChipMemory& m = *form->Owner().GetMemory();
+        if (!Settled(d) || !FormOwner(*form).StoppedInDebugger()) return nullptr;
+        ChipMemory& m = *OwnerParts(FormOwner(*form)).memory;
         const uint8_t loop[] = {0xF3, 0x00, 0x00, 0xC3, 0x01, 0x40};
         for (int i = 0; i < 6; ++i) m.WriteByte(uint16_t(0x4000 + i), loop[i]);
-        form->Owner().GetCpu()->PC = 0x4000;
+        OwnerParts(FormOwner(*form)).cpu->PC = 0x4000;
         d->Run().SetBp(1, 0x4002, breakpoint);
         d->EnterStopped();
         return d;
@@ -109,10 +111,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!XWindowFocus::Stacking().isEmpty() && XWindowFocus::Stacking().last() == form->winId(),
                                  XWindowFocus::kCeilingMs);
         for (QWidget* t : tools) QVERIFY2(!XWindowFocus::Stacking().contains(t->winId()), qPrintable(t->objectName()));
-        QVERIFY(form->Owner().StoppedInDebugger());  // the debugger still holds the machine
+        QVERIFY(FormOwner(*form).StoppedInDebugger());  // the debugger still holds the machine
 
         QVERIFY(Key("alt+Return"));
-        QTRY_COMPARE_WITH_TIMEOUT(form->Owner().GetScreen()->GetSizeMode(), form->WindowSize(), XWindowFocus::kCeilingMs);
+        QTRY_COMPARE_WITH_TIMEOUT(OwnerParts(FormOwner(*form)).screen->GetSizeMode(), form->WindowSize(), XWindowFocus::kCeilingMs);
         for (int i = 0; i < tools.size(); ++i) {
             QWidget* t = tools[i];
             auto back = [&] { return t->isVisible() && t->frameGeometry().topLeft() == places[i]; };
@@ -124,7 +126,7 @@ private slots:
                                             .arg(places[i].x())
                                             .arg(places[i].y())));
         }
-        QVERIFY(form->Owner().StoppedInDebugger());
+        QVERIFY(FormOwner(*form).StoppedInDebugger());
     }
 
     // Run from the hidden debugger by the main window's key: a breakpoint's stop
@@ -142,19 +144,19 @@ private slots:
         QVERIFY(d);
         QVERIFY(Settled(d));
         const QPoint place = d->frameGeometry().topLeft();
-        MachineOwner& o = form->Owner();
+        MachineOwner& o = FormOwner(*form);
         QVERIFY(EnterFullScreen());
         QTRY_VERIFY_WITH_TIMEOUT(d->isHidden(), XWindowFocus::kCeilingMs);
         QVERIFY(XdoMainWindow::WaitActive(form.get()));
         QVERIFY(Key("alt+F3"));
         if (breakpoint) {
-            QTRY_COMPARE_WITH_TIMEOUT(o.GetScreen()->GetSizeMode(), form->WindowSize(), XWindowFocus::kCeilingMs);
+            QTRY_COMPARE_WITH_TIMEOUT(OwnerParts(o).screen->GetSizeMode(), form->WindowSize(), XWindowFocus::kCeilingMs);
             QVERIFY(form->ActionNamed(form->WindowSize() == 0 ? "MiSize100" : form->WindowSize() == 1 ? "MiSize200" : "MiSize300")
                         ->isChecked());
             QVERIFY(XdoMainWindow::WaitActive(d));
             QTRY_COMPARE_WITH_TIMEOUT(d->frameGeometry().topLeft(), place, XWindowFocus::kCeilingMs);
             QVERIFY(o.StoppedInDebugger());
-            QCOMPARE(o.GetCpu()->PC, uint16_t(0x4002));
+            QCOMPARE(OwnerParts(o).cpu->PC, uint16_t(0x4002));
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!o.StoppedInDebugger() && form->RunState() == 0, XWindowFocus::kCeilingMs);
             // Still full screen: the window manager may report the geometry of
@@ -162,7 +164,7 @@ private slots:
             // never comes back by itself.
             QTRY_VERIFY2_WITH_TIMEOUT(InFullScreen(), qPrintable(FullScreenState()), XWindowFocus::kCeilingMs);
             QVERIFY(Key("alt+Return"));
-            QTRY_COMPARE_WITH_TIMEOUT(o.GetScreen()->GetSizeMode(), form->WindowSize(), XWindowFocus::kCeilingMs);
+            QTRY_COMPARE_WITH_TIMEOUT(OwnerParts(o).screen->GetSizeMode(), form->WindowSize(), XWindowFocus::kCeilingMs);
             QVERIFY(XdoMainWindow::WaitActive(form.get()));
             QVERIFY(d->isHidden());
             QCOMPARE(form->RunState(), 0);

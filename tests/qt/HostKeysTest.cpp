@@ -22,6 +22,8 @@
 #include "tests/qt/XWindowFocus.h"
 #include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/TestWindowManager.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 namespace {
 
@@ -73,21 +75,21 @@ class HostKeysTest : public QObject, public MainWindowFixture {
     // The scanner at 4000h, logging into the screen at C800h; the machine runs.
     void RunScanner() {
         form->SetPause(1, 1);
-        ChipMemory& m = *form->Owner().GetMemory();
+        ChipMemory& m = *OwnerParts(FormOwner(*form)).memory;
         std::vector<uint8_t> program = kScanner;
         QCOMPARE(int(program[kLogPointer]), 0x60);
         program[kLogPointer] = kScreenLog >> 8;
         for (size_t i = 0; i < program.size(); ++i) m.WriteByte(0x4000 + static_cast<int32_t>(i), program[i]);
         for (int a = 0xC000; a <= 0xFFFF; ++a) m.WriteByte(a, 0);
-        form->Owner().GetCpu()->PC = 0x4000;
-        form->Owner().GetCpu()->Halt = 0;
+        OwnerParts(FormOwner(*form)).cpu->PC = 0x4000;
+        OwnerParts(FormOwner(*form)).cpu->Halt = 0;
         form->SetPause(0, 1);
-        const int32_t start = form->Owner().GetSliceCount();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().GetSliceCount() > start + 20, XWindowFocus::kCeilingMs);
+        const int32_t start = FormOwner(*form).GetSliceCount();
+        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).GetSliceCount() > start + 20, XWindowFocus::kCeilingMs);
     }
     std::vector<uint8_t> Screen() {
         std::vector<uint8_t> s;
-        ChipMemory& m = *form->Owner().GetMemory();
+        ChipMemory& m = *OwnerParts(FormOwner(*form)).memory;
         for (int a = 0xC000; a <= 0xFFFF; ++a) s.push_back(static_cast<uint8_t>(m.ReadByte(a)));
         return s;
     }
@@ -99,11 +101,11 @@ class HostKeysTest : public QObject, public MainWindowFixture {
         // The text, then Return ("\n" in a typed text has no key of its own).
         Xdo({"type", "--delay", QString::number(delayMs), text});
         Xdo({"key", "Return"});
-        ChipMemory& m = *form->Owner().GetMemory();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().KeyEvents().Waiting() == 0 && m.ReadByte(kCount) >= keyDowns, XWindowFocus::kCeilingMs);
+        ChipMemory& m = *OwnerParts(FormOwner(*form)).memory;
+        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).KeyEvents().Waiting() == 0 && m.ReadByte(kCount) >= keyDowns, XWindowFocus::kCeilingMs);
         // Some frames more: nothing else may come.
-        const int32_t start = form->Owner().GetSliceCount();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
+        const int32_t start = FormOwner(*form).GetSliceCount();
+        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
         QCOMPARE(int(m.ReadByte(kCount)), keyDowns);
         form->SetPause(1, 1);
         screen = Screen();
@@ -153,15 +155,15 @@ private slots:
         QCOMPARE(form->RunState(), 1);
         Xdo({"type", "--delay", "20", "abcdefgh"});
         Xdo({"keydown", "q"});
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().KeyEvents().Live().IsDown('Q'), XWindowFocus::kCeilingMs);
+        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).KeyEvents().Live().IsDown('Q'), XWindowFocus::kCeilingMs);
         form->ActionNamed("MiPaused")->trigger();
         QCOMPARE(form->RunState(), 0);
-        ChipMemory& m = *form->Owner().GetMemory();
+        ChipMemory& m = *OwnerParts(FormOwner(*form)).memory;
         QTRY_VERIFY_WITH_TIMEOUT(m.ReadByte(kCount) >= 1, XWindowFocus::kCeilingMs);
         Xdo({"keyup", "q"});
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().KeyEvents().Waiting() == 0, XWindowFocus::kCeilingMs);
-        const int32_t start = form->Owner().GetSliceCount();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
+        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).KeyEvents().Waiting() == 0, XWindowFocus::kCeilingMs);
+        const int32_t start = FormOwner(*form).GetSliceCount();
+        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
         form->SetPause(1, 1);
         QCOMPARE(int(m.ReadByte(kCount)), 1);
         const int log = kScreenLog;
@@ -266,7 +268,7 @@ private slots:
         TFormKeyMap* map = OpenKeyboardPicture();
         QVERIFY(map);
         QVERIFY(Active(map));
-        const HostKeyState& keys = form->Owner().KeyEvents().Live();
+        const HostKeyState& keys = FormOwner(*form).KeyEvents().Live();
         Xdo({"keydown", "a"});
         QTRY_VERIFY_WITH_TIMEOUT(keys.IsDown('A'), XWindowFocus::kCeilingMs);
         Xdo({"keyup", "a"});

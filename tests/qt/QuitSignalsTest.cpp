@@ -27,6 +27,7 @@
 #include "tests/support/SmallMount.h"
 #include "tools/debugger/window/FormDebugger.h"
 #include "tools/tape/window/TapeBrowser.h"
+#include "tests/qt/FormOwner.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ private:
         } else if (state == "sound recording") {
             Later([&form] { form.MiRecordSoundClick(); });
         } else if (state == "snapshot load") {
-            form.Owner().SaveSnapshot((ConfigDir() + "load.psn").toStdString(), 0, SnapshotSaveOptions{});
+            FormOwner(form).SaveSnapshot((ConfigDir() + "load.psn").toStdString(), 0, SnapshotSaveOptions{});
         } else if (state == "save failure at exit") {
             Later([&form] { form.MiExitClick(); });
         } else if (state == "debugger") {
@@ -200,14 +201,14 @@ private:
             if (state == "action recording") return form.PrcSession().IsRecording() && !QApplication::activeModalWidget();
             // Some 100 ms of sound recorded, which the end writes.
             if (!form.IsRecordingWave() || QApplication::activeModalWidget()) return false;
-            if (recordedFrom < 0) recordedFrom = form.Owner().GetSliceCount();
-            return form.Owner().GetSliceCount() - recordedFrom >= 50;
+            if (recordedFrom < 0) recordedFrom = FormOwner(form).GetSliceCount();
+            return FormOwner(form).GetSliceCount() - recordedFrom >= 50;
         }
         if (state == "debugger") return form.FormDebugger() && form.FormDebugger()->isVisible();
         if (state == "full screen") {
             // The user's OK to the box that tells how to leave it.
             if (auto* box = Modal<QMessageBox>(); box && box->isVisible()) box->accept();
-            return form.Owner().ScreenFullScreen() && !QApplication::activeModalWidget();
+            return FormOwner(form).Window().ScreenFullScreen() && !QApplication::activeModalWidget();
         }
         if (state == "snapshot load") {
             // The signal comes while the snapshot loads: the test sends it, then

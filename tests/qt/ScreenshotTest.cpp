@@ -23,6 +23,8 @@
 #include "tests/qt/ScreenPictures.h"
 #include "tests/qt/StandInMonitor.h"
 #include "tests/qt/TestProgramDir.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 namespace {
 
@@ -116,7 +118,7 @@ private slots:
         QCOMPARE(form->RunState(), 0);
         ScreenView* view = form->Screen();
         QVERIFY(view && view->isVisible());
-        ScreenDAD85& screen = *form->Owner().GetScreen();
+        ScreenDAD85& screen = *OwnerParts(FormOwner(*form)).screen;
 
         // The machine runs on its own timers until the picture is there.
         const int w = ScreenDAD85::kShownBytes * 6 * look.scale;
@@ -128,14 +130,14 @@ private slots:
         // instructions before it), then compare what shows.
         auto heldAtTheEnd = [&] {
             form->SetPause(1, 1);
-            if (form->Owner().GetCpu()->PC == halt) return true;
+            if (OwnerParts(FormOwner(*form)).cpu->PC == halt) return true;
             form->SetPause(0, 1);
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(heldAtTheEnd(), XWindowFocus::kCeilingMs);
         QCOMPARE(form->RunState(), 1);
-        QCOMPARE(int(form->Owner().GetMemory()->GetBootFlag()), 0);
-        for (int i = 0; i < 10; ++i) form->TimerRefreshScreenTimer();  // a fresh frame of the held machine
+        QCOMPARE(int(OwnerParts(FormOwner(*form)).memory->GetBootFlag()), 0);
+        for (int i = 0; i < 10; ++i) FormOwner(*form).TimerRefreshScreenTimer();  // a fresh frame of the held machine
         const QImage bitmap = BitmapAsImage(screen);
         QCOMPARE(bitmap.size(), QSize(w, h));
         // A width change seen by the last ticks reaches the window as a posted re-layout.

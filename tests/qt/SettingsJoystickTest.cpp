@@ -17,6 +17,8 @@
 #include "shell/settings/FormSettings.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class SettingsJoystickTest : public QObject {
     Q_OBJECT
@@ -74,7 +76,7 @@ private slots:
         QVERIFY(!connectedEarly);
         QVERIFY(ReadAttrBool(Gpio0(), "connected", false));
         QVERIFY(AttrEquals(Gpio0(), "type", "keys"));
-        QVERIFY(form->Owner().GetJoystick() != nullptr);
+        QVERIFY(OwnerParts(FormOwner(*form)).joystick.get() != nullptr);
     }
 
     void cancelDropsTheEditedRow() {
@@ -123,8 +125,8 @@ private slots:
         QCOMPARE(prompts.boxes.size(), toPmd32 ? size_t(1) : size_t(0));
         QVERIFY(!ReadAttrBool(Gpio0(), "connected", false));
         QVERIFY(AttrEquals(Gpio0(), "type", "keys"));  // the row itself is kept
-        QVERIFY(form->Owner().GetJoystick() == nullptr);
-        QCOMPARE(form->Owner().GetPmd32() != nullptr, toPmd32);
+        QVERIFY(OwnerParts(FormOwner(*form)).joystick.get() == nullptr);
+        QCOMPARE(OwnerParts(FormOwner(*form)).pmd32.get() != nullptr, toPmd32);
         QVERIFY(std::find(codes.begin(), codes.end(), int(ChangeCode::Joystick)) != codes.end());
     }
 

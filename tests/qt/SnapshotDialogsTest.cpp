@@ -15,6 +15,8 @@
 #include "shell/settings/FormSettings.h"
 #include "tools/debugger/window/FormDebugger.h"
 #include "tests/qt/MainWindowFixture.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class SnapshotDialogsTest : public QObject {
     Q_OBJECT
@@ -38,11 +40,11 @@ class SnapshotDialogsTest : public QObject {
     }
     void Park(uint8_t a) {
         form->SetPause(1, 1);
-        ChipMemory* m = form->Owner().GetMemory();
+        ChipMemory* m = OwnerParts(FormOwner(*form)).memory.get();
         const uint8_t loop[] = {0xF3, 0xC3, 0x01, 0x40};
         for (int i = 0; i < 4; ++i) m->WriteByte(0x4000 + i, loop[i]);
-        form->Owner().GetCpu()->PC = 0x4000;
-        form->Owner().GetCpu()->A = a;
+        OwnerParts(FormOwner(*form)).cpu->PC = 0x4000;
+        OwnerParts(FormOwner(*form)).cpu->A = a;
         form->SetPause(0, 1);
     }
     static void AcceptWhenShown(QFileDialog* d, const QString& path, std::function<void()> before) {
@@ -118,7 +120,7 @@ private slots:
         QVERIFY(Errors().isEmpty());
         QCOMPARE(form->RunState(), 0);
         form->SetPause(1, 1);
-        QCOMPARE(form->Owner().GetCpu()->A, uint8_t(0x42));
+        QCOMPARE(OwnerParts(FormOwner(*form)).cpu->A, uint8_t(0x42));
     }
 
     // After saving, the machine runs on unless the debugger's window is shown, also when
@@ -147,7 +149,7 @@ private slots:
 
     void settingsFollowTheSnapshotsModel() {
         Start();
-        const int model = form->Owner().GetModel();
+        const int model = FormOwner(*form).GetModel();
         const std::string file = prog->Path("m.psn").toStdString();
         AnswerSnapDialogs(file);
         form->ActionNamed("TBtnSaveSnap")->trigger();
@@ -161,11 +163,11 @@ private slots:
             return int(QDialog::Accepted);
         });
         form->ActionNamed("MiModel")->trigger();
-        QCOMPARE(form->Owner().GetModel(), other);
+        QCOMPARE(FormOwner(*form).GetModel(), other);
         AnswerSnapDialogs(file);
         form->ActionNamed("MiOpenSnap")->trigger();
         QVERIFY(Errors().isEmpty());
-        QCOMPARE(form->Owner().GetModel(), model);
+        QCOMPARE(FormOwner(*form).GetModel(), model);
         // The dialog shows the snapshot's model when it is next opened.
         int shown = -1;
         w.prompts.AnswerDialogs<TFormSettings>([&shown](TFormSettings& settings) {
@@ -185,8 +187,8 @@ private slots:
         QCOMPARE(Errors(), QStringList{"Open snapshot"});
         QCOMPARE(form->RunState(), 0);
         form->SetPause(1, 1);
-        QCOMPARE(form->Owner().GetCpu()->A, uint8_t(0x33));
-        QVERIFY(form->Owner().GetCpu()->PC >= 0x4000 && form->Owner().GetCpu()->PC <= 0x4003);
+        QCOMPARE(OwnerParts(FormOwner(*form)).cpu->A, uint8_t(0x33));
+        QVERIFY(OwnerParts(FormOwner(*form)).cpu->PC >= 0x4000 && OwnerParts(FormOwner(*form)).cpu->PC <= 0x4003);
     }
 
     void failedSaveIsReportedAndNotRemembered() {

@@ -22,6 +22,8 @@
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/NullSoundOutput.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class SoundPageTest : public QObject {
     Q_OBJECT
@@ -61,7 +63,7 @@ private slots:
     void noDeviceChosenStartsWithoutTheLibrary() {
         Start("-2");
         QCOMPARE(Pa_GetDeviceCount(), int(paNotInitialized));
-        QVERIFY(form->Owner().GetSoundDriver() == nullptr);
+        QVERIFY(OwnerParts(FormOwner(*form)).sound.get() == nullptr);
         QVERIFY(prompts.boxes.empty());
 
         int listed = -1;
@@ -91,7 +93,7 @@ private slots:
         QVERIFY(!toldWhy);
         QVERIFY(StoredDevice() >= 0);
         QVERIFY(std::find(codes.begin(), codes.end(), int(ChangeCode::SoundDevice)) != codes.end());
-        QVERIFY(form->Owner().GetSoundDriver() && form->Owner().GetSoundDriver()->IsStreamOpen());
+        QVERIFY(OwnerParts(FormOwner(*form)).sound.get() && OwnerParts(FormOwner(*form)).sound->IsStreamOpen());
     }
 
     // A first start on a machine without a sound device notes that none was
@@ -101,7 +103,7 @@ private slots:
         Start("-1");
         if (Pa_GetDeviceCount() > 0) QSKIP("this machine has a sound card of its own");
         QCOMPARE(StoredDevice(), -2);
-        QVERIFY(form->Owner().GetSoundDriver() == nullptr);
+        QVERIFY(OwnerParts(FormOwner(*form)).sound.get() == nullptr);
         QVERIFY(prompts.boxes.empty());
     }
 
@@ -110,7 +112,7 @@ private slots:
         if (noDevices) QSKIP("no sound device in this run");
         Start("-1");
         QVERIFY(StoredDevice() >= 0);
-        QVERIFY(form->Owner().GetSoundDriver() && form->Owner().GetSoundDriver()->IsStreamOpen());
+        QVERIFY(OwnerParts(FormOwner(*form)).sound.get() && OwnerParts(FormOwner(*form)).sound->IsStreamOpen());
         QVERIFY(prompts.boxes.empty());
     }
 
@@ -120,7 +122,7 @@ private slots:
         Start("999");
         if (!noDevices) {
             QVERIFY(StoredDevice() >= 0 && StoredDevice() != 999);
-            QVERIFY(form->Owner().GetSoundDriver() && form->Owner().GetSoundDriver()->IsStreamOpen());
+            QVERIFY(OwnerParts(FormOwner(*form)).sound.get() && OwnerParts(FormOwner(*form)).sound->IsStreamOpen());
             QVERIFY(prompts.boxes.empty());
             return;
         }
@@ -141,7 +143,7 @@ private slots:
         auto shownOn = [&] { return item->isChecked() && form->ImageIndex(button) == 6; };
         auto shownOff = [&] { return !item->isChecked() && form->ImageIndex(button) == 7; };
         auto switchable = [&] { return item->isEnabled() && button->isEnabled(); };
-        const bool open = form->Owner().GetSoundDriver() && form->Owner().GetSoundDriver()->IsStreamOpen();
+        const bool open = OwnerParts(FormOwner(*form)).sound.get() && OwnerParts(FormOwner(*form)).sound->IsStreamOpen();
         QCOMPARE(open, !noDevices);
         QVERIFY(!form->Muted());  // the setting itself stays on
         QVERIFY(open ? shownOn() && switchable() : shownOff() && !switchable());
@@ -157,15 +159,15 @@ private slots:
         // The shown state follows the stream: one that opens shows on, one that
         // does not (told by its box) shows off.
         prompts.Clear();
-        form->Owner().SetSoundFactory([](int, int channels, std::span<const int> volumes) {
+        FormOwner(*form).SetSoundFactory([](int, int channels, std::span<const int> volumes) {
             return std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
         });
         WriteAttrInt(ConfigSection("Sound"), "device-index", 0);
         form->ApplySettings(form->DocumentSettings());
-        QVERIFY(form->Owner().GetSoundDriver()->IsStreamOpen());
+        QVERIFY(OwnerParts(FormOwner(*form)).sound->IsStreamOpen());
         QVERIFY(shownOn() && switchable());
         QVERIFY(prompts.boxes.empty());
-        form->Owner().SetSoundFactory([](int, int, std::span<const int>) { return std::unique_ptr<SoundDriver>(); });
+        FormOwner(*form).SetSoundFactory([](int, int, std::span<const int>) { return std::unique_ptr<SoundDriver>(); });
         // Another device, which does not open.
         WriteAttrInt(ConfigSection("Sound"), "device-index", 1);
         form->ApplySettings(form->DocumentSettings());

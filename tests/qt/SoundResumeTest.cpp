@@ -15,6 +15,8 @@
 #include "machine/sound/SoundDriver.h"
 #include "shell/FormMain.h"
 #include "tests/qt/TestProgramDir.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 namespace {
 
@@ -64,8 +66,8 @@ private slots:
         auto form = std::make_unique<TFormMain>();
         QCOMPARE(ApplicationTag, 0);
         form->show();
-        MachineOwner& owner = form->Owner();
-        SoundDriver* sound = owner.GetSoundDriver();
+        MachineOwner& owner = FormOwner(*form);
+        SoundDriver* sound = OwnerParts(owner).sound.get();
         QVERIFY(sound);
         if (!sound->IsStreamOpen()) QSKIP("no stream opens on the default output device");
         // Running, paced by the device: the ring has filled once.

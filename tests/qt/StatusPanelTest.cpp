@@ -17,6 +17,8 @@
 #include "shell/StatusPictures.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ class StatusPanelTest : public QObject {
         form = std::make_unique<TFormMain>(prompts);
         QCOMPARE(ApplicationTag, 0);
         if (soundOutput)  // an output without a device: mixing and recording work
-            form->Owner().SetSoundFactory([](int, int channels, std::span<const int> volumes) {
+            FormOwner(*form).SetSoundFactory([](int, int channels, std::span<const int> volumes) {
                 return std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
             });
         form->show();
@@ -116,7 +118,7 @@ private slots:
 
     void waveRecordingBlinksBetweenItsTwoIcons() {
         Start([](QString& t) { t.replace("device-index=\"-1\"", "device-index=\"0\""); }, true);
-        QVERIFY(form->Owner().GetSoundDriver() && form->Owner().GetSoundDriver()->IsStreamOpen());
+        QVERIFY(OwnerParts(FormOwner(*form)).sound.get() && OwnerParts(FormOwner(*form)).sound->IsStreamOpen());
         const QString target = prog->Path("rec.wav");
         prompts.paths = {target.toStdString()};
         auto* sound = form->findChild<QLabel*>("ImageSound");
@@ -141,7 +143,7 @@ private slots:
 
     void recordingWithoutASoundOutputSaysWhy() {
         Start();  // the shipped configuration: no device
-        QVERIFY(!form->Owner().GetSoundDriver() || !form->Owner().GetSoundDriver()->IsStreamOpen());
+        QVERIFY(!OwnerParts(FormOwner(*form)).sound.get() || !OwnerParts(FormOwner(*form)).sound->IsStreamOpen());
         form->ActionNamed("MiRecordSound")->trigger();
         QVERIFY(prompts.files.empty());
         QVERIFY(!form->IsRecordingWave());

@@ -24,6 +24,8 @@
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/StandInMonitor.h"
 #include "tests/qt/TestProgramDir.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 // Counts the paint events of every widget but those of the CPU-usage label's
 // place (the label and, behind it, its ancestors).
@@ -87,11 +89,11 @@ private slots:
         auto form = std::make_unique<TFormMain>(prompts);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        MachineOwner& owner = form->Owner();
+        MachineOwner& owner = FormOwner(*form);
         ScreenView* view = form->Screen();
         const auto pc = [&owner] {
             uint16_t at = 0;
-            owner.RunAsCommand([&] { at = owner.GetCpu()->PC; });  // slices write it
+            owner.RunAsCommand([&] { at = OwnerParts(owner).cpu->PC; });  // slices write it
             return at;
         };
         QTRY_VERIFY_WITH_TIMEOUT(pc() == halt, 10000);
@@ -133,12 +135,12 @@ private slots:
         QVERIFY(led);
         const int shown = form->ImageIndex(led);  // 2 lit, 0 dark
         QVERIFY(shown == 0 || shown == 2);
-        owner.Post([&owner] { owner.GetSystemPio()->leds.fetch_xor(2); });
+        owner.Post([&owner] { OwnerParts(owner).systemPio->leds.fetch_xor(2); });
         QTRY_COMPARE_WITH_TIMEOUT(form->ImageIndex(led), 2 - shown, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!controls->isActive(), 5000);
 
         // A byte of video RAM changed by a command at a slice boundary: frames again.
-        owner.Post([&owner] { owner.GetMemory()->GetVideoRam()[100 * 64 + 20] ^= 0x3F; });
+        owner.Post([&owner] { OwnerParts(owner).memory->GetVideoRam()[100 * 64 + 20] ^= 0x3F; });
         QTRY_VERIFY_WITH_TIMEOUT(view->FramesTaken() > taken, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(view->PaintedFrames() > painted, 10000);
         form.reset();

@@ -23,6 +23,7 @@
 #include "tests/qt/TestWindowManager.h"
 #include "tests/qt/XdoMainWindow.h"
 #include "tools/tape/window/TapeBrowser.h"
+#include "tests/qt/FormOwner.h"
 
 namespace {
 
@@ -148,8 +149,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Read(kCount, 1).at(0) >= keys, XWindowFocus::kCeilingMs);
         QVERIFY(XdoMainWindow::WaitActive(form.get()));
         // Some frames more: nothing else comes.
-        const int32_t start = form->Owner().GetSliceCount();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Owner().GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
+        const int32_t start = FormOwner(*form).GetSliceCount();
+        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
         QCOMPARE(int(Read(kCount, 1).at(0)), keys);
         QCOMPARE(Read(kLog, int(want.size())), want);
     }
@@ -179,7 +180,7 @@ private:
     Bytes Read(uint16_t from, int count) {
         Bytes out;
         bool done = false;
-        form->Owner().View().PostChange(
+        FormOwner(*form).View().PostChange(
             [&out, from, count](MachineAccess& m) {
                 for (int i = 0; i < count; ++i) out.push_back(m.memory.ReadByte(uint16_t(from + i)));
             },
@@ -189,7 +190,7 @@ private:
     // The scanner at 4000h runs.
     bool RunScanner() {
         bool loaded = false;
-        form->Owner().View().PostChange(
+        FormOwner(*form).View().PostChange(
             [](MachineAccess& m) {
                 for (size_t i = 0; i < kScanner.size(); ++i) m.memory.WriteByte(uint16_t(0x4000 + i), kScanner[i]);
                 m.cpu.PC = 0x4000;
@@ -198,8 +199,8 @@ private:
             [&loaded] { loaded = true; });
         if (!QTest::qWaitFor([&loaded] { return loaded; }, XWindowFocus::kCeilingMs)) return false;
         form->SetPause(0, 1);
-        const int32_t start = form->Owner().GetSliceCount();
-        return QTest::qWaitFor([&] { return form->Owner().GetSliceCount() > start + 20; }, XWindowFocus::kCeilingMs) &&
+        const int32_t start = FormOwner(*form).GetSliceCount();
+        return QTest::qWaitFor([&] { return FormOwner(*form).GetSliceCount() > start + 20; }, XWindowFocus::kCeilingMs) &&
                Read(kCount, 1) == Bytes{0};
     }
 

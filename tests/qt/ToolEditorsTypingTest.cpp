@@ -29,6 +29,8 @@
 #include "tools/debugger/window/FormDbgFind.h"
 #include "tools/debugger/window/FormDebugger.h"
 #include "tools/debugger/window/FormDisass.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class ToolEditorsTypingTest : public QObject {
     Q_OBJECT
@@ -48,7 +50,7 @@ class ToolEditorsTypingTest : public QObject {
         if (!QTest::qWaitForWindowExposed(d, XWindowFocus::kCeilingMs)) return nullptr;
         return d;
     }
-    ChipMemory& Mem() { return *form->Owner().GetMemory(); }
+    ChipMemory& Mem() { return *OwnerParts(FormOwner(*form)).memory; }
 
 private slots:
     void initTestCase() {

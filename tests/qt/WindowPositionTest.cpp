@@ -18,6 +18,8 @@
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/TestWindowManager.h"
 #include "tests/qt/XdoMainWindow.h"
+#include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
 
 class WindowPositionTest : public QObject {
     Q_OBJECT
@@ -221,7 +223,7 @@ private slots:
         QVERIFY(XdoMainWindow::Activate(form.get()));
         if (inFullScreen) {
             QVERIFY(XdoMainWindow::Key("alt+Return"));
-            QTRY_COMPARE_WITH_TIMEOUT(form->Owner().GetScreen()->GetSizeMode(), 3, XWindowFocus::kCeilingMs);
+            QTRY_COMPARE_WITH_TIMEOUT(OwnerParts(FormOwner(*form)).screen->GetSizeMode(), 3, XWindowFocus::kCeilingMs);
             QTRY_COMPARE_WITH_TIMEOUT(form->geometry(), form->screen()->geometry(), XWindowFocus::kCeilingMs);
             QVERIFY(XdoMainWindow::WaitActive(form.get()));
             QVERIFY(XdoMainWindow::Key(QString("alt+%1").arg(wanted + 1)));
@@ -255,7 +257,7 @@ private slots:
             }
         }
         const int expected = tooSmall ? before : wanted;
-        QTRY_COMPARE_WITH_TIMEOUT(form->Owner().GetScreen()->GetSizeMode(), expected, XWindowFocus::kCeilingMs);
+        QTRY_COMPARE_WITH_TIMEOUT(OwnerParts(FormOwner(*form)).screen->GetSizeMode(), expected, XWindowFocus::kCeilingMs);
         QCOMPARE(form->WindowSize(), expected);
         QVERIFY(form->ActionNamed(expected == 0 ? "MiSize100" : expected == 1 ? "MiSize200" : "MiSize300")->isChecked());
         // Placed, the whole frame on the screen.
@@ -304,13 +306,13 @@ private slots:
         QVERIFY(XdoMainWindow::Key(keys));
         int expected = 1;
         if (fullScreen) {
-            QTRY_COMPARE_WITH_TIMEOUT(form->Owner().GetScreen()->GetSizeMode(), 3, XWindowFocus::kCeilingMs);
+            QTRY_COMPARE_WITH_TIMEOUT(OwnerParts(FormOwner(*form)).screen->GetSizeMode(), 3, XWindowFocus::kCeilingMs);
             QTRY_COMPARE_WITH_TIMEOUT(form->geometry(), form->screen()->geometry(), XWindowFocus::kCeilingMs);
             QVERIFY(XdoMainWindow::WaitActive(form.get()));
             QVERIFY(XdoMainWindow::Key(keys));
             expected = 0;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(form->Owner().GetScreen()->GetSizeMode(), expected, XWindowFocus::kCeilingMs);
+        QTRY_COMPARE_WITH_TIMEOUT(OwnerParts(FormOwner(*form)).screen->GetSizeMode(), expected, XWindowFocus::kCeilingMs);
         auto placed = [&] {
             return !form->FramePlacing() && form->frameGeometry() != form->geometry() &&
                    form->Screen()->height() == 256 * (expected + 1) && form->frameGeometry().topLeft() == moved;

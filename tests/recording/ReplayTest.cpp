@@ -27,6 +27,7 @@
 #include "platform/KeyState.h"
 #include "tests/common/TestTempDir.h"
 #include "tests/files/FilesFixture.h"
+#include "tests/support/OwnerParts.h"
 
 namespace {
 
@@ -118,10 +119,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(doc.load_string(kConfigXml));
         ConfigRoot = doc.document_element();
-        owner.Keys().Clear();
+        OwnerParts(owner).keys.Clear();
     }
     void TearDown() override {
-        owner.Keys().Clear();
+        OwnerParts(owner).keys.Clear();
         ConfigRoot = pugi::xml_node();
     }
     void Build(int model) {
@@ -139,25 +140,25 @@ protected:
         if (i % 5 == (pattern == 0 ? 0 : 3)) owner.TimerRefreshScreenTimer();
         if (i % 37 == 0) {
             const int vk = pattern == 0 ? 'A' + (i / 37) % 20 : '0' + (i / 37) % 10;
-            owner.Keys().SetKey(vk, (i / 37) % 2 == 0);
+            OwnerParts(owner).keys.SetKey(vk, (i / 37) % 2 == 0);
         }
         if (i % 10 == 0) owner.TimerRefreshControlsTimer();
-        if (i == 120 && owner.GetTape()) {
+        if (i == 120 && OwnerParts(owner).tape.get()) {
             const Bytes block(400, pattern == 0 ? 0x3C : 0xC3);
-            owner.GetTape()->StartBlock(block.data(), static_cast<int32_t>(block.size()), 1, 0, 0);
+            OwnerParts(owner).tape->StartBlock(block.data(), static_cast<int32_t>(block.size()), 1, 0, 0);
         }
     }
     // The final state as a snapshot file holds it, plus the slice clock and all RAM.
     Bytes State(RecordingSession& session, const std::string& path) {
         EXPECT_TRUE(session.TakeSnapshot(path));
         Bytes s = ReadFile(path);
-        ChipMemory& m = *owner.GetMemory();
+        ChipMemory& m = *OwnerParts(owner).memory;
         s.insert(s.end(), m.GetRam(), m.GetRam() + m.GetRamSize());
-        const int32_t clock = owner.GetCpu()->SliceClock;
+        const int32_t clock = OwnerParts(owner).cpu->SliceClock;
         s.insert(s.end(), reinterpret_cast<const uint8_t*>(&clock), reinterpret_cast<const uint8_t*>(&clock) + 4);
         return s;
     }
-    uint8_t Interrupts() { return owner.GetMemory()->ReadByte(0x6FF0); }
+    uint8_t Interrupts() { return OwnerParts(owner).memory->ReadByte(0x6FF0); }
 
     pugi::xml_document doc;
     MachineOwner owner;
@@ -180,7 +181,7 @@ TEST_F(ReplayTest, RecordedRunWithSavePointsAndRollbackPlaysBackIdentically) {
         session.SetExternalSnapshots(c.externalSnapshots);
         ASSERT_EQ(session.Create(prc, ""), 0);
         ASSERT_TRUE(session.IsLinked());
-        EXPECT_FALSE(owner.GetDiscardHostWrites());  // recording writes as usual
+        EXPECT_FALSE(OwnerParts(owner).discardHostWrites);  // recording writes as usual
         // 0..499, save point, 500..899, save point, 900..1199, rollback to
         // the second save point, then 1200..1799: 1500 slices from the start.
         for (int i = 0; i < 1800; ++i) {
@@ -211,15 +212,15 @@ TEST_F(ReplayTest, RecordedRunWithSavePointsAndRollbackPlaysBackIdentically) {
         ASSERT_EQ(session.Playback(prc), 0);
         ASSERT_TRUE(session.IsLinked());
         // Played back, the run writes no tape file (nor disk or RAM-disk image).
-        EXPECT_TRUE(owner.GetDiscardHostWrites());
-        ASSERT_TRUE(owner.GetTape());
-        EXPECT_TRUE(owner.GetTape()->GetDiscardRecorded());
+        EXPECT_TRUE(OwnerParts(owner).discardHostWrites);
+        ASSERT_TRUE(OwnerParts(owner).tape.get());
+        EXPECT_TRUE(OwnerParts(owner).tape->GetDiscardRecorded());
         for (int i = 0; i < 1500; ++i) Slice(i, 1);
         EXPECT_EQ(session.GetState(), Recording::StatePlayingBack);
         EXPECT_TRUE(State(session, dir.file("played.psn")) == recorded);
         session.Close(false);
-        EXPECT_FALSE(owner.GetDiscardHostWrites());
-        EXPECT_FALSE(owner.GetTape()->GetDiscardRecorded());
+        EXPECT_FALSE(OwnerParts(owner).discardHostWrites);
+        EXPECT_FALSE(OwnerParts(owner).tape->GetDiscardRecorded());
     }
 }
 
@@ -234,7 +235,7 @@ TEST_F(ReplayTest, MouseInterruptsReplayWithoutTheHostMouse) {
     Build(kModel1);
     ConfigRoot.append_child("Controls").append_child("Mouse").append_attribute("type").set_value("poly8");
     owner.ApplySettings(ReadMachineSettings(ConfigRoot));
-    ASSERT_NE(owner.GetMouse(), nullptr);
+    ASSERT_NE(OwnerParts(owner).mouse.get(), nullptr);
     for (int i = 0; i < 50; ++i) Slice(i, 0);
     RecordingSession session(owner);
     ASSERT_EQ(session.Create(prc, ""), 0);
@@ -246,7 +247,7 @@ TEST_F(ReplayTest, MouseInterruptsReplayWithoutTheHostMouse) {
             bool removed = true;
             ASSERT_EQ(session.Rollback(removed), 1);
         }
-        if (i % 7 == 0) owner.GetMouse()->Move(100 + i % 50, 80 + i % 30, 0, 0, i % 14 == 0 ? 1 : -1);
+        if (i % 7 == 0) OwnerParts(owner).mouse->Move(100 + i % 50, 80 + i % 30, 0, 0, i % 14 == 0 ? 1 : -1);
         Slice(i, 0);
     }
     const uint8_t interrupts = Interrupts();
@@ -302,7 +303,7 @@ TEST_F(ReplayTest, CreateFromASnapshotThatDoesNotLoadIsAbortedAndDeleted) {
     EXPECT_EQ(session.Create(prc, dir.file("broken.psn")), -1);
     EXPECT_FALSE(session.IsOpen());
     EXPECT_FALSE(std::filesystem::exists(prc));
-    EXPECT_EQ(owner.GetCpu()->Recording, nullptr);
+    EXPECT_EQ(OwnerParts(owner).cpu->Recording, nullptr);
     EXPECT_TRUE(dir.exists("broken.psn"));
     // A snapshot of another model switches the machine to it.
     Build(kModel2A);

@@ -45,24 +45,24 @@ protected:
         ConfigRoot.child("Model").attribute("current").set_value(kOwnerModelNames[model]);
         owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, static_cast<int32_t>(rom.size()), rom.data());
         owner.ResetMachine(0);
-        owner.GetMemory()->EndBootMapping();
-        ASSERT_NE(owner.GetTape(), nullptr);
-        owner.GetTape()->SetEventHandler(MakeClosure<&Events::Handle>(&events));
+        OwnerParts(owner).memory->EndBootMapping();
+        ASSERT_NE(OwnerParts(owner).tape.get(), nullptr);
+        OwnerParts(owner).tape->SetEventHandler(MakeClosure<&Events::Handle>(&events));
     }
     void Load(uint16_t address, const std::vector<uint8_t>& bytes) {
         for (size_t i = 0; i < bytes.size(); i++) {
-            owner.GetMemory()->WriteByte(address + static_cast<int32_t>(i), bytes[i]);
-            ASSERT_EQ(owner.GetMemory()->ReadByte(address + static_cast<int32_t>(i)), bytes[i]);
+            OwnerParts(owner).memory->WriteByte(address + static_cast<int32_t>(i), bytes[i]);
+            ASSERT_EQ(OwnerParts(owner).memory->ReadByte(address + static_cast<int32_t>(i)), bytes[i]);
         }
     }
     std::vector<uint8_t> Read(uint16_t address, size_t n) {
         std::vector<uint8_t> out;
-        for (size_t i = 0; i < n; i++) out.push_back(owner.GetMemory()->ReadByte(address + static_cast<int32_t>(i)));
+        for (size_t i = 0; i < n; i++) out.push_back(OwnerParts(owner).memory->ReadByte(address + static_cast<int32_t>(i)));
         return out;
     }
     // One CPU slice from 1000h.
     void RunSlice() {
-        owner.GetCpu()->PC = 0x1000;
+        OwnerParts(owner).cpu->PC = 0x1000;
         owner.PreciseTimerCpuTimer();
     }
 
@@ -97,9 +97,9 @@ TEST_F(TapeTrap, BlockTrapLoadsTheWholeBlockAtOnce) {
                       0x0E, 0x01,                     // MVI C,1 (store)
                       0xCD, 0xC4, 0x8D,               // CALL 8DC4h
                       0x76});                         // HLT
-        owner.GetTape()->StartBlock(block.data(), static_cast<int32_t>(block.size()), 0, 1, 0);
+        OwnerParts(owner).tape->StartBlock(block.data(), static_cast<int32_t>(block.size()), 0, 1, 0);
         RunSlice();
-        ChipCpu8080& c = *owner.GetCpu();
+        ChipCpu8080& c = *OwnerParts(owner).cpu;
         ASSERT_EQ(c.Halt, 1) << "the routine was not trapped";
         EXPECT_EQ(Read(0x4000, n), std::vector<uint8_t>(block.begin(), block.end() - 1));
         EXPECT_EQ(c.F, 0x40);  // checksum matches
@@ -113,7 +113,7 @@ TEST_F(TapeTrap, BlockTrapLoadsTheWholeBlockAtOnce) {
             EXPECT_EQ(c.A, 0);
         }
         EXPECT_EQ(events.log, std::vector<int>{TapeEventPartEnd});
-        EXPECT_EQ(owner.GetTape()->GetActivity(), 0);
+        EXPECT_EQ(OwnerParts(owner).tape->GetActivity(), 0);
     }
 }
 
@@ -132,14 +132,14 @@ TEST_F(TapeTrap, ByteTrapHandsOverEveryByteAtOnce) {
                       0x23,              // 100D INX H
                       0xC3, 0x06, 0x10,  // 100E JMP 1006h
                       0x76});            // 1011 HLT
-        owner.GetTape()->StartBlock(block.data(), n, 0, 1, 0);
+        OwnerParts(owner).tape->StartBlock(block.data(), n, 0, 1, 0);
         RunSlice();
-        ChipCpu8080& c = *owner.GetCpu();
+        ChipCpu8080& c = *OwnerParts(owner).cpu;
         ASSERT_EQ(c.Halt, 1);
         EXPECT_EQ(c.GetHL(), 0x4000 + n);
         EXPECT_EQ(Read(0x4000, n), block);
         EXPECT_EQ(events.log, std::vector<int>{TapeEventPartEnd});
-        EXPECT_EQ(owner.GetTape()->GetActivity(), 0);
+        EXPECT_EQ(OwnerParts(owner).tape->GetActivity(), 0);
     }
 }
 
@@ -149,10 +149,10 @@ TEST_F(TapeTrap, NoTrapWithoutFastLoading) {
     Build(2);
     const std::vector<uint8_t> block = Bytes(10);
     Load(0x1000, {0x31, 0x00, 0x70, 0x11, 0x05, 0x00, 0xCD, 0xC4, 0x8D, 0x76});
-    owner.GetTape()->StartBlock(block.data(), 10, 0, 0, 0);
+    OwnerParts(owner).tape->StartBlock(block.data(), 10, 0, 0, 0);
     RunSlice();
-    EXPECT_EQ(owner.GetCpu()->GetDE(), 0x0005);
-    EXPECT_EQ(owner.GetTape()->GetPlayRemaining(), 10);
+    EXPECT_EQ(OwnerParts(owner).cpu->GetDE(), 0x0005);
+    EXPECT_EQ(OwnerParts(owner).tape->GetPlayRemaining(), 10);
     EXPECT_TRUE(events.log.empty());
 }
 

@@ -33,8 +33,6 @@ public:
         memory = m;
         model = modelIndex;
     }
-    ChipCpu8080* Cpu() const { return cpu; }
-    ChipMemory* Memory() const { return memory; }
     int Model() const { return model; }
     DebuggerState State() const { return hold.State(); }
     bool Stopped() const { return State() == DebuggerState::Stopped; }

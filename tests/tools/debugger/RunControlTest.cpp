@@ -17,6 +17,7 @@
 #include "machine/pio/SystemPIO.h"
 #include "machine/owner/MachineOwner.h"
 #include "tools/debugger/RunControl.h"
+#include "tests/support/OwnerParts.h"
 
 using namespace dbg;
 
@@ -86,7 +87,7 @@ protected:
         std::vector<uint8_t> rom(model == kModelC2717 ? 16384 : 4096, 0);
         owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, static_cast<int32_t>(rom.size()), rom.data());
         owner.ResetMachine(0);
-        run.AttachMachine(owner.GetCpu(), owner.GetMemory(), model);
+        run.AttachMachine(OwnerParts(owner).cpu.get(), OwnerParts(owner).memory.get(), model);
     }
     // The program, the machine paused and stopped in the debugger as the
     // window leaves it; stopped false: neither, for slices run by hand.
@@ -136,9 +137,9 @@ protected:
         return false;
     }
     // The system 8255 set up as a monitor does: port C all outputs.
-    void SystemPortOutputs() { owner.GetSystemPio()->WritePort(0xF7, 0x82, 0); }
-    ChipCpu8080& Cpu() { return *owner.GetCpu(); }
-    ChipMemory& Mem() { return *owner.GetMemory(); }
+    void SystemPortOutputs() { OwnerParts(owner).systemPio->WritePort(0xF7, 0x82, 0); }
+    ChipCpu8080& Cpu() { return *OwnerParts(owner).cpu; }
+    ChipMemory& Mem() { return *OwnerParts(owner).memory; }
 
     pugi::xml_document doc;
     MachineOwner owner;
@@ -307,7 +308,7 @@ TEST_F(DebuggerRunTest, AllRamSwitchRestoresWhatItPatched) {
 
     Mem().EndBootMapping();
     SystemPortOutputs();
-    owner.GetSystemPio()->WritePort(0xF7, 0x09, 0);  // all RAM off
+    OwnerParts(owner).systemPio->WritePort(0xF7, 0x09, 0);  // all RAM off
     ASSERT_EQ(Mem().GetAllRamFlag(), 0);
     Mem().WriteWord(0x0000, 0x1111);
     Mem().WriteWord(0x0002, 0x2222);
@@ -379,7 +380,7 @@ protected:
         const std::vector<uint8_t> rom = MonitorLikeRom();
         owner.BuildMachine(ReadMachineSettings(ConfigRoot), 1, static_cast<int32_t>(rom.size()), rom.data());
         owner.ResetMachine(0);
-        run.AttachMachine(owner.GetCpu(), owner.GetMemory(), kModel2A);
+        run.AttachMachine(OwnerParts(owner).cpu.get(), OwnerParts(owner).memory.get(), kModel2A);
         handDriven = true;
         for (int i = 0; i < 3; ++i) owner.PreciseTimerCpuTimer();
         ASSERT_EQ(Mem().GetBootFlag(), 0);
@@ -388,8 +389,8 @@ protected:
         // A byte in the RAM beneath the monitor (writes always reach RAM).
         Mem().WriteByte(0x8000, 0x5A);
     }
-    uint8_t Leds() { return owner.GetSystemPio()->leds.load(); }
-    uint8_t Pins(int port) { return owner.GetSystemPio()->pio.GetPortOutput(port); }
+    uint8_t Leds() { return OwnerParts(owner).systemPio->leds.load(); }
+    uint8_t Pins(int port) { return OwnerParts(owner).systemPio->pio.GetPortOutput(port); }
 };
 
 TEST_F(AllRamOnAMonitorTest, SwitchMapsRamOverTheMonitorAndBackKeepingTheOtherLines) {
@@ -435,7 +436,7 @@ TEST_F(AllRamOnAMonitorTest, SwitchMapsRamOverTheMonitorAndBackKeepingTheOtherLi
 // mode word that makes port C upper an output brings it low.
 TEST_F(AllRamOnAMonitorTest, AProgramsBitCommandLeavesTheInputLineAndAModeWordDrivesIt) {
     BootMonitor();
-    SystemPIO& sys = *owner.GetSystemPio();
+    SystemPIO& sys = *OwnerParts(owner).systemPio;
     sys.WritePort(0xF7, 0x08, 0);  // PC4 reset
     EXPECT_EQ(Mem().GetAllRamFlag(), 0);
     EXPECT_EQ(Mem().ReadByte(0x8000), 0xC3);

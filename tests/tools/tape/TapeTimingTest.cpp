@@ -133,7 +133,7 @@ TEST_P(TapeTiming, EveryPartTakesTheTimeOfTheBitRate) {
     ASSERT_EQ(deck.BlockCount(), 3u);
     deck.SetFastLoading(false);
     ASSERT_TRUE(deck.Play());
-    owner.GetTape()->SetEventHandler(MakeClosure<&PartEnds::Event>(&ends));
+    OwnerParts(owner).tape->SetEventHandler(MakeClosure<&PartEnds::Event>(&ends));
 
     int stops = 0;
     for (int n = 0; n < 40000 && deck.Playing(); ++n) {
