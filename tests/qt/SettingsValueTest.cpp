@@ -258,6 +258,17 @@ const std::vector<Case>& Cases() {
          [](auto& d) { Check(d, "RbPrtNone", true); }, {CC::Bt100}, {{"Printer", "type", "none"}}},
         {"BtToCentronics", [](auto r) { SetAttr(r, "Printer", "type", "bt100"); },
          [](auto& d) { Check(d, "CbPrtCentronics", true); }, {CC::Bt100, CC::Centronics}, {{"Printer", "type", "centronics"}}},
+        // The Centronics printer's connection is shown, never written.
+        {"CentronicsNotWritten", nullptr,
+         [](auto& d) {
+             Pick(d, "CbPrtConnector", 2);
+             Check(d, "CheckInvData", true);
+             Check(d, "RbToFile", true);
+             Check(d, "CheckOnlyText", true);
+         },
+         {},
+         {{"Printer", "port", "gpio0"}, {"Printer", "neg-data", "<none>"}, {"Printer", "mode", "<none>"},
+          {"Printer", "only-text", "<none>"}}},
         {"DebuggerHints", nullptr, [](auto& d) { Check(d, "CheckHintDbg", true); }, {CC::DebuggerHints},
          {{"General", "show-hint-in-debugger", "true"}}},
         {"PlaceBarWithoutCode", nullptr,
@@ -585,6 +596,45 @@ private slots:
         for (const Unbound& u : UnboundControls())
             for (const char* name : u.names) QVERIFY2(!bound.count(name), name);
         QVERIFY2(prompts.boxes.empty(), prompts.boxes.empty() ? "" : qPrintable(prompts.boxes[0].title));
+    }
+
+    // Every path edit shows its field and reads into it: the stored paths
+    // (of files that are missing) come back as they were, and a path the user
+    // puts in each edit reaches a field of its own.
+    void everyPathEditGoesBothWays() {
+        auto paths = [](SettingsValue& v) {
+            MachineSettings& m = v.machine;
+            Pmd32Settings& p32 = m.pmd32;
+            return std::vector<std::string*>{&m.model.models[kModelC2717].romFile, &m.raom.image, &m.kzd1.image,
+                                             &m.pmd30.image, &p32.drives[0].image, &p32.drives[1].image,
+                                             &p32.drives[2].image, &p32.drives[3].image, &p32.sdRoot};
+        };
+        QVERIFY(Open([](pugi::xml_node r) {
+            for (const char* path : {"Model/Model-C2717/RomFile", "Storages/RaomModule", "Storages/KZD-1",
+                                     "Storages/PMD-30", "Storages/PMD-32/DriveA", "Storages/PMD-32/DriveB",
+                                     "Storages/PMD-32/DriveC", "Storages/PMD-32/DriveD", "Storages/PMD-32/SD-Root"})
+                At(r, path).text().set((std::string("gone/") + path).c_str());
+        }));
+        SettingsValue stored = StoredSettings(ConfigRoot);
+        TFormSettings dialog;
+        dialog.SetPrompts(prompts);
+        dialog.LoadPagesOnce();
+        SettingsValue read = dialog.PagesValue();
+        const std::vector<std::string*> was = paths(stored), back = paths(read);
+        for (size_t i = 0; i < was.size(); ++i) QCOMPARE(*back[i], *was[i]);
+
+        const QList<setpage::PathLineEdit*> edits = dialog.findChildren<setpage::PathLineEdit*>();
+        QCOMPARE(size_t(edits.size()), was.size());
+        std::set<std::string> chosen;
+        for (setpage::PathLineEdit* e : edits) {
+            const std::string path = "chosen/" + e->objectName().toStdString();
+            setpage::SetPath(e, path, true);
+            chosen.insert(path);
+        }
+        read = dialog.PagesValue();
+        std::set<std::string> reached;
+        for (std::string* p : paths(read)) reached.insert(*p);
+        QCOMPARE(reached, chosen);
     }
 
     // The controls bound to no field (UnboundControls) do what they are for,
