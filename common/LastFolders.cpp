@@ -27,18 +27,13 @@ std::string FolderOf(const std::string& path) {
 
 std::string ElementPath(pugi::xml_node element) { return StoredPathAbsolute(ReadElementText(element)); }
 
-// The current model's monitor ROM, else the first other model's whose file is there.
+KeptRomsReader g_keptRoms = nullptr;
+
+// The first kept monitor ROM whose file is there.
 std::string MonitorRomInUse() {
-    pugi::xml_node models = ConfigSection("Model");
-    const std::string current = ReadAttrString(models, "current");
-    if (!current.empty()) {
-        const std::string rom = ElementPath(FindChildElement(FindChildElement(models, current.c_str()), "RomFile"));
-        std::error_code ec;
-        if (!rom.empty() && std::filesystem::is_regular_file(rom, ec)) return rom;
-    }
-    for (pugi::xml_node m = models.first_child(); m; m = m.next_sibling()) {
-        if (m.type() != pugi::node_element) continue;
-        const std::string rom = ElementPath(FindChildElement(m, "RomFile"));
+    if (!g_keptRoms) return {};
+    for (const std::string& stored : g_keptRoms()) {
+        const std::string rom = StoredPathAbsolute(stored);
         std::error_code ec;
         if (!rom.empty() && std::filesystem::is_regular_file(rom, ec)) return rom;
     }
@@ -93,3 +88,5 @@ void NoteFile(FileKind kind, const std::string& path) {
 void ForgetNotedFiles() {
     for (std::string& noted : g_noted) noted.clear();
 }
+
+void SetKeptRomsReader(KeptRomsReader reader) { g_keptRoms = reader; }

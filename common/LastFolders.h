@@ -5,6 +5,7 @@
 // for the kind names it: the tape browser's tape, the last snapshot, the
 // recordings' folder, the memory window's files, a monitor ROM in use.
 #include <string>
+#include <vector>
 
 enum class FileKind { Tape, Recording, Snapshot, MemoryFile, Picture, Wave, Rom };
 
@@ -23,3 +24,8 @@ std::string StartFolder(FileKind kind);
 void NoteFile(FileKind kind, const std::string& path);
 // Forgets what the run noted (a new main window on its configuration).
 void ForgetNotedFiles();
+// The monitor ROMs the configuration keeps (stored paths), the current
+// model's first: the settings' reader knows where they stand, so the shell
+// hands it over. Without one no ROM is kept.
+using KeptRomsReader = std::vector<std::string> (*)();
+void SetKeptRomsReader(KeptRomsReader reader);

@@ -110,6 +110,7 @@ TFormMain::TFormMain(Prompts& prompter, QWidget* parent) : QMainWindow(parent), 
         return;
     }
     ConfigRoot = xmlDoc.Root();
+    SetKeptRomsReader([] { return KeptMonitorRoms(ConfigRoot); });
     firstShowPending = true;
     // The sound library starts when a device is listed or opened.
     owner->SetView(&ViewLink());

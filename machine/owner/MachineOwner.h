@@ -47,7 +47,7 @@ public:
     static constexpr int kScreenIntervalMs = SliceRunner::kScreenIntervalMs;
     static constexpr int kRomBufferSize = MachineBuilder::kRomBufferSize;
 
-    // Creates the screen (size mode 0) and both timers, disabled.
+    // Creates the screen (size mode 0) and the three timers, disabled.
     MachineOwner();
     // Shutdown, then frees every part.
     ~MachineOwner();
@@ -210,7 +210,7 @@ public:
     // slice or screen tick runs.
     void StartClosing();
     bool IsClosing() const { return closing.load() == 1; }
-    // Closing: stops both timers and joins the timer thread. Nothing is freed
+    // Closing: stops the three timers and joins the timer thread. Nothing is freed
     // here; the destructor frees the parts afterwards.
     void Shutdown();
 

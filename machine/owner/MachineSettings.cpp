@@ -346,6 +346,16 @@ int ReadCurrentModel(pugi::xml_node root) {
     return Word(ReadAttrString(Nodes(root).model, kCurrent), kModelNames, -1);
 }
 
+std::vector<std::string> KeptMonitorRoms(pugi::xml_node root) {
+    const ModelSettings models = ReadMachineSettings(root).model;
+    std::vector<std::string> kept;
+    if (IsModelIndex(models.current) && !models.models[models.current].romFile.empty())
+        kept.push_back(models.models[models.current].romFile);
+    for (int m = 0; m < kModelCount; ++m)
+        if (m != models.current && !models.models[m].romFile.empty()) kept.push_back(models.models[m].romFile);
+    return kept;
+}
+
 ScreenWordsKnown ScreenWordsOf(pugi::xml_node root) {
     const Nodes n(root);
     ScreenWordsKnown known;

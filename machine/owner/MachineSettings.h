@@ -189,6 +189,8 @@ MachineSettings ReadMachineSettings(pugi::xml_node root, const std::vector<JoyDe
 bool ReadDebuggerHints(pugi::xml_node root);
 // The chosen model as stored (model.current alone).
 int ReadCurrentModel(pugi::xml_node root);
+// The models' monitor ROMs as stored, the chosen model's first ("" kept out).
+std::vector<std::string> KeptMonitorRoms(pugi::xml_node root);
 
 // Whether the Screen element's half-pass and color-profile texts are words
 // the value names (other texts read as its defaults).

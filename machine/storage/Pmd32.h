@@ -3,6 +3,7 @@
 // computer over port A of the interface's 8255 in mode 2, keeps four drives
 // whose disks are image files, and with the extended command set serves a
 // host folder as its memory card.
+#include <atomic>
 #include <cstdint>
 #include "machine/core/CycleHook.h"
 #include <string>
@@ -43,8 +44,9 @@ public:
     // files (action playback); the commands answer as if they had.
     void SetDiscardWrites(bool on) { discardWrites = on; }
     bool GetDiscardWrites() const { return discardWrites; }
-    // 0 idle, drive + 1 during a command, + 4 when it writes.
-    int GetActivity() const { return activity; }
+    // 0 idle, drive + 1 during a command, + 4 when it writes. Any thread
+    // (the disk icon reads it on the window thread).
+    int GetActivity() const { return activity.load(std::memory_order_relaxed); }
 
     // Result of the last MountImage of the drive (0 when never mounted).
     int GetMountResult(int drive) const;
@@ -123,7 +125,7 @@ private:
     int32_t state = 0;
     int32_t cycleAccumulator = 0;
     int32_t countdown = kIdleCountdown;
-    int32_t activity = 0;
+    std::atomic<int32_t> activity{0};
     uint8_t extraCommands = 0;
     std::string sdRoot;
     std::string currentDir;

@@ -6,10 +6,14 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/common/TestTempDir.h"
 
 namespace {
+
+// The kept monitor ROMs as the settings' reader hands them over.
+std::vector<std::string> g_keptRoms;
 
 class LastFolders : public ::testing::Test {
 protected:
@@ -20,12 +24,15 @@ protected:
         SetAppDir(prog.path());
         SetUserFilesDir(home.path());
         ForgetNotedFiles();
+        g_keptRoms.clear();
+        SetKeptRomsReader([] { return g_keptRoms; });
         for (const char* d : {"tapes", "snaps", "recs", "dumps", "roms", "other"})
             std::filesystem::create_directories(prog.file(d));
         prog.write("roms/m1.rom", std::string(4096, '\xFF'));
     }
     void TearDown() override {
         ForgetNotedFiles();
+        SetKeptRomsReader(nullptr);
         ConfigRoot = pugi::xml_node();
         SetUserFilesDir("");
         ClearAppDir();
@@ -36,11 +43,8 @@ protected:
     }
     // A configuration that keeps a file of every kind it has a place for.
     void LoadKept() {
+        g_keptRoms = {"roms/gone.rom", "roms/m1.rom"};  // the chosen model's first
         Load("<Orvik>"
-             "<Model current=\"Model-2\">"
-             "<Model-1><RomFile>roms/m1.rom</RomFile></Model-1>"
-             "<Model-2><RomFile>roms/gone.rom</RomFile></Model-2>"
-             "</Model>"
              "<Snapshot>" + elsewhere.file("last.psn") + "</Snapshot>"
              "<ActionRecording x=\"0\" y=\"0\">recs</ActionRecording>"
              "<TapeBrowser>tapes/game.ptp</TapeBrowser>"
@@ -50,7 +54,7 @@ protected:
 };
 
 TEST_F(LastFolders, NothingKeptStartsInTheUsersFiles) {
-    Load("<Orvik><Model current=\"Model-1\"><Model-1><RomFile/></Model-1></Model><Snapshot/><ActionRecording/>"
+    Load("<Orvik><Snapshot/><ActionRecording/>"
          "<TapeBrowser/><MemReadWrite/></Orvik>");
     for (FileKind k : {FileKind::Tape, FileKind::Recording, FileKind::Snapshot, FileKind::MemoryFile,
                        FileKind::Picture, FileKind::Wave, FileKind::Rom}) {

@@ -69,6 +69,27 @@ TEST(MachineSettings, MissingAndUnknownValuesReadAsTheirDefaults) {
 }
 
 // lpt-port is "number,hex base"; anything else is port 1 at 378h.
+TEST(MachineSettings, KeptMonitorRomsComeTheChosenModelsFirst) {
+    const struct {
+        const char* xml;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"<Orvik><Model current='Model-2'><Model-1><RomFile>a.rom</RomFile></Model-1>"
+         "<Model-2><RomFile>b.rom</RomFile></Model-2><Model-3><RomFile/></Model-3></Model></Orvik>",
+         {"b.rom", "a.rom"}},
+        // An unknown chosen name puts none first.
+        {"<Orvik><Model current='Model-9'><Model-3><RomFile>c.rom</RomFile></Model-3>"
+         "<Model-1><RomFile>a.rom</RomFile></Model-1></Model></Orvik>",
+         {"a.rom", "c.rom"}},
+        {"<Orvik><Model current='Model-1'/></Orvik>", {}},
+    };
+    for (const auto& c : cases) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(c.xml));
+        EXPECT_EQ(KeptMonitorRoms(doc.document_element()), c.kept) << c.xml;
+    }
+}
+
 TEST(MachineSettings, ParallelPortNumberAndBase) {
     struct Case {
         const char* stored;
