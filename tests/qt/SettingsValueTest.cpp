@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -542,6 +543,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         SetExtraLanguageFolders({languages.path().toStdString() + "/"});
+        // The walk chooses a language, which is loaded.
+        const auto noLanguage = qScopeGuard([] {
+            CloseLanguageFile();
+            SetExtraLanguageFolders({});
+        });
         std::map<std::string, std::string> registry;
         TFormSettings dialog;
         dialog.SetPrompts(prompts);
@@ -582,8 +588,6 @@ private slots:
                 QVERIFY2(readOnce || !b.read, name);
             }
         }
-        CloseLanguageFile();  // the walk chose a language
-        SetExtraLanguageFolders({});
         QStringList unbound;
         for (QWidget* w : dialog.findChildren<QWidget*>()) {
             const bool holdsValue = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) ||
@@ -595,7 +599,7 @@ private slots:
         QVERIFY2(unbound.isEmpty(), qPrintable(unbound.join(' ')));
         for (const Unbound& u : UnboundControls())
             for (const char* name : u.names) QVERIFY2(!bound.count(name), name);
-        QVERIFY2(prompts.boxes.empty(), prompts.boxes.empty() ? "" : qPrintable(prompts.boxes[0].title));
+        QVERIFY(prompts.boxes.empty());
     }
 
     // Every path edit shows its field and reads into it: the stored paths
@@ -668,7 +672,7 @@ private slots:
         for (const Unbound& u : UnboundControls())
             for (const char* name : u.names) {
                 if (QAbstractButton* b = box(name)) {
-                    b->click();
+                    b->setChecked(!b->isChecked());  // also where the box is disabled or hidden
                 } else {
                     QComboBox* c = combo(name);
                     QVERIFY2(c && c->count() > 1, name);
@@ -676,7 +680,8 @@ private slots:
                     emit c->activated(c->currentIndex());
                 }
                 const SettingsValue after = dialog.PagesValue();
-                QVERIFY2(after.machine == before.machine && after.shell == before.shell, name);
+                QVERIFY2(after.machine == before.machine && after.shell == before.shell,
+                         qPrintable(QString("%1 (%2)").arg(name, u.why)));
             }
         // The registration is written by the button, at once.
         QVERIFY(!registry.count("\\.psn"));
