@@ -129,7 +129,7 @@ Bound Choice(std::vector<const char*> controls, F field, std::function<void(int)
             },
             std::move(show)};
 }
-// The bound, shown after the others (follows).
+// The bound, shown from the others (follows).
 inline Bound Following(Bound b) {
     b.follows = true;
     return b;
