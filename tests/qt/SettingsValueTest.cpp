@@ -12,16 +12,25 @@
 #include <QSlider>
 #include <QToolButton>
 
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
 #include <deque>
-#include <set>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/Config.h"
+#include "common/ConfigLocation.h"
+#include "common/Lang.h"
 #include "machine/core/ChangeCodes.h"
 #include "shell/settings/FormSettings.h"
+#include "shell/settings/logic/FileAssociations.h"
 #include "shell/settings/logic/SettingsValue.h"
 #include "shell/settings/pages/SettingsPage.h"
 #include "tests/qt/FakePrompts.h"
@@ -250,6 +259,17 @@ const std::vector<Case>& Cases() {
          [](auto& d) { Check(d, "RbPrtNone", true); }, {CC::Bt100}, {{"Printer", "type", "none"}}},
         {"BtToCentronics", [](auto r) { SetAttr(r, "Printer", "type", "bt100"); },
          [](auto& d) { Check(d, "CbPrtCentronics", true); }, {CC::Bt100, CC::Centronics}, {{"Printer", "type", "centronics"}}},
+        // The Centronics printer's connection is shown, never written.
+        {"CentronicsNotWritten", nullptr,
+         [](auto& d) {
+             Pick(d, "CbPrtConnector", 2);
+             Check(d, "CheckInvData", true);
+             Check(d, "RbToFile", true);
+             Check(d, "CheckOnlyText", true);
+         },
+         {},
+         {{"Printer", "port", "gpio0"}, {"Printer", "neg-data", "<none>"}, {"Printer", "mode", "<none>"},
+          {"Printer", "only-text", "<none>"}}},
         {"DebuggerHints", nullptr, [](auto& d) { Check(d, "CheckHintDbg", true); }, {CC::DebuggerHints},
          {{"General", "show-hint-in-debugger", "true"}}},
         {"PlaceBarWithoutCode", nullptr,
@@ -278,6 +298,9 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
+// A combo box whose items carry numbers stands for them.
+bool CarriesNumbers(const QComboBox& combo) { return combo.count() > 0 && combo.itemData(0).isValid(); }
+
 // What a bound control shows, asked of the widgets themselves.
 int Shown(const QWidget& page, const setpage::Bound& b) {
     if (b.controls.size() > 1) {
@@ -288,7 +311,10 @@ int Shown(const QWidget& page, const setpage::Bound& b) {
     }
     QWidget* w = page.findChild<QWidget*>(b.controls[0]);
     if (auto* box = qobject_cast<QCheckBox*>(w)) return box->isChecked();
-    if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentIndex();
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        if (CarriesNumbers(*combo)) return combo->currentIndex() < 0 ? -1 : combo->currentData().toInt();
+        return combo->currentIndex();
+    }
     return qobject_cast<QSlider*>(w)->value();
 }
 // The user's edit of a bound control.
@@ -301,14 +327,15 @@ void Edit(const QWidget& page, const setpage::Bound& b, int value) {
     if (auto* box = qobject_cast<QCheckBox*>(w)) {
         box->setChecked(value);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        combo->setCurrentIndex(value);
-        emit combo->activated(value);
+        const int at = CarriesNumbers(*combo) ? combo->findData(value) : value;
+        combo->setCurrentIndex(at);
+        emit combo->activated(at);
     } else {
         qobject_cast<QSlider*>(w)->setValue(value);
     }
 }
 // The values a bound control can show: each radio button, a box off and on,
-// a combo box's first and last entry, a slider's ends.
+// a combo box's first and last entry (none while it lists none), a slider's ends.
 std::vector<int> ValuesOf(const QWidget& page, const setpage::Bound& b) {
     if (b.controls.size() > 1) {
         std::vector<int> all;
@@ -316,28 +343,76 @@ std::vector<int> ValuesOf(const QWidget& page, const setpage::Bound& b) {
         return all;
     }
     QWidget* w = page.findChild<QWidget*>(b.controls[0]);
-    if (auto* combo = qobject_cast<QComboBox*>(w)) return {0, combo->count() - 1};
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        if (combo->count() == 0) return {};
+        if (CarriesNumbers(*combo)) return {combo->itemData(0).toInt(), combo->itemData(combo->count() - 1).toInt()};
+        return {0, combo->count() - 1};
+    }
     if (auto* slider = qobject_cast<QSlider*>(w)) return {slider->minimum(), slider->maximum()};
     return {0, 1};
 }
 
-// The value controls that the pages handle in code of their own, as they
-// take more than one field each: the model (its fields depend on the model
-// chosen, its ROM module on the package), the display's combos (through
-// DisplayChoice), the sound output and device (listed from the host), the
-// language and file types (not in the value), the RAOM module (its package), the reset boxes (not in the value),
-// the Centronics connection (shown, not used yet) and the ROM packages page.
-const std::set<QString>& OwnCode() {
-    static const std::set<QString> names = {
-        "RadioM1", "RadioM2", "RadioM2A", "RadioM3", "RadioMM", "RadioMA", "RadioMA2", "RadioMC",
-        "CheckM3Comp", "Check256k", "CheckInsertRm", "CbPkg", "CheckResetRom",
-        "CbDispMode", "CbHalfpass", "CbColor", "CbPallette", "CbAttr00", "CbAttr01", "CbAttr10", "CbAttr11",
-        "RadioWO", "RadioDS", "CbAudioDevice",
-        "CbeLang", "CheckRegtypePMD", "CheckRegtypePTP", "CheckRegtypePSN", "CheckRegtypePRC",
-        "CheckRaomEnable", "CbRaomVer", "CbRaomPkg",
-        "CbPrtConnector", "CheckInvData", "RbNorm", "RbDirectLpt", "RbToFile", "CheckOnlyText",
-        "CbRomPackage", "CheckResetOnChange", "Check30Master", "Cb30Adr", "Cb30RAM"};
-    return names;
+// The values the walk loads, from the document's: on the Consul 2717, on a
+// PMD 85-3 with the user's palette and a sound device stored (listed from the
+// host), and on the Mato (no ROM module). The modules have packages chosen,
+// as one checked without a package comes out on OK.
+std::vector<SettingsValue> WalkValues(const SettingsValue& doc) {
+    SettingsValue consul = doc;
+    consul.machine.model.models[kModelC2717].romModuleName = "Disk";
+    consul.machine.raom.name = "Basic";
+    SettingsValue pmd3 = consul;
+    pmd3.machine.model.current = kModel3;
+    pmd3.machine.model.models[kModel3].romModuleName = "Basic";
+    pmd3.machine.screen.colorProfile = ColorProfile::Color;
+    pmd3.machine.screen.palette = ColorPalette::Defined;
+    pmd3.machine.sound.deviceIndex = -1;
+    SettingsValue mato = consul;
+    mato.machine.model.current = kModelMato;
+    return {consul, pmd3, mato};
+}
+
+// The registration of the file types as a map of keys to default values.
+class MapStore : public AssociationStore {
+public:
+    explicit MapStore(std::map<std::string, std::string>& keys) : keys(keys) {}
+    bool OpenKey(const std::string& key, bool create) override {
+        if (!keys.count(key) && create) keys[key];
+        return keys.count(key) > 0;
+    }
+    bool ReadDefault(const std::string& key, std::string& value) override {
+        const auto found = keys.find(key);
+        if (found == keys.end()) return false;
+        value = found->second;
+        return true;
+    }
+    void WriteDefault(const std::string& key, const std::string& value) override { keys[key] = value; }
+    void DeleteKey(const std::string& key) override { keys.erase(key); }
+
+private:
+    std::map<std::string, std::string>& keys;
+};
+
+// The controls that hold a value but are bound to no field, why, and what
+// they do instead (checked by unboundControlsDoWhatTheyAreFor).
+struct Unbound {
+    std::vector<const char*> names;
+    const char* why;
+};
+const std::vector<Unbound>& UnboundControls() {
+    static const std::vector<Unbound> list = {
+        {{"CheckRegtypePMD", "CheckRegtypePTP", "CheckRegtypePSN", "CheckRegtypePRC"},
+         "show the registration of the file types, which BtnRegtypeUpdate writes at once"},
+        {{"CheckResetRom", "CheckResetOnChange"}, "hidden in the layout, used by nothing"},
+        {{"Cb30Adr", "Check30Master", "Cb30RAM"}, "the PMD-30's address, mode and memory: shown disabled, not stored"},
+        {{"CbRomPackage"}, "the package the ROM packages page edits (stored at once), as the Model page shows it"},
+    };
+    return list;
+}
+bool IsUnbound(const QString& name) {
+    for (const Unbound& u : UnboundControls())
+        for (const char* n : u.names)
+            if (name == QLatin1String(n)) return true;
+    return false;
 }
 
 }  // namespace
@@ -453,36 +528,64 @@ private slots:
     }
 
     // Every control bound to a field goes both ways: loading a value shows
-    // the field in it, and an edit of it reaches the field Read gives OK.
-    // Every other control that can hold a value is handled by its page's own
-    // code (OwnCode), so one added without a binding is caught.
+    // what the table says it shows, and an edit reaches the value Read gives
+    // OK as the table's field (a control OK does not read leaves it); each
+    // shows its field and, unless OK does not read it, reads it back in at
+    // least one of the values walked. Every other control that can hold a
+    // value is named with why (UnboundControls), so one added without a
+    // binding, or a page's Load or Read missing one, is caught.
     void everyBoundControlGoesBothWays() {
         QVERIFY(Open());
+        QTemporaryDir languages;
+        QVERIFY(languages.isValid());
+        for (const char* name : {"/aa.ini", "/bb.ini"}) {
+            QFile f(languages.path() + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        SetExtraLanguageFolders({languages.path().toStdString() + "/"});
+        // The walk chooses a language, which is loaded.
+        const auto noLanguage = qScopeGuard([] {
+            CloseLanguageFile();
+            SetExtraLanguageFolders({});
+        });
+        std::map<std::string, std::string> registry;
         TFormSettings dialog;
         dialog.SetPrompts(prompts);
+        dialog.SetAssociationStore([&registry] { return std::make_unique<MapStore>(registry); });
         dialog.SetParallelPortHeld([] { return true; });  // no port probed for CheckOnLpt
         dialog.LoadPagesOnce();
-        const SettingsValue base = dialog.PagesValue();
+        const std::vector<SettingsValue> walk = WalkValues(dialog.PagesValue());
         std::set<QString> bound;
         for (TSettingsPage* page : dialog.findChildren<TSettingsPage*>()) {
             for (const setpage::Bound& b : page->Table()) {
-                for (const char* name : b.controls) {
-                    QVERIFY2(page->findChild<QWidget*>(name), name);
-                    bound.insert(name);
+                const char* name = b.controls[0];
+                for (const char* control : b.controls) {
+                    QVERIFY2(page->findChild<QWidget*>(control), control);
+                    bound.insert(control);
                 }
-                const std::vector<int> values = ValuesOf(*page, b);
-                for (size_t i = 0; i < values.size(); ++i) {
-                    const int x = values[i], y = values[(i + 1) % values.size()];
-                    SettingsValue shown = base;
-                    b.set(shown, x);
-                    page->Load(shown);
-                    QVERIFY2(Shown(*page, b) == x, b.controls[0]);
-                    Edit(*page, b, y);
-                    SettingsValue read = base;
-                    page->Read(read);
-                    QVERIFY2(b.get(read) == y, b.controls[0]);
+                bool shownOnce = false, readOnce = false;
+                for (const SettingsValue& base : walk) {
+                    page->Load(base);
+                    const int was = b.get(base);
+                    const std::vector<int> values = ValuesOf(*page, b);
+                    for (size_t i = 0; i < values.size(); ++i) {
+                        const int x = values[i], y = values[(i + 1) % values.size()];
+                        SettingsValue shown = base;
+                        b.set(shown, x);
+                        page->Load(shown);
+                        QVERIFY2(Shown(*page, b) == b.get(shown), name);
+                        shownOnce = shownOnce || (x != was && b.get(shown) == x);
+                        Edit(*page, b, y);
+                        SettingsValue read = base, expected = base;
+                        page->Read(read);
+                        if (b.read) b.set(expected, y);
+                        QVERIFY2(b.get(read) == b.get(expected), name);
+                        readOnce = readOnce || (b.read && y != was && b.get(expected) == y);
+                    }
                     page->Load(base);
                 }
+                QVERIFY2(shownOnce, name);
+                QVERIFY2(readOnce || !b.read, name);
             }
         }
         QStringList unbound;
@@ -490,11 +593,100 @@ private slots:
             const bool holdsValue = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) ||
                                     qobject_cast<QComboBox*>(w) || qobject_cast<QSlider*>(w);
             if (holdsValue && !w->objectName().isEmpty() && !bound.count(w->objectName()) &&
-                !OwnCode().count(w->objectName()))
+                !IsUnbound(w->objectName()))
                 unbound << w->objectName();
         }
         QVERIFY2(unbound.isEmpty(), qPrintable(unbound.join(' ')));
-        for (const QString& name : OwnCode()) QVERIFY2(dialog.findChild<QWidget*>(name), qPrintable(name));
+        for (const Unbound& u : UnboundControls())
+            for (const char* name : u.names) QVERIFY2(!bound.count(name), name);
+        QVERIFY(prompts.boxes.empty());
+    }
+
+    // Every path edit shows its field and reads into it: the stored paths
+    // (of files that are missing) come back as they were, and a path the user
+    // puts in each edit reaches a field of its own.
+    void everyPathEditGoesBothWays() {
+        auto paths = [](SettingsValue& v) {
+            MachineSettings& m = v.machine;
+            Pmd32Settings& p32 = m.pmd32;
+            return std::vector<std::string*>{&m.model.models[kModelC2717].romFile, &m.raom.image, &m.kzd1.image,
+                                             &m.pmd30.image, &p32.drives[0].image, &p32.drives[1].image,
+                                             &p32.drives[2].image, &p32.drives[3].image, &p32.sdRoot};
+        };
+        QVERIFY(Open([](pugi::xml_node r) {
+            for (const char* path : {"Model/Model-C2717/RomFile", "Storages/RaomModule", "Storages/KZD-1",
+                                     "Storages/PMD-30", "Storages/PMD-32/DriveA", "Storages/PMD-32/DriveB",
+                                     "Storages/PMD-32/DriveC", "Storages/PMD-32/DriveD", "Storages/PMD-32/SD-Root"})
+                At(r, path).text().set((std::string("gone/") + path).c_str());
+        }));
+        SettingsValue stored = StoredSettings(ConfigRoot);
+        TFormSettings dialog;
+        dialog.SetPrompts(prompts);
+        dialog.LoadPagesOnce();
+        SettingsValue read = dialog.PagesValue();
+        const std::vector<std::string*> was = paths(stored), back = paths(read);
+        for (size_t i = 0; i < was.size(); ++i) QCOMPARE(*back[i], *was[i]);
+
+        const QList<setpage::PathLineEdit*> edits = dialog.findChildren<setpage::PathLineEdit*>();
+        QCOMPARE(size_t(edits.size()), was.size());
+        std::set<std::string> chosen;
+        for (setpage::PathLineEdit* e : edits) {
+            const std::string path = "chosen/" + e->objectName().toStdString();
+            setpage::SetPath(e, path, true);
+            chosen.insert(path);
+        }
+        read = dialog.PagesValue();
+        std::set<std::string> reached;
+        for (std::string* p : paths(read)) reached.insert(*p);
+        QCOMPARE(reached, chosen);
+    }
+
+    // The controls bound to no field (UnboundControls) do what they are for,
+    // and no edit of them reaches the value OK writes.
+    void unboundControlsDoWhatTheyAreFor() {
+        QVERIFY(Open([](pugi::xml_node r) { SetAttr(r, "Storages/PMD-30", "connected", "true"); }));
+        // .ptp registered for this program: its class and the class's command.
+        std::map<std::string, std::string> registry = {{"\\.ptp", "OrvikTapeFile"},
+                                                       {"\\OrvikTapeFile\\shell\\open\\command", "orvik"}};
+        TFormSettings dialog;
+        dialog.SetPrompts(prompts);
+        dialog.SetAssociationStore([&registry] { return std::make_unique<MapStore>(registry); });
+        dialog.LoadPagesOnce();
+        auto box = [&dialog](const char* name) { return dialog.findChild<QAbstractButton*>(name); };
+        auto combo = [&dialog](const char* name) { return dialog.findChild<QComboBox*>(name); };
+        QVERIFY(!box("CheckRegtypePMD")->isChecked());
+        QVERIFY(box("CheckRegtypePTP")->isChecked());
+        QVERIFY(!box("CheckRegtypePSN")->isChecked());
+        QVERIFY(!box("CheckRegtypePRC")->isChecked());
+        QVERIFY(box("CheckResetRom")->isHidden());
+        QVERIFY(box("CheckResetOnChange")->isHidden());
+        QVERIFY(box("Check30Enable")->isChecked());
+        QVERIFY(dialog.findChild<QWidget*>("Edit30")->isEnabled());
+        for (const char* name : {"Cb30Adr", "Check30Master", "Cb30RAM"})
+            QVERIFY2(!dialog.findChild<QWidget*>(name)->isEnabled(), name);
+        QCOMPARE(combo("CbRomPackage")->currentIndex(), -1);
+        Pick(dialog, "CbPkg", 1);  // the Model page's package is the one the packages page shows
+        QCOMPARE(combo("CbRomPackage")->currentText(), QStringLiteral("Disk"));
+
+        const SettingsValue before = dialog.PagesValue();
+        for (const Unbound& u : UnboundControls())
+            for (const char* name : u.names) {
+                if (QAbstractButton* b = box(name)) {
+                    b->setChecked(!b->isChecked());  // also where the box is disabled or hidden
+                } else {
+                    QComboBox* c = combo(name);
+                    QVERIFY2(c && c->count() > 1, name);
+                    c->setCurrentIndex(c->currentIndex() == 0 ? 1 : 0);
+                    emit c->activated(c->currentIndex());
+                }
+                const SettingsValue after = dialog.PagesValue();
+                QVERIFY2(after.machine == before.machine && after.shell == before.shell,
+                         qPrintable(QString("%1 (%2)").arg(name, u.why)));
+            }
+        // The registration is written by the button, at once.
+        QVERIFY(!registry.count("\\.psn"));
+        Click(dialog, "BtnRegtypeUpdate");
+        QCOMPARE(QString::fromStdString(registry["\\.psn"]), QStringLiteral("OrvikSnapFile"));
         QVERIFY(prompts.boxes.empty());
     }
 

@@ -54,6 +54,12 @@ TEST(PlaceModule, BoxAndPackage) {
         EXPECT_EQ(PlaceModule(inserted, name, r.box, r.package, r.picked), r.forced) << r.what;
         EXPECT_EQ(inserted, r.nowInserted) << r.what;
         EXPECT_EQ(name, r.nowName) << r.what;
+        // The same with the box and the package read into the fields first.
+        bool read = r.box;
+        std::string readName = r.package;
+        EXPECT_EQ(PlaceReadModule(read, readName, r.inserted, r.name, r.picked), r.forced) << r.what;
+        EXPECT_EQ(read, r.nowInserted) << r.what;
+        EXPECT_EQ(readName, r.nowName) << r.what;
     }
 }
 

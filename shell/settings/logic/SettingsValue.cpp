@@ -2,6 +2,8 @@
 
 #include "shell/settings/logic/StartSettings.h"
 
+#include <utility>
+
 SettingsValue StoredSettings(pugi::xml_node root) {
     SettingsValue v;
     v.machine = ReadMachineSettings(root);
@@ -32,4 +34,11 @@ bool PlaceModule(bool& inserted, std::string& name, bool boxChecked, const std::
         name = package;
     }
     return true;
+}
+
+bool PlaceReadModule(bool& inserted, std::string& name, bool storedInserted, const std::string& storedName,
+                     bool picked) {
+    const bool box = std::exchange(inserted, storedInserted);
+    const std::string package = std::exchange(name, storedName);
+    return PlaceModule(inserted, name, box, package, picked);
 }

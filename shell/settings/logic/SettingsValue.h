@@ -40,3 +40,7 @@ struct PathEdit {
 // chosen comes out with no name, else it takes the box and the package; true
 // when the group counts as changed whatever the values say.
 bool PlaceModule(bool& inserted, std::string& name, bool boxChecked, const std::string& package, bool picked);
+// The same for a module whose box and package a page has read into inserted
+// and name: they become what OK stores, given the stored ones.
+bool PlaceReadModule(bool& inserted, std::string& name, bool storedInserted, const std::string& storedName,
+                     bool picked);

@@ -50,17 +50,45 @@ TPageDisplay::TPageDisplay(PageShared& with)
     col->addWidget(gb);
     checkIntVideoCPU = Check(this, "CheckIntVideoCPU", "Prerušenie od Video procesora");
     col->addWidget(checkIntVideoCPU);
-    table = {Flag("CheckIntVideoCPU", [](auto& v) -> auto& { return v.machine.screen.videoCpuInterrupt; })};
+    // The combos stand for the entries of the screen settings (DisplayChoice),
+    // each read back through ReadDisplay: the emphasis counts only with
+    // Half-Pass chosen, the colours only with the user's palette.
+    auto entry = [](const char* control, auto field) {
+        return Bound{{control},
+                     [field](const SettingsValue& v) {
+                         const DisplayChoice d = ShownDisplay(v.machine.screen);
+                         return int(field(d));
+                     },
+                     [field](SettingsValue& v, int x) {
+                         DisplayChoice d = ShownDisplay(v.machine.screen);
+                         field(d) = x;
+                         ReadDisplay(d, v.machine.screen);
+                     }};
+    };
+    table = {
+        entry("CbDispMode", [](auto& d) -> auto& { return d.displayMode; }),
+        entry("CbHalfpass", [](auto& d) -> auto& { return d.halfPass; }),
+        entry("CbColor", [](auto& d) -> auto& { return d.colorProfile; }),
+        entry("CbPallette", [](auto& d) -> auto& { return d.palette; }),
+        Flag("CheckIntVideoCPU", [](auto& v) -> auto& { return v.machine.screen.videoCpuInterrupt; }),
+    };
+    // The pickers show the colours of the profile and palette chosen, the
+    // user's (as loaded) with "color" and "defined".
+    for (int i = 0; i < 4; ++i) {
+        Bound b = entry(cbs[i], [i](auto& d) -> auto& { return d.userColors[i]; });
+        b.get = [i](const SettingsValue& v) {
+            const DisplayChoice d = ShownDisplay(v.machine.screen);
+            int colors[4];
+            PresetColors(PresetRow(d.colorProfile, d.palette), d.userColors, colors);
+            return colors[i];
+        };
+        table.push_back(Following(std::move(b)));
+    }
     col->addStretch(1);
 }
 
 void TPageDisplay::Load(const SettingsValue& v) {
-    const DisplayChoice d = ShownDisplay(v.machine.screen);
-    cbDispMode->setCurrentIndex(d.displayMode);
-    cbHalfpass->setCurrentIndex(d.halfPass);
-    cbColor->setCurrentIndex(d.colorProfile);
-    cbPallette->setCurrentIndex(d.palette);
-    for (int i = 0; i < 4; ++i) userColors[i] = d.userColors[i];
+    loaded = v;
     ShowTable(*this, table, v);
     CbDispModeChange();
     CbColorChange();
@@ -81,23 +109,11 @@ void TPageDisplay::CbColorChange() {
 
 void TPageDisplay::CbPalletteChange() {
     const bool defined = cbColor->currentIndex() == 2 && cbPallette->currentIndex() == 2;
-    int colors[4];
-    PresetColors(PresetRow(cbColor->currentIndex(), cbPallette->currentIndex()), userColors, colors);
     for (int i = 0; i < 4; ++i) {
         lblAttr[i]->setEnabled(defined);
         cbAttr[i]->setEnabled(defined);
-        cbAttr[i]->setCurrentIndex(colors[i]);
     }
+    ShowFollowers(*this, table, loaded);
 }
 
-void TPageDisplay::Read(SettingsValue& v) const {
-    DisplayChoice d;
-    d.displayMode = cbDispMode->currentIndex();
-    d.halfPass = cbHalfpass->currentIndex();
-    d.colorProfile = cbColor->currentIndex();
-    d.palette = cbPallette->currentIndex();
-    for (int i = 0; i < 4; ++i) d.userColors[i] = cbAttr[i]->currentIndex();
-    d.videoInterrupt = v.machine.screen.videoCpuInterrupt;
-    ReadDisplay(d, v.machine.screen);
-    ReadTable(*this, table, v);
-}
+void TPageDisplay::Read(SettingsValue& v) const { ReadTable(*this, table, v); }

@@ -18,7 +18,7 @@ private:
     void CbColorChange();
     void CbPalletteChange();
 
-    int userColors[4] = {15, 15, 15, 15};
+    SettingsValue loaded;  // the colours of the user's palette shown when it is chosen
     QComboBox* cbDispMode = nullptr;
     QLabel* lblHalfpass = nullptr;
     QComboBox* cbHalfpass = nullptr;

@@ -59,6 +59,13 @@ TPageGeneral::TPageGeneral(PageShared& with)
     col->addWidget(checkInfoFS);
     col->addStretch(1);
     table = {
+        // A language chosen is loaded and stored at once (CbeLangChange), not by OK.
+        ShownOnly(NameChoice("CbeLang", languageBases, [](auto& v) -> auto& { return v.shell.language; },
+                             [](const std::vector<std::string>& bases, const std::string& stored) {
+                                 std::vector<LanguageEntry> entries;
+                                 for (const std::string& b : bases) entries.push_back({b, b});
+                                 return FindLanguage(entries, stored);
+                             })),
         Flag("CheckHintDbg", [](auto& v) -> auto& { return v.machine.general.showHintInDebugger; }),
         Flag("CheckShowPlaceBar", [](auto& v) -> auto& { return v.shell.showPlaceBar; }),
         Flag("CheckInfoFS", [](auto& v) -> auto& { return v.shell.infoOnFullScreen; }),
@@ -82,9 +89,6 @@ void TPageGeneral::Load(const SettingsValue& v) {
         }
         languageBases.push_back(e.baseName);
     }
-    std::vector<LanguageEntry> entries;
-    for (const std::string& b : languageBases) entries.push_back({b, b});
-    cbeLang->setCurrentIndex(FindLanguage(entries, v.shell.language));
     cbeLang->setEnabled(cbeLang->count() > 0);
     lblLang->setEnabled(cbeLang->count() > 0);
 
@@ -94,9 +98,7 @@ void TPageGeneral::Load(const SettingsValue& v) {
     ShowTable(*this, table, v);
 }
 
-void TPageGeneral::Read(SettingsValue& v) const {
-    ReadTable(*this, table, v);
-}
+void TPageGeneral::Read(SettingsValue& v) const { ReadTable(*this, table, v); }
 
 void TPageGeneral::CbeLangChange(int index) {
     if (index < 0 || index >= static_cast<int>(languageBases.size())) return;

@@ -15,6 +15,7 @@
 #include "machine/core/ModelIndex.h"
 #include "machine/core/ModelCapabilities.h"
 #include "machine/owner/MachineBuilder.h"
+#include "machine/storage/RomPackageFiles.h"
 #include "shell/romfolder/logic/RomFolderPlan.h"
 #include "shell/settings/pages/PageShared.h"
 #include "shell/settings/logic/Media.h"
@@ -25,6 +26,13 @@
 using namespace setpage;
 
 namespace {
+// The model a value chooses: a name the dialog does not know is the Consul 2717.
+int ChosenModel(const SettingsValue& v) {
+    return IsModelIndex(v.machine.model.current) ? v.machine.model.current : kModelC2717;
+}
+const ModelElementSettings& Chosen(const SettingsValue& v) { return v.machine.model.models[size_t(ChosenModel(v))]; }
+ModelElementSettings& Chosen(SettingsValue& v) { return v.machine.model.models[size_t(ChosenModel(v))]; }
+
 const char* const kModelRadios[8] = {"RadioM1", "RadioM2", "RadioM2A", "RadioM3",
                                      "RadioMM", "RadioMA", "RadioMA2", "RadioMC"};
 const char* const kModelCaptions[8] = {"PMD 85-1", "PMD 85-2",      "PMD 85-2A",       "PMD 85-3",
@@ -103,6 +111,54 @@ TPageModel::TPageModel(PageShared& with)
     pkg->addWidget(cbPkg, 1);
     col->addWidget(gbPkg);
     col->addStretch(1);
+
+    // The model's fields follow the model chosen; its ROM module is every
+    // model's but the Mato's, which shows none.
+    auto module = [](const SettingsValue& v) { return Capabilities(ChosenModel(v)).romModule; };
+    table = {
+        // None of the first seven checked is the Consul 2717.
+        Bound{std::vector<const char*>(std::begin(kModelRadios), std::end(kModelRadios)),
+              [](const SettingsValue& v) { return ChosenModel(v); },
+              [](SettingsValue& v, int m) { v.machine.model.current = m >= 0 && m < kModelC2717 ? m : kModelC2717; },
+              [this](int m) {
+                  if (radioModel[m]->isChecked())
+                      RadioModelClick();
+                  else
+                      radioModel[m]->setChecked(true);  // runs RadioModelClick
+              }},
+        // The chosen model's box, stored as Model-3's whatever the model.
+        Following(Bound{{"CheckM3Comp"}, [](const SettingsValue& v) { return int(Chosen(v).compatibilityMode); },
+                        [](SettingsValue& v, int on) { v.machine.model.models[kModel3].compatibilityMode = on != 0; }}),
+        Following(Bound{{"Check256k"}, [](const SettingsValue& v) { return int(Chosen(v).ram256k); },
+                        [](SettingsValue& v, int on) {
+                            if (Capabilities(ChosenModel(v)).ram256k) Chosen(v).ram256k = on != 0;
+                        }}),
+        // OK places the module from the box and the package as read (Read).
+        Following(Bound{{"CheckInsertRm"},
+                        [module](const SettingsValue& v) { return module(v) && Chosen(v).romModuleInserted; },
+                        [module](SettingsValue& v, int on) {
+                            if (module(v)) Chosen(v).romModuleInserted = on != 0;
+                        },
+                        [this](int on) {
+                            checkInsertRm->setChecked(on);
+                            CheckInsertRmClick();
+                        }}),
+        Following(Bound{{"CbPkg"},
+                        [this, module](const SettingsValue& v) {
+                            return module(v) ? FindPackage(packageNames, Chosen(v).romModuleName) : -1;
+                        },
+                        [this, module](SettingsValue& v, int at) {
+                            if (module(v))
+                                Chosen(v).romModuleName =
+                                    at >= 0 && size_t(at) < packageNames.size() ? packageNames[size_t(at)] : std::string();
+                        },
+                        [this](int at) {
+                            // Filled on the first model with a module since the list was loaded.
+                            if (Capabilities(SelectedModel()).romModule && cbPkg->count() == 0)
+                                FillPackageCombo(cbPkg, packageNames, std::string());
+                            cbPkg->setCurrentIndex(at);
+                        }}),
+    };
 }
 
 bool TPageModel::eventFilter(QObject* watched, QEvent* event) {
@@ -135,22 +191,17 @@ int TPageModel::SelectedModel() const {
 }
 
 void TPageModel::Load(const SettingsValue& v) {
-    shown = v.machine.model;
+    loaded = v;
     packageNames = PackageNames(v.machine.romPackages);
     cbPkg->clear();  // filled again from the value's packages
-    const int m = IsModelIndex(shown.current) ? shown.current : kModelC2717;
-    if (radioModel[m]->isChecked())
-        RadioModelClick();
-    else
-        radioModel[m]->setChecked(true);
+    ShowTable(*this, table, v);
     CbPkgSelect();
 }
 
 void TPageModel::RadioModelClick() {
     const int m = SelectedModel();
     shared.model = m;
-    const ModelElementSettings& me = shown.models[size_t(m)];
-    const std::string& monitor = me.romFile;
+    const std::string& monitor = loaded.machine.model.models[size_t(m)].romFile;
     const FileUse use = StoredFileUse(monitor);
     SetKeptPath(editMon, use.kept ? monitor : ShownIfExists(monitor), use);
     editMon->stored = monitor;
@@ -158,27 +209,15 @@ void TPageModel::RadioModelClick() {
     const ModelCapabilities& has = Capabilities(m);
     checkM3Comp->setVisible(has.compatibilityMode);
     checkM3Comp->setEnabled(has.compatibilityMode);
-    checkM3Comp->setChecked(me.compatibilityMode);
     check256k->setVisible(has.ram256k);
     check256k->setEnabled(has.ram256k);
-    check256k->setChecked(me.ram256k);
+    checkInsertRm->setEnabled(has.romModule);
     if (!has.romModule) {
-        cbPkg->setCurrentIndex(-1);
-        checkInsertRm->setChecked(false);
-        checkInsertRm->setEnabled(false);
         lblPkg->setEnabled(false);
         cbPkg->setEnabled(false);
-        if (!has.soundInterface) emit SoundInterfaceGone();
-    } else {
-        if (!has.soundInterface) emit SoundInterfaceGone();
-        checkInsertRm->setEnabled(true);
-        checkInsertRm->setChecked(me.romModuleInserted);
-        CheckInsertRmClick();
-        if (cbPkg->count() == 0)
-            FillPackageCombo(cbPkg, packageNames, me.romModuleName);
-        else
-            cbPkg->setCurrentIndex(FindPackage(packageNames, me.romModuleName));
     }
+    if (!has.soundInterface) emit SoundInterfaceGone();
+    ShowFollowers(*this, table, loaded);
     // The packages page shows the same package.
     emit PackageShown(cbPkg->currentIndex(), cbPkg->count());
 }
@@ -233,23 +272,18 @@ void TPageModel::ShowMonitorName() {
 }
 
 void TPageModel::Read(SettingsValue& v) const {
-    ModelSettings& model = v.machine.model;
-    const int m = SelectedModel();
-    model.current = m;
-    ModelElementSettings& me = model.models[size_t(m)];
+    const ModelSettings stored = v.machine.model;
+    ReadTable(*this, table, v);
+    const int m = v.machine.model.current;
+    ModelElementSettings& me = v.machine.model.models[size_t(m)];
     me.romFile = WrittenPath(editMon);
-    model.models[kModel3].compatibilityMode = checkM3Comp->isChecked();
-    const ModelCapabilities& has = Capabilities(m);
-    if (has.ram256k) me.ram256k = check256k->isChecked();
-    if (has.romModule) {
-        const std::string package = cbPkg->currentIndex() >= 0 ? S(cbPkg->currentText()) : std::string();
-        if (PlaceModule(me.romModuleInserted, me.romModuleName, checkInsertRm->isChecked(), package,
-                        shared.flags.romModulePackage))
-            v.forced.romModule = true;
-    }
+    if (Capabilities(m).romModule &&
+        PlaceReadModule(me.romModuleInserted, me.romModuleName, stored.models[size_t(m)].romModuleInserted,
+                        stored.models[size_t(m)].romModuleName, shared.flags.romModulePackage))
+        v.forced.romModule = true;
 }
 
-void TPageModel::KeepWritten(const SettingsValue& v) { shown = v.machine.model; }
+void TPageModel::KeepWritten(const SettingsValue& v) { loaded = v; }
 
 void TPageModel::UncheckInsertRm() {
     if (!checkInsertRm->isChecked()) return;

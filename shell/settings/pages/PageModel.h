@@ -53,7 +53,7 @@ private:
     // Names the dump the monitor edit shows, from the table of known dumps.
     void ShowMonitorName();
 
-    ModelSettings shown;  // the models' values the page loaded
+    SettingsValue loaded;  // the value the page loaded: the models' fields shown when one is chosen
     std::vector<std::string> packageNames;
     QRadioButton* radioModel[8] = {};
     QLabel* imgModel[8] = {};

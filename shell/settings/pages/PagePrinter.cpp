@@ -68,8 +68,6 @@ TPagePrinter::TPagePrinter(PageShared& with)
     col->addWidget(gb);
     col->addStretch(1);
 
-    // The Centronics printer's connection is shown but not used yet, so OK
-    // does not read it: it stays out of the table.
     table = {
         Choice({"RbPrtNone", "RbPrtBt100", "RbPrtXY41xx", "CbPrtCentronics"},
                [](auto& v) -> auto& { return v.machine.printer.type; },
@@ -93,19 +91,24 @@ TPagePrinter::TPagePrinter(PageShared& with)
                  checkOnLpt->setChecked(on);
                  lptProbing = false;
              }),
+        // The Centronics printer's connection is shown but not used yet: OK
+        // does not read it. Its connector after the printer's choice, which
+        // claims the one shown before.
+        ShownOnly(Bound{{"CbPrtConnector"}, [](const SettingsValue& v) { return v.shell.centronicsPort; },
+                        [](SettingsValue& v, int port) { v.shell.centronicsPort = port; },
+                        [this](int port) {
+                            prtConnectorTag = port;
+                            cbPrtConnector->setCurrentIndex(port);
+                        }}),
+        ShownOnly(Flag("CheckInvData", [](auto& v) -> auto& { return v.shell.negData; })),
+        ShownOnly(Choice({"RbNorm", "RbDirectLpt", "RbToFile"}, [](auto& v) -> auto& { return v.shell.mode; })),
+        ShownOnly(Flag("CheckOnlyText", [](auto& v) -> auto& { return v.shell.onlyText; })),
     };
 }
 
 void TPagePrinter::Load(const SettingsValue& v) {
     lptPort = v.machine.printer;
     ShowTable(*this, table, v);
-    const ShellSettings& c = v.shell;
-    prtConnectorTag = c.centronicsPort;
-    cbPrtConnector->setCurrentIndex(prtConnectorTag);
-    checkInvData->setChecked(c.negData);
-    (c.mode == CentronicsMode::Normal ? rbNorm : c.mode == CentronicsMode::ToFile ? rbToFile : rbDirectLpt)
-        ->setChecked(true);
-    checkOnlyText->setChecked(c.onlyText);
 }
 
 void TPagePrinter::RbPrtNoneClick() {
@@ -207,6 +210,4 @@ void TPagePrinter::CheckOnLptClick() {
     emit PortMissing();
 }
 
-void TPagePrinter::Read(SettingsValue& v) const {
-    ReadTable(*this, table, v);
-}
+void TPagePrinter::Read(SettingsValue& v) const { ReadTable(*this, table, v); }

@@ -77,6 +77,38 @@ TPageSound::TPageSound(PageShared& with)
                      [field](SettingsValue& v, int x) { v.machine.sound.*field = x; }};
     };
     table = {
+        Bound{{"RadioWO", "RadioDS"}, [](const SettingsValue& v) { return int(v.machine.sound.directSound); },
+              [](SettingsValue& v, int api) { v.machine.sound.directSound = api == 1; },
+              [this](int api) {
+                  loading = true;  // the device list follows below
+                  radioWO->setAutoExclusive(false);
+                  radioDS->setAutoExclusive(false);
+                  radioWO->setChecked(false);
+                  radioDS->setChecked(false);
+                  radioWO->setAutoExclusive(true);
+                  radioDS->setAutoExclusive(true);
+                  (api == 1 ? radioDS : radioWO)->setChecked(true);
+                  loading = false;
+              }},
+        // The items carry the devices' numbers; with no device listed the stored one stays.
+        Bound{{"CbAudioDevice"}, [](const SettingsValue& v) { return v.machine.sound.deviceIndex; },
+              [](SettingsValue& v, int device) {
+                  if (device >= 0) v.machine.sound.deviceIndex = device;
+              },
+              [this](int device) {
+                  deviceTag = device;
+                  listed = false;
+                  // The device chosen here (OK writes it) is the one the start chose.
+                  if (deviceTag != kSoundDeviceNone || isVisible()) {
+                      ListDevices();
+                  } else {
+                      // No device was found before: the list is read when the page is shown,
+                      // which starts the sound library only then.
+                      cbAudioDevice->clear();
+                      lblNoAudioDevice->hide();
+                      radioDS->setEnabled(radioDS->isChecked());
+                  }
+              }},
         volume("TrackVolumeSpeaker", &SoundSettings::volumeSpeaker, 90),
         volume("TrackVolumeTape", &SoundSettings::volumeTape, 50),
         volume("TrackVolumeMusicIF", &SoundSettings::volumeSoundIf, 90),
@@ -88,30 +120,6 @@ TPageSound::TPageSound(PageShared& with)
 }
 
 void TPageSound::Load(const SettingsValue& v) {
-    const SoundSettings& s = v.machine.sound;
-    const bool ds = s.directSound, wo = !s.directSound;
-    deviceTag = s.deviceIndex;
-    loading = true;
-    radioWO->setAutoExclusive(false);
-    radioDS->setAutoExclusive(false);
-    radioWO->setChecked(false);
-    radioDS->setChecked(false);
-    radioWO->setAutoExclusive(true);
-    radioDS->setAutoExclusive(true);
-    if (ds) radioDS->setChecked(true);
-    if (wo) radioWO->setChecked(true);
-    loading = false;
-    listed = false;
-    // The device chosen here (OK writes it) is the one the start chose.
-    if (deviceTag != kSoundDeviceNone || isVisible()) {
-        ListDevices();
-    } else {
-        // No device was found before: the list is read when the page is shown,
-        // which starts the sound library only then.
-        cbAudioDevice->clear();
-        lblNoAudioDevice->hide();
-        radioDS->setEnabled(ds);
-    }
     ShowTable(*this, table, v);
     CheckMuteClick();
 }
@@ -160,10 +168,4 @@ void TPageSound::ClearSoundInterface() {
     cbMusicIF->setCurrentIndex(0);
 }
 
-void TPageSound::Read(SettingsValue& v) const {
-    SoundSettings& s = v.machine.sound;
-    s.directSound = radioDS->isChecked();
-    // With no device listed the stored one stays.
-    if (cbAudioDevice->currentIndex() >= 0) s.deviceIndex = cbAudioDevice->currentData().toInt();
-    ReadTable(*this, table, v);
-}
+void TPageSound::Read(SettingsValue& v) const { ReadTable(*this, table, v); }

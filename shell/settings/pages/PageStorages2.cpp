@@ -3,11 +3,14 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "common/Files.h"
 #include "common/Lang.h"
 #include "common/Paths.h"
 #include "shell/settings/pages/PageShared.h"
 #include "shell/settings/logic/Media.h"
+#include "machine/storage/RomPackageFiles.h"
 
 using namespace setpage;
 
@@ -89,7 +92,20 @@ TPageStorages2::TPageStorages2(PageShared& with)
     col->addWidget(gbKzd);
     col->addStretch(1);
 
+    // OK places the module from the box, the version and the package as read (Read).
     table = {
+        Flag("CheckRaomEnable", [](auto& v) -> auto& { return v.machine.raom.inserted; },
+             [this](int on) {
+                 if (checkRaomEnable->isChecked() == bool(on)) CheckRaomEnableClick();
+                 checkRaomEnable->setChecked(on);
+             }),
+        Bound{{"CbRaomVer"}, [](const SettingsValue& v) { return v.machine.raom.version; },
+              [](SettingsValue& v, int version) { v.machine.raom.version = version == 1 ? 1 : 0; },
+              [this](int version) {
+                  cbRaomVer->setCurrentIndex(version);
+                  lblRaomSizesVal->setText(Q(RaomSizesText(cbRaomVer->currentIndex())));
+              }},
+        NameChoice("CbRaomPkg", packageNames, [](auto& v) -> auto& { return v.machine.raom.name; }, FindPackage),
         Choice({"RadioKzdK4", "RadioKzdK3"}, [](auto& v) -> auto& { return v.machine.kzd1.onK3; }),
         Flag("CheckKzdEnable", [](auto& v) -> auto& { return v.machine.kzd1.connected; },
              [this](int on) {
@@ -103,23 +119,20 @@ TPageStorages2::TPageStorages2(PageShared& with)
 void TPageStorages2::Load(const SettingsValue& v) {
     const RaomSettings& raom = v.machine.raom;
     raomName = raom.name;
-    cbRaomVer->setCurrentIndex(raom.version);
-    lblRaomSizesVal->setText(Q(RaomSizesText(cbRaomVer->currentIndex())));
-    if (checkRaomEnable->isChecked() == raom.inserted) CheckRaomEnableClick();
-    checkRaomEnable->setChecked(raom.inserted);
+    packageNames = PackageNames(v.machine.romPackages);
+    FillPackageCombo(cbRaomPkg, packageNames, std::string());
     const std::string raomAbs = MakeAbsolutePath(raom.image);
     LoadPath(editRaom, raom.image,
              (!raom.image.empty() && (::FileHasSize(raomAbs, kRaomChtfSize) || ::FileHasSize(raomAbs, kRaomKuviSize)))
                  ? raom.image
                  : std::string(kNoFile));
-    FillPackageCombo(cbRaomPkg, PackageNames(v.machine.romPackages), raomName);
-
     ShowTable(*this, table, v);
     const Kzd1Settings& kzd = v.machine.kzd1;
     LoadPath(editKzd, kzd.image, ShownIfExists(kzd.image));
 }
 
 void TPageStorages2::RefreshPackages(const std::vector<std::string>& names) {
+    packageNames = names;
     FillPackageCombo(cbRaomPkg, names, raomName);
 }
 
@@ -184,13 +197,14 @@ void TPageStorages2::SbRaomNewClick() {
 }
 
 void TPageStorages2::Read(SettingsValue& v) const {
+    const RaomSettings stored = v.machine.raom;
+    ReadTable(*this, table, v);
     RaomSettings& raom = v.machine.raom;
-    const std::string package = cbRaomPkg->currentIndex() >= 0 ? S(cbRaomPkg->currentText()) : std::string();
-    if (PlaceModule(raom.inserted, raom.name, checkRaomEnable->isChecked(), package, shared.flags.raom)) {
-        raom.version = cbRaomVer->currentIndex() == 1 ? 1 : 0;
+    const int version = std::exchange(raom.version, stored.version);
+    if (PlaceReadModule(raom.inserted, raom.name, stored.inserted, stored.name, shared.flags.raom)) {
+        raom.version = version;
         v.forced.raom = true;
     }
     raom.image = WrittenPath(editRaom);
-    ReadTable(*this, table, v);
     v.machine.kzd1.image = WrittenPath(editKzd);
 }

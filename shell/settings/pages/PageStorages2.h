@@ -29,6 +29,7 @@ private:
 
     bool guardKzd = false;
     std::string raomName;  // the RAOM module's package in the value loaded
+    std::vector<std::string> packageNames;  // the packages CbRaomPkg lists
     QCheckBox* checkRaomEnable = nullptr;
     QComboBox* cbRaomVer = nullptr;
     QLabel* lblRaomSizesVal = nullptr;

@@ -171,6 +171,18 @@ void FillPackageCombo(QComboBox* combo, const std::vector<std::string>& names, c
     if (combo->isEditable() && combo->currentIndex() < 0) combo->setEditText(QString());
 }
 
+namespace {
+// A combo box whose items carry numbers stands for them, not for its index.
+bool CarriesNumbers(const QComboBox& combo) { return combo.count() > 0 && combo.itemData(0).isValid(); }
+
+void Show(const QWidget& page, const Bound& b, const SettingsValue& v) {
+    if (b.show)
+        b.show(b.get(v));
+    else
+        SetControlValue(page, b, b.get(v));
+}
+}  // namespace
+
 int ControlValue(const QWidget& page, const Bound& b) {
     if (b.controls.size() > 1) {
         for (size_t i = 0; i < b.controls.size(); ++i)
@@ -179,7 +191,10 @@ int ControlValue(const QWidget& page, const Bound& b) {
     }
     QWidget* w = b.controls.empty() ? nullptr : page.findChild<QWidget*>(b.controls[0]);
     if (auto* box = qobject_cast<QAbstractButton*>(w)) return box->isChecked() ? 1 : 0;
-    if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentIndex();
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        if (CarriesNumbers(*combo)) return combo->currentIndex() < 0 ? -1 : combo->currentData().toInt();
+        return combo->currentIndex();
+    }
     if (auto* slider = qobject_cast<QAbstractSlider*>(w)) return slider->value();
     return -1;
 }
@@ -192,21 +207,27 @@ void SetControlValue(const QWidget& page, const Bound& b, int value) {
     }
     QWidget* w = b.controls.empty() ? nullptr : page.findChild<QWidget*>(b.controls[0]);
     if (auto* box = qobject_cast<QAbstractButton*>(w)) box->setChecked(value != 0);
-    else if (auto* combo = qobject_cast<QComboBox*>(w)) combo->setCurrentIndex(value);
+    else if (auto* combo = qobject_cast<QComboBox*>(w))
+        combo->setCurrentIndex(CarriesNumbers(*combo) ? combo->findData(value) : value);
     else if (auto* slider = qobject_cast<QAbstractSlider*>(w)) slider->setValue(value);
 }
 
 void ShowTable(const QWidget& page, const BoundTable& table, const SettingsValue& v) {
-    for (const Bound& b : table) {
-        if (b.show)
-            b.show(b.get(v));
-        else
-            SetControlValue(page, b, b.get(v));
-    }
+    for (const Bound& b : table)
+        if (!b.follows) Show(page, b, v);
 }
 
 void ReadTable(const QWidget& page, const BoundTable& table, SettingsValue& v) {
-    for (const Bound& b : table) b.set(v, ControlValue(page, b));
+    for (const Bound& b : table)
+        if (b.read) b.set(v, ControlValue(page, b));
+}
+
+void ShowFollowers(const QWidget& page, const BoundTable& table, const SettingsValue& loaded) {
+    SettingsValue now = loaded;
+    for (const Bound& b : table)
+        if (!b.follows) b.set(now, ControlValue(page, b));
+    for (const Bound& b : table)
+        if (b.follows) Show(page, b, now);
 }
 
 }  // namespace setpage

@@ -90,15 +90,26 @@ void FillPackageCombo(QComboBox* combo, const std::vector<std::string>& names, c
 
 // A control of a page bound to a field of the settings value. A page's one
 // table of these drives its Load and Read, and the tests walk it: a check
-// box shows a bool, a combo box an index, a slider a number, radio buttons
-// (several names) the index of the one checked (-1 none).
+// box shows a bool, a combo box an index (or, where its items carry numbers,
+// the number of its item; -1 none), a slider a number, radio buttons (several
+// names) the index of the one checked (-1 none).
 struct Bound {
     std::vector<const char*> controls;
+    // What the control shows for a value, and what OK makes of it in one (a
+    // field OK reads only in some values leaves the others as they are).
     std::function<int(const SettingsValue&)> get;
     std::function<void(SettingsValue&, int)> set;
     // Shows a value where that takes more than setting the control (a
     // device's box that claims its connector); none: the control is set.
     std::function<void(int)> show = nullptr;
+    // The field shown depends on other bound controls of the page (the
+    // chosen model's fields, the colours of the chosen palette): ShowTable
+    // leaves it, and the page shows it by ShowFollowers whenever those
+    // change, loading included.
+    bool follows = false;
+    // False: the control only shows its field and OK does not read it (the
+    // page stores it at once, or nothing uses it yet).
+    bool read = true;
 };
 using BoundTable = std::vector<Bound>;
 
@@ -118,6 +129,26 @@ Bound Choice(std::vector<const char*> controls, F field, std::function<void(int)
             },
             std::move(show)};
 }
+// The bound, shown from the others (follows).
+inline Bound Following(Bound b) {
+    b.follows = true;
+    return b;
+}
+// The bound, shown but not read by OK.
+inline Bound ShownOnly(Bound b) {
+    b.read = false;
+    return b;
+}
+// A combo box listing names, bound to a text field through them: it shows
+// the entry find gives for the field's text (-1 none), and an entry read
+// gives its name, none the empty text. names: the page's list the combo shows.
+template <class F, class Find>
+Bound NameChoice(const char* control, const std::vector<std::string>& names, F field, Find find) {
+    return {{control}, [&names, field, find](const SettingsValue& v) { return find(names, field(v)); },
+            [&names, field](SettingsValue& v, int x) {
+                field(v) = x >= 0 && size_t(x) < names.size() ? names[size_t(x)] : std::string();
+            }};
+}
 
 // What the bound control shows, and showing a value in it.
 int ControlValue(const QWidget& page, const Bound& b);
@@ -125,5 +156,8 @@ void SetControlValue(const QWidget& page, const Bound& b, int value);
 // The page's Load and Read of its table.
 void ShowTable(const QWidget& page, const BoundTable& table, const SettingsValue& v);
 void ReadTable(const QWidget& page, const BoundTable& table, SettingsValue& v);
+// Shows the bound controls that follow others, from the value the page
+// loaded with the fields of the others as their controls show them now.
+void ShowFollowers(const QWidget& page, const BoundTable& table, const SettingsValue& loaded);
 
 }  // namespace setpage
