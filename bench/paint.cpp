@@ -10,9 +10,9 @@
 //     with a still picture and with a picture that changes in every frame,
 //     and the wake-ups of its threads per second; the emulation thread's
 //     and the window thread's wake-ups, share and (emulation) time per wake-up.
-// The main window's machine is reached as the tests reach it
-// (tests/qt/FormOwner.h), and then only through the owner's commands, its
-// screen tick and its figures, never its parts.
+// The main window's machine is reached as its tool windows reach it, through
+// the view it hands them (TFormMain::Machine): a change shown at once on the
+// paused machine and the slice count, never its parts.
 // Run it in a real X server for figures that include the window system:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/paint [seconds [size [picture]]]
 // where size is 100, 200 or 300 and picture "still" or "changing" pick one
@@ -42,7 +42,6 @@
 #include "shell/FormMain.h"
 #include "shell/ScreenView.h"
 #include "tests/qt/FakePrompts.h"
-#include "tests/qt/FormOwner.h"
 #include "tests/qt/StandInMonitor.h"
 #include "tests/qt/TestProgramDir.h"
 
@@ -104,27 +103,24 @@ struct PaintCost {
     double cpuUs = 0;
 };
 
-// Frames painted through the window's own path: the video RAM changed by a
-// command, the screen tick renders it and tells the view, the event loop
-// paints and flushes.
+// Frames painted through the window's own path: the video RAM changed
+// through the window's view, the screen tick renders it and tells the view,
+// the event loop paints and flushes.
 PaintCost MeasureFrames(TFormMain& form, int frames, bool wholePicture) {
-    MachineOwner& owner = FormOwner(form);
+    MachineView& machine = form.Machine();
     double wall = 0, cpu = 0;
     for (int i = 0; i < frames; ++i) {
-        {
-            // Held here, the command runs on this thread: one woken from a
-            // wait for the emulation thread paints slower, a cost the window
-            // does not have.
-            MachineOwner::Reconfiguration hold(owner);
-            owner.RunOnMachine([&](MachineAccess& machine) {
-                uint8_t* vram = machine.memory.GetVideoRam();
-                if (wholePicture)
-                    for (int r = 0; r < ScreenDAD85::kRows; ++r) vram[r * ScreenDAD85::kRowBytes + (i % 48)] ^= 0x3F;
-                else
-                    vram[100 * ScreenDAD85::kRowBytes + 20] ^= 0x3F;
-            });
-        }
-        owner.ScreenTimerWake();  // the screen tick's share, not counted
+        // Paused, the change runs here, then the screen tick (not counted),
+        // so that the frames are painted back to back: after a wait, such as
+        // for a command on the emulation thread, one paints several times
+        // slower.
+        machine.ShowChange([&](MachineAccess& m) {
+            uint8_t* vram = m.memory.GetVideoRam();
+            if (wholePicture)
+                for (int r = 0; r < ScreenDAD85::kRows; ++r) vram[r * ScreenDAD85::kRowBytes + (i % 48)] ^= 0x3F;
+            else
+                vram[100 * ScreenDAD85::kRowBytes + 20] ^= 0x3F;
+        });
         QElapsedTimer t;
         const double c0 = ProcessCpuSeconds();
         t.start();
@@ -176,10 +172,10 @@ int main(int argc, char** argv) {
             RunEvents(5500);
 
             // Real time.
-            MachineOwner& owner = FormOwner(*form);
+            MachineView& machine = form->Machine();
             const int frames0 = form->Screen()->PaintedFrames();
             const int taken0 = form->Screen()->FramesTaken();
-            const int32_t slices0 = owner.GetSliceCount();
+            const int32_t slices0 = machine.SliceCount();
             const auto threads0 = ThreadCpuSeconds();
             const double cpu0 = ProcessCpuSeconds();
             QElapsedTimer wall;
@@ -188,7 +184,7 @@ int main(int argc, char** argv) {
             const double elapsed = double(wall.nsecsElapsed()) * 1e-9;
             const double share = (ProcessCpuSeconds() - cpu0) / elapsed * 100.0;
             const double fps = (form->Screen()->PaintedFrames() - frames0) / elapsed;
-            const double sps = (owner.GetSliceCount() - slices0) / elapsed;
+            const double sps = (machine.SliceCount() - slices0) / elapsed;
             const int framesTaken = form->Screen()->FramesTaken() - taken0;
             std::string perThread;
             long wakeUps = 0;

@@ -121,6 +121,9 @@ public:
     int ImageIndex(const QObject* component) const;
     // What the owner calls to update the window.
     OwnerView& ViewLink();
+    // What the tool windows see of the machine and how they change it: the
+    // view this window hands them.
+    MachineView& Machine() { return owner->View(); }
 
     // The machine's settings as the document holds them (read with the host's controllers).
     MachineSettings DocumentSettings() const;

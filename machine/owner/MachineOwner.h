@@ -380,6 +380,8 @@ private:
         MemorySwitches Switches() const override;
         bool TimerState(uint8_t* state, int size) const override;
         void PostChange(Change change, Work answer) override;
+        int32_t SliceCount() const override { return owner.GetSliceCount(); }
+        void ShowChange(Change change) override;
 
     private:
         MachineOwner& owner;

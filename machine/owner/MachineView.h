@@ -2,7 +2,8 @@
 // What a tool window sees of the machine, and how it changes it. The reads
 // hold while no slice runs (the machine paused, or stopped in the debugger);
 // every change is a posted command whose work gets the machine's parts on the
-// emulation thread, so that no window holds a part.
+// emulation thread (ShowChange's on a paused machine: in place, while the
+// machine is held), so that no window holds a part.
 
 #include <cstdint>
 #include <functional>
@@ -58,6 +59,15 @@ public:
     // before the first build, or when the machine has gone, never runs; its
     // answer still does.
     virtual void PostChange(Change change, Work answer) = 0;
+    // The slices run so far (a recording starts the count afresh); any thread.
+    virtual int32_t SliceCount() const = 0;
+    // Makes change on a paused machine now and shows it: the change runs on
+    // the calling thread, holding the machine, and then the screen tick (the
+    // picture drawn from the video RAM where it changed and the window told,
+    // the blink, the CPU-usage figure), which no timer runs while paused.
+    // Where the machine runs, or changes posted before it still wait, it is
+    // posted as PostChange's, after them.
+    virtual void ShowChange(Change change) = 0;
 
 protected:
     ~MachineView() = default;

@@ -55,6 +55,20 @@ void MachineOwner::ViewSide::PostChange(Change change, Work answer) {
         std::move(answer));
 }
 
+void MachineOwner::ViewSide::ShowChange(Change change) {
+    // Held, no slice or command runs; nothing waiting keeps the order posted.
+    std::lock_guard<std::recursive_mutex> lock(owner.cpuMutex);
+    if (owner.GetRunState() == 0 || owner.commands.Waiting() || owner.IsClosing()) {
+        PostChange(std::move(change), {});
+        return;
+    }
+    if (Built() && change) {
+        MachineAccess machine{*owner.parts.cpu, *owner.parts.memory, owner.parts.model};
+        change(machine);
+    }
+    owner.ScreenTimerWake();
+}
+
 void MachineOwner::StopInDebugger() {
     RunChange change;
     RunAsCommand([&] {

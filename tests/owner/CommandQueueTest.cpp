@@ -2,6 +2,7 @@
 // slices, also while paused, in the order posted, with their answers handed
 // to the poster's thread. The ThreadSanitizer build checks that a command
 // never touches the machine while a slice runs.
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -226,6 +227,80 @@ TEST_F(CommandQueueTest, ACommandPostedWhileClosingNeverRuns) {
     owner.Post([&] { ran = true; }, [&] { ran = true; });
     owner.RunCommands();
     EXPECT_FALSE(ran);
+}
+
+// The view's change on a paused machine runs on the caller's thread and is
+// drawn before the call returns (no timer draws while paused); an unchanged
+// picture is not drawn again.
+TEST_F(CommandQueueTest, AChangeShownOnAPausedMachineRunsHereAndIsDrawnAtOnce) {
+    Build(kModel2A);
+    owner.SetPause(1, 1);
+    MachineView& machine = owner.View();
+    machine.ShowChange([](MachineAccess&) {});  // the first picture
+    const int before = view.repaints;
+    std::thread::id ranOn;
+    machine.ShowChange([&](MachineAccess& m) {
+        ranOn = std::this_thread::get_id();
+        m.memory.GetVideoRam()[37 * 64 + 11] ^= 0x15;
+    });
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    EXPECT_EQ(view.repaints, before + 1);
+    machine.ShowChange([](MachineAccess&) {});
+    EXPECT_EQ(view.repaints, before + 1);
+    owner.Shutdown();
+}
+
+// A command still waiting runs first: the change shown after it is posted
+// behind it, not made at once.
+TEST_F(CommandQueueTest, AChangeShownBehindAWaitingCommandKeepsTheOrderPosted) {
+    Build(kModel2A);
+    owner.SetPause(1, 1);
+    std::mutex m;
+    std::vector<int> order;
+    auto note = [&](int n) {
+        std::lock_guard<std::mutex> l(m);
+        order.push_back(n);
+    };
+    {
+        MachineOwner::Reconfiguration hold(owner);  // no command runs meanwhile
+        owner.Post([&] { note(1); });
+        owner.View().ShowChange([&](MachineAccess&) { note(2); });
+        std::lock_guard<std::mutex> l(m);
+        EXPECT_TRUE(order.empty());
+    }
+    for (int i = 0; i < 1000; ++i) {
+        {
+            std::lock_guard<std::mutex> l(m);
+            if (order.size() == 2) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::lock_guard<std::mutex> l(m);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+// A running machine's slices change the video RAM, so the change waits for a
+// slice boundary on the emulation thread.
+TEST_F(CommandQueueTest, AChangeShownOnARunningMachineIsPosted) {
+    Build(kModel2A);
+    owner.SetPause(0, 1);
+    std::atomic<bool> ran{false};
+    std::atomic<bool> onTimer{false};
+    owner.View().ShowChange([&](MachineAccess&) {
+        onTimer = TPreciseTimer::OnTimerThread();
+        ran = true;
+    });
+    for (int i = 0; i < 1000 && !ran; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(onTimer);
+    owner.Shutdown();
+}
+
+TEST_F(CommandQueueTest, TheViewCountsTheSlicesRun) {
+    Build(kModel2A);
+    const int32_t before = owner.View().SliceCount();
+    ASSERT_EQ(owner.RunSlices(3), 3);
+    EXPECT_EQ(owner.View().SliceCount(), before + 3);
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ struct TimerView final : MachineView {
     void PostChange(Change, Work answer) override {
         if (answer) answer();
     }
+    int32_t SliceCount() const override { return 0; }
+    void ShowChange(Change) override {}
 };
 
 const char* const kConfig =
