@@ -211,13 +211,15 @@ struct FastRun {
 // The CPU thread as the program runs it, on the host's clock, for `seconds`:
 // a wake-up every PacedSlicesPerWake periods running the slices its host
 // time is worth (twice as many at most), ending at the first one skipped.
-// Counted from the first half second on, when the ring has filled once.
+// Counted from the first half second on, when the ring has filled once. The
+// time the host held the thread up beyond what a wake-up makes good is lost
+// to the machine, as in the program, and left out of the rate.
 FastRun RunCpuThread(SoundDriver& d, double seconds) {
     const int64_t period = SoundDriver::PacedSlicePeriodMicroseconds * 1000LL;
     const int perWake = SoundDriver::PacedSlicesPerWake;
     const int64_t begin = CpuNs(CLOCK_MONOTONIC);
     const int64_t from = begin + kSecond / 2, end = from + int64_t(seconds * kSecond);
-    int64_t next = begin, last = begin, slices = 0, ownFrom = 0, restFrom = 0;
+    int64_t next = begin, last = begin, slices = 0, ownFrom = 0, restFrom = 0, held = 0;
     bool counting = false;
     while (true) {
         next += period * perWake;
@@ -230,15 +232,17 @@ FastRun RunCpuThread(SoundDriver& d, double seconds) {
             ownFrom = CpuNs(CLOCK_THREAD_CPUTIME_ID);
             restFrom = CpuNs(CLOCK_PROCESS_CPUTIME_ID) - ownFrom;
             slices = 0;
+            held = 0;
         }
         if (now >= end) {
             const int64_t own = CpuNs(CLOCK_THREAD_CPUTIME_ID);
             const int64_t rest = CpuNs(CLOCK_PROCESS_CPUTIME_ID) - own;
-            const double wall = double(now - from) / kSecond;
+            const double wall = double(now - from - held) / kSecond;
             return {double(slices) / wall / (double(SoundDriver::SampleRate) / SoundDriver::SliceFrames),
                     double(rest - restFrom) / kSecond / wall};
         }
         if (now > next + period * perWake) next = now;
+        if (counting) held += std::max<int64_t>(0, now - last - 2 * perWake * period);
         const int due = int(std::min<int64_t>(2 * perWake, (now - last + period / 2) / period));
         last = now;
         for (int k = 0; k < due && !d.MixSlice(); ++k) ++slices;
@@ -281,7 +285,7 @@ TEST(SoundDeviceClock, ADeviceFasterThanRealTimeKeepsRealTimeAndAQuietSoundThrea
             device.join();
         }
         EXPECT_LE(r.sliceRate, 1.03);
-        EXPECT_GE(r.sliceRate, 0.85);  // a loaded host may hold the CPU thread up
+        EXPECT_GE(r.sliceRate, 0.95);
         EXPECT_LE(r.soundShare, 0.25);
     }
     SoundLibraryDone();
