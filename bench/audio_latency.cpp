@@ -5,9 +5,10 @@
 // PacedSlicePeriodMicroseconds, the lead of a device stream, its pacing by
 // the host's clock, and its own stream callback on a stream opened with its
 // parameters on the default output device. Printed: the latency (mean and
-// worst, and the longest while it stayed over 40 ms), the device calls that
-// found the ring short, the underruns the sound library recovered from, and
-// the whiles the device took no sound.
+// worst, and the longest while it stayed over 40 ms), how long after the
+// device took sound again following a hold-up a change was first heard
+// within 40 ms, the device calls that found the ring short, the underruns
+// the sound library recovered from, and the whiles the device took no sound.
 // Measure through a sound server, paced like a device (PulseAudio with a
 // null sink: the README says how). ALSA's null output
 // (ALSA_CONFIG_PATH=tests/qt/alsa-null.conf) takes sound as fast as it is
@@ -168,6 +169,11 @@ struct Bench {
     std::atomic<int> deviceDry{0};    // callbacks later than the device's buffer
     std::atomic<int> stalls{0};       // whiles over 100 ms without a call
     double longestGap = 0;
+    // The device taking sound again after a hold-up (a while without a call,
+    // a call that found it run dry or the ring short): from then to the first
+    // change heard within 40 ms.
+    double resumedAt = -1;
+    double longestRecovery = 0;
     int refillLeft = 0;               // calls of a refill after the device ran dry
     int shortCalls = 0, shortRefills = 0;
     int16_t lastLeft = 0;
@@ -187,6 +193,7 @@ struct Bench {
         const bool counting = now >= countFrom;
         bool dry = (flags & paOutputUnderflow) != 0;
         if (dry && counting) ++underflows;
+        const double previousCall = lastCall;
         if (start == 0) {
             start = now;
         } else {
@@ -206,6 +213,8 @@ struct Bench {
         lastCall = now;
         if (dry) refillLeft = refillCalls;
         const bool isShort = counting && driver.ShortDeviceCalls() != shortBefore;
+        // The latest hold-up's end: of the device, or of the CPU thread.
+        if (counting && (dry || isShort || now - previousCall > 0.1)) resumedAt = now;
         const bool inRefill = refillLeft > 0;
         if (refillLeft > 0) --refillLeft;
         const double ahead =
@@ -236,9 +245,13 @@ struct Bench {
                 const Toggle t = toggles.front();
                 toggles.pop_front();
                 if (t.time < countFrom) continue;
-                if (k == match)
+                if (k == match) {
                     latencies.emplace_back(t.time, heard - t.time);
-                else
+                    if (heard - t.time <= 0.040 && resumedAt >= 0) {
+                        longestRecovery = std::max(longestRecovery, heard - resumedAt);
+                        resumedAt = -1;
+                    }
+                } else
                     ++unheard;
             }
         }
@@ -382,6 +395,9 @@ int main(int argc, char** argv) {
                 "%.0f ms at the longest\n",
                 std::max(bench->underflows.load(), bench->deviceDry.load()), bench->underflows.load(),
                 bench->deviceDry.load(), bench->stalls.load(), bench->longestGap * 1000);
+    std::printf("  after the device took sound again, a change was heard within 40 ms %.0f ms later at the longest "
+                "(goal: within a second)\n",
+                bench->longestRecovery * 1000);
     std::printf("  CPU thread held up %.1f ms at worst\n", worstHold * 1000);
     if (steal.samples.size() < 2) {
         std::printf("  no steal time readable here (/proc/stat)\n");
