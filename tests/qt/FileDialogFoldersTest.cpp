@@ -116,6 +116,10 @@ class FileDialogFoldersTest : public QObject {
         XdoMainWindow::Activate(x.form.get());
         XdoMainWindow::Key(keys);
     }
+    // A click on the main window, once it is the active one again (a dialog
+    // just closed may still stand over the button until the window manager
+    // has taken it away).
+    bool ClickInForm(QWidget* w) { return XdoMainWindow::Activate(x.form.get()) && Click(w); }
     QToolButton* OpenButton() { return x.form->findChild<QToolButton*>("TBtnOpen"); }
     QPushButton* RomFolderButton() { return x.form->findChild<QPushButton*>("BtnRomFolder"); }
     QToolButton* InsertTapeButton() {
@@ -155,12 +159,12 @@ private slots:
         QFETCH(int, command);
         QVERIFY(Start());
         const std::function<void()> open[] = {
-            [&] { QVERIFY(Click(OpenButton())); },
+            [&] { QVERIFY(ClickInForm(OpenButton())); },
             [&] { Key("alt+F2"); },
             [&] { Key("shift+alt+F2"); },
             [&] { Key("alt+F7"); },
             [&] { x.form->MiPictureBmpClick(); },  // a menu item without a shortcut
-            [&] { QVERIFY(Click(RomFolderButton())); },
+            [&] { QVERIFY(ClickInForm(RomFolderButton())); },
             [&] { QVERIFY(Click(InsertTapeButton())); },
         };
         const QString shown = FolderShown(open[command]);
@@ -180,7 +184,7 @@ private slots:
         QCOMPARE(FolderShown([&] { Key("alt+F7"); }), Clean(snaps));
         QCOMPARE(FolderShown([&] { Key("shift+alt+F2"); }), Clean(snaps));
         // The open button follows the file last used, the snapshot.
-        QCOMPARE(FolderShown([&] { QVERIFY(Click(OpenButton())); }), Clean(snaps));
+        QCOMPARE(FolderShown([&] { QVERIFY(ClickInForm(OpenButton())); }), Clean(snaps));
 
         // Pictures keep their own folder.
         QCOMPARE(FolderShown([&] { x.form->MiPictureBmpClick(); }, pictures + "/screen.bmp"), Clean(home.path()));
@@ -189,8 +193,8 @@ private slots:
         QCOMPARE(FolderShown([&] { Key("alt+F7"); }), Clean(snaps));
 
         // The ROM folder chosen last.
-        QCOMPARE(FolderShown([&] { QVERIFY(Click(RomFolderButton())); }, roms), Clean(home.path()));
-        QCOMPARE(FolderShown([&] { QVERIFY(Click(RomFolderButton())); }), Clean(roms));
+        QCOMPARE(FolderShown([&] { QVERIFY(ClickInForm(RomFolderButton())); }, roms), Clean(home.path()));
+        QCOMPARE(FolderShown([&] { QVERIFY(ClickInForm(RomFolderButton())); }), Clean(roms));
     }
 
     // One kind after another, as a day's session goes: each kind's dialogs,
@@ -223,7 +227,7 @@ private slots:
         QCOMPARE(FolderShown([&] { Key("shift+alt+F11"); }, QString(), "SbSelectFile"), Clean(dumps));
 
         // The ROM folder chosen: the monitor ROM of a model without one starts there.
-        QCOMPARE(FolderShown([&] { QVERIFY(Click(RomFolderButton())); }, roms), Clean(home.path()));
+        QCOMPARE(FolderShown([&] { QVERIFY(ClickInForm(RomFolderButton())); }, roms), Clean(home.path()));
         QCOMPARE(FolderShown([&] { Key("alt+m"); }, QString(), "SbMonOpen"), Clean(roms));
 
         // Each kind still where it was left.
