@@ -29,6 +29,13 @@ namespace {
 constexpr uint16_t kLoop = 0x4001, kLoopEnd = 0x400A, kCounter = 0x4100, kMarker = 0x4200;
 const uint8_t kProgram[] = {0xF3, 0x2A, 0x00, 0x41, 0x23, 0x22, 0x00, 0x41, 0xC3, 0x01, 0x40};
 
+// A click with the left button in the middle of w.
+bool Click(QWidget* w) {
+    if (!w) return false;
+    const QPoint at = w->mapToGlobal(w->rect().center());
+    return XdoMainWindow::Xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
 QFileDialog* ShownFileDialog() {
     auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     return d && d->isVisible() ? d : nullptr;
@@ -101,10 +108,7 @@ class CancelledDialogsTest : public QObject {
                 auto* button = modal->findChild<QWidget*>(clickFirst);
                 if (!button || !button->isVisible() || !QTest::qWaitForWindowExposed(modal, XWindowFocus::kCeilingMs))
                     return;
-                clicked = true;
-                XdoMainWindow::Activate(modal);
-                XdoMainWindow::Xdo({"mousemove", QString::number(button->mapToGlobal(button->rect().center()).x()),
-                                    QString::number(button->mapToGlobal(button->rect().center()).y()), "click", "1"});
+                clicked = XdoMainWindow::Activate(modal) && Click(button);
                 return;
             }
             QFileDialog* d = ShownFileDialog();
@@ -115,10 +119,7 @@ class CancelledDialogsTest : public QObject {
                 return;
             }
             auto* box = d->findChild<QDialogButtonBox*>("buttonBox");
-            QPushButton* button = box ? box->button(QDialogButtonBox::Cancel) : nullptr;
-            if (!button) return;
-            const QPoint at = button->mapToGlobal(button->rect().center());
-            XdoMainWindow::Xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+            Click(box ? box->button(QDialogButtonBox::Cancel) : nullptr);
         });
         timer.start(20);
         open();
@@ -164,12 +165,7 @@ private slots:
 
         const std::function<void()> open[] = {
             [&] { Key("shift+alt+F2"); },
-            [&] {
-                auto* button = x.form->findChild<QToolButton*>("TBtnOpen");
-                XdoMainWindow::Activate(x.form.get());
-                const QPoint at = button->mapToGlobal(button->rect().center());
-                XdoMainWindow::Xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-            },
+            [&] { QVERIFY(XdoMainWindow::Activate(x.form.get()) && Click(x.form->findChild<QToolButton*>("TBtnOpen"))); },
             [&] { Key("alt+F2"); },
             [&] { x.form->ActionNamed("MiPlaybackPrc")->trigger(); },  // menu items without a shortcut
             [&] { x.form->ActionNamed("MiContinuePrc")->trigger(); },
@@ -234,11 +230,7 @@ private slots:
         auto* play = browser->findChild<QToolButton*>("SBtnPlay");
         auto* insert = browser->findChild<QToolButton*>("SBtnInsertTape");
         QVERIFY(play && insert);
-        auto click = [&](QToolButton* b) {
-            XdoMainWindow::Activate(browser);
-            const QPoint at = b->mapToGlobal(b->rect().center());
-            XdoMainWindow::Xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-        };
+        auto click = [&](QToolButton* b) { QVERIFY(XdoMainWindow::Activate(browser) && Click(b)); };
         click(play);
         QTRY_VERIFY_WITH_TIMEOUT(browser->Deck().Playing(), XWindowFocus::kCeilingMs);
         QVERIFY(Cancel([&] { click(insert); }, true));

@@ -269,9 +269,10 @@ private slots:
     // The folders of one session are where the next one starts, kind by kind.
     void eachKindsFolderSurvivesARestart() {
         QVERIFY(Start());
-        const QString tapes = home.path() + "/tapes2", dumps = home.path() + "/dumps",
-                      pictures = home.path() + "/pictures", recs = home.path() + "/recordings",
-                      lists = home.path() + "/lists";
+        // Folders of this session's own: no file there yet to be replaced.
+        const QString day = home.path() + "/restart";
+        const QString tapes = day + "/tapes2", dumps = day + "/dumps", pictures = day + "/pictures",
+                      recs = day + "/recordings", lists = day + "/lists";
         for (const QString& d : {tapes, dumps, pictures, recs, lists}) QVERIFY(QDir().mkpath(d));
         QFile areas(lists + "/areas.txt");
         QVERIFY(areas.open(QIODevice::WriteOnly) && areas.write("4000 40FF\r\n") > 0);
