@@ -173,7 +173,8 @@ private slots:
         const QString folder = qEnvironmentVariable(kSessionFolder);
         if (folder.isEmpty()) QSKIP("the other screen's session, run by configurationFromAnotherScreen");
         QVERIFY(StartOn(folder));
-        const QRect area = Area();
+        // A little inside the edges, where the manager's edge resistance holds a dragged frame.
+        const QRect area = Area().adjusted(8, 8, -8, -8);
         const QRect main = Frame(w.form.get());
         QVERIFY(MoveFrameTo(w.form.get(), area.width() >= 1920
                                               ? area.bottomRight() - QPoint(main.width() - 1, main.height() - 1)
