@@ -416,6 +416,7 @@ private:
     void CommandLineFileTick();
     QString lastOpenedFile;
     bool settingsPlaced = false;  // the settings dialog has opened in this run
+    bool printPlaced = false;     // the printer output has opened in this run
     DialogPlace settingsPlace, snapOpenPlace, snapSavePlace;
     int openedFiles = 0;
     static constexpr int kRecentItems = 20;

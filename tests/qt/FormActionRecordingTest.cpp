@@ -226,6 +226,9 @@ private slots:
         pugi::xml_node element = ConfigSection("ActionRecording");
         WriteAttrInt(element, "x", -50);
         WriteAttrInt(element, "y", 20);
+        // Moved onto the screen it would lie over the main window's menus
+        // (it then opens at the default place): the main window is put away.
+        form->hide();
         TFormActionRecording w;
         w.ShowStartPanel(false);
         w.show();

@@ -590,6 +590,11 @@ void TFormTapeBrowser::RunFirstShow() {
         // less the frame, taken again once the window manager has framed it.
         const int extra = FrameExtraHeight();
         frameHeightWanted = std::max(ReadAttrInt(s, "height", 0), kMinClientHeight + extra);
+        // A height stored on a taller screen is made to fit this one.
+        const QScreen* sc = QGuiApplication::screenAt({ReadAttrInt(s, "x", 0), ReadAttrInt(s, "y", 0)});
+        if (!sc) sc = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (sc) frameHeightWanted = std::max(std::min(frameHeightWanted, sc->availableGeometry().height()),
+                                             kMinClientHeight + extra);
         resize(minimumWidth(), frameHeightWanted - extra);
         PlaceStoredOrDefault(this, s, OpenPlace::Beside);
         SBtnMonit->setChecked(ReadAttrBool(s, "monitoring", false));
