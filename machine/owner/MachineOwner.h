@@ -325,7 +325,8 @@ private:
     // Post's work with the completion a caller waits on (may be null); false
     // when it will not run (closing, or no timer thread: then every queued
     // command is dropped), its completion ended as not run.
-    bool Queue(CommandQueue::Work work, CommandQueue::Work answer, std::shared_ptr<CommandQueue::Completion> completion);
+    bool Queue(CommandQueue::Work work, CommandQueue::Work answer,
+               std::shared_ptr<CommandQueue::Completion> completion);
     // The tests' accessor (tests/support/OwnerParts.h).
     friend class OwnerTestAccess;
     MachineParts parts;
