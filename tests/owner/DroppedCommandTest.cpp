@@ -158,6 +158,17 @@ TEST_P(DroppedCommandTest, TheCallerReturnsAndLearnsThatTheWorkDidNotRun) {
     EXPECT_FALSE(worked);
 }
 
+// Not dropped: the caller on another thread learns that its work ran, on
+// the emulation thread.
+TEST_F(DroppedCommandFixture, ACallerOnAnotherThreadLearnsThatTheWorkRan) {
+    std::atomic<bool> onTimer{false};
+    Caller caller([&] { return owner.RunAsCommand([&] { onTimer = TPreciseTimer::OnTimerThread(); }); });
+    bool said = false;
+    ASSERT_TRUE(caller.Returned(said));
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(onTimer);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drops, DroppedCommandTest,
                          ::testing::Values(Drop::ClosingAfterTheCheck, Drop::ShutdownWhileQueued, Drop::NoTimerThread),
                          [](const auto& info) { return std::string(DropName(info.param)); });
