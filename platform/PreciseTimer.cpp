@@ -7,6 +7,7 @@
 #include <climits>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -77,21 +78,30 @@ public:
     }
 
     // Under mutex: starts the schedule of s and makes sure the thread runs.
-    void Restart(TPreciseTimer::State& s) {
+    // False when no thread will serve s (none could start, or the thread is
+    // being shut down): s is disabled again.
+    bool Restart(TPreciseTimer::State& s) {
         s.next = MonotonicNow() + s.periodNs;
         s.woken = false;
         ++s.generation;
         if (!running_ && !stopping_) {
             try {
+                if (refuseStarts_)
+                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                 stop_ = false;
                 thread_ = std::thread([this] { Run(); });
                 threadId_ = thread_.get_id();
                 running_ = true;
-            } catch (const std::system_error&) {
-                // No thread: the timer stays inert.
+                startFailed_ = false;
+            } catch (const std::system_error& e) {
+                if (!startFailed_) std::fprintf(stderr, "Orvik: the timer thread could not start: %s\n", e.what());
+                startFailed_ = true;
             }
         }
         changed.notify_all();
+        if (running_ && !stop_) return true;
+        s.enabled = false;
+        return false;
     }
 
     // Under lk: waits while s's handler runs on another thread.
@@ -232,6 +242,8 @@ private:
 
 public:
     bool raise_ = false;  // the thread runs at the emulation's priority
+    bool refuseStarts_ = false;  // tests: RefuseThreadStarts
+    bool startFailed_ = false;   // the last start failed and was told
 };
 
 }  // namespace
@@ -257,11 +269,11 @@ bool TPreciseTimer::Enabled() const {
     return state_->enabled;
 }
 
-void TPreciseTimer::SetEnabled(bool value) {
+bool TPreciseTimer::SetEnabled(bool value) {
     TimerThread& tt = TimerThread::Get();
     std::lock_guard lk(tt.mutex);
     state_->enabled = value;
-    if (value) tt.Restart(*state_);
+    return !value || tt.Restart(*state_);
 }
 
 int TPreciseTimer::Interval() const {
@@ -333,4 +345,10 @@ void TPreciseTimer::RaiseThreadPriority() {
     std::lock_guard lk(tt.mutex);
     tt.raise_ = true;
     tt.changed.notify_all();
+}
+
+void TPreciseTimer::RefuseThreadStarts(bool refuse) {
+    TimerThread& tt = TimerThread::Get();
+    std::lock_guard lk(tt.mutex);
+    tt.refuseStarts_ = refuse;
 }

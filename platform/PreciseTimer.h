@@ -31,10 +31,13 @@ public:
 
     bool Enabled() const;
     // true (re)starts the timer: the first tick comes one period from now.
+    // It returns false when no thread will call the handler: the timer thread
+    // could not start (told on stderr once) or is being shut down; the timer
+    // then stays disabled.
     // false stops it: no handler call starts after this returns. It does not
     // wait for a call already in progress (the caller may hold a lock that
     // the handler waits for); use WaitIdle for that.
-    void SetEnabled(bool value);
+    bool SetEnabled(bool value);
 
     // Period in milliseconds (a period set in microseconds reads truncated).
     int Interval() const;
@@ -77,6 +80,9 @@ public:
     static void RaiseThreadPriority();
     // True on the timer thread (inside a handler).
     static bool OnTimerThread();
+    // Tests: every start of the timer thread fails from now on, as on a
+    // system with no thread to give (false: they start again).
+    static void RefuseThreadStarts(bool refuse);
 
     struct State;
 

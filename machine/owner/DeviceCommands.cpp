@@ -74,10 +74,10 @@ bool MachineOwner::StartWaveRecording(const std::string& path) {
 
 bool MachineOwner::StopWaveRecording() {
     bool ok = true;
-    RunAsCommand([&] {
+    const bool ran = RunAsCommand([&] {
         if (parts.sound && parts.sound->IsRecording()) ok = parts.sound->StopWaveRecording();
     });
-    return ok;
+    return ran && ok;
 }
 
 void MachineOwner::SetSteadyInterrupts(bool on) {

@@ -3,13 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <condition_variable>
-
 #include "machine/core/ChangeCodes.h"
 #include "machine/cpu/ChipCpu8080.h"
 #include "machine/owner/DeferredLinks.h"
 #include "machine/screen/ScreenDAD85.h"
 #include "machine/sndif/IfMusica.h"
+#include "machine/snapshot/Snapshot.h"
 #include "machine/sound/SoundDriver.h"
 #include "machine/storage/RaomModule.h"
 #include "machine/storage/RomModule.h"
@@ -57,11 +56,14 @@ void MachineOwner::Shutdown() {
     cpuTimer.WaitIdle();
     screenTimer.WaitIdle();
     commandTimer.WaitIdle();
-    commands.Drop();
     TPreciseTimer::ShutdownThread();
 }
 
-void MachineOwner::StartClosing() { closing.store(1); }
+void MachineOwner::StartClosing() {
+    closing.store(1);
+    // Queued commands never run now: each waiting caller wakes with "not run".
+    commands.Close();
+}
 
 bool MachineOwner::StopScreenTick() {
     const bool wasOn = screenTimer.Enabled();
@@ -153,9 +155,20 @@ void MachineOwner::InputArrived() {
 }
 
 void MachineOwner::Post(CommandQueue::Work work, CommandQueue::Work answer) {
-    if (closing.load() == 1) return;
-    commands.Post(std::move(work), std::move(answer));
-    commandTimer.SetEnabled(true);
+    Queue(std::move(work), std::move(answer), nullptr);
+}
+
+bool MachineOwner::Queue(CommandQueue::Work work, CommandQueue::Work answer,
+                         std::shared_ptr<CommandQueue::Completion> completion) {
+    if (closing.load() == 1) {
+        if (completion) completion->End(false);
+        return false;
+    }
+    if (!commands.Post(std::move(work), std::move(answer), std::move(completion))) return false;
+    if (commandTimer.SetEnabled(true)) return true;
+    // No timer thread to run them: none waits for ever.
+    commands.Drop();
+    return false;
 }
 
 void MachineOwner::RunCommands() {
@@ -259,28 +272,23 @@ void MachineOwner::TellRunState(const RunChange& change) {
     if (parts.view) parts.view->RunStateChanged(change.state, change.timers != 0);
 }
 
-void MachineOwner::RunAsCommand(const CommandQueue::Work& work) {
-    if (closing.load() == 1 || reconfigDepth.load() > 0 || TPreciseTimer::OnTimerThread()) {
+bool MachineOwner::RunAsCommand(const CommandQueue::Work& work) {
+    if (closing.load() == 1 || reconfigDepth.load() > 0 || commands.RunningHere() || TPreciseTimer::OnTimerThread()) {
         std::lock_guard<std::recursive_mutex> lock(cpuMutex);
         work();
-        return;
+        return true;
     }
-    std::mutex m;
-    std::condition_variable ran;
-    bool done = false;
-    Post([&] {
-        work();
-        std::lock_guard<std::mutex> lock(m);
-        done = true;
-        ran.notify_one();
-    });
-    // The emulation thread never waits for this one, so the command comes.
-    std::unique_lock<std::mutex> lock(m);
-    ran.wait(lock, [&] { return done; });
+    // The command's work reaches this stack only before its completion ends,
+    // and a dropped command ends it too; the emulation thread never waits for
+    // this one, so it ends.
+    auto completion = std::make_shared<CommandQueue::Completion>();
+    if (beforePost) beforePost();
+    Queue(work, {}, completion);
+    return completion->Wait();
 }
 
-void MachineOwner::RunOnMachine(const MachineView::Change& work) {
-    RunAsCommand([&] {
+bool MachineOwner::RunOnMachine(const MachineView::Change& work) {
+    return RunAsCommand([&] {
         if (!parts.cpu || !parts.memory || !work) return;
         MachineAccess machine{*parts.cpu, *parts.memory, parts.model};
         work(machine);
@@ -368,12 +376,18 @@ SettingsApplied MachineOwner::ApplySettings(const MachineSettings& now, ForcedCh
 SettingsApplied MachineOwner::ApplySettingsAsCommand(const MachineSettings& now, ForcedChanges forced) {
     SettingsApplied done;
     DeferredLinks told(parts);
-    RunAsCommand([&] {
+    const bool ran = RunAsCommand([&] {
         Reconfiguration hold(*this);
         DeferredLinks::Scope standIn(told);
         done = Apply(now, forced);
     });
     told.Tell();
+    if (!ran) {
+        // Nothing applied, nothing to tell: the settings the machine has.
+        std::lock_guard<std::recursive_mutex> lock(cpuMutex);
+        done.settings = parts.settings;
+        return done;
+    }
     if (parts.view) parts.view->SettingsChanged(done.settings);
     HoldWithoutRom();
     return done;
@@ -391,11 +405,12 @@ int32_t MachineOwner::SaveSnapshot(const std::string& path, int32_t offset, cons
 SnapshotLoadResult MachineOwner::LoadSnapshotFd(int fd, int32_t offset) {
     SnapshotLoadResult loaded;
     DeferredLinks told(parts);
-    RunAsCommand([&] {
-        Reconfiguration hold(*this);
-        DeferredLinks::Scope standIn(told);
-        loaded = LoadSnapshotInPlace(fd, offset);
-    });
+    if (!RunAsCommand([&] {
+            Reconfiguration hold(*this);
+            DeferredLinks::Scope standIn(told);
+            loaded = LoadSnapshotInPlace(fd, offset);
+        }))
+        loaded.result = SnapshotReadError;  // not read, nothing changed
     told.Tell();
     HoldWithoutRom();
     return loaded;

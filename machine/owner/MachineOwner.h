@@ -92,7 +92,9 @@ public:
     // The window's settings change: the same, as a command on the emulation
     // thread (the call returns once it has); what that told the windows and
     // the hold for a missing ROM follow here. Where no command would run (see
-    // SetPause) all of it runs here. Never while holding the CPU mutex.
+    // SetPause) all of it runs here. A dropped command applies and tells
+    // nothing: no codes, and the settings the machine has. Never while
+    // holding the CPU mutex.
     SettingsApplied ApplySettingsAsCommand(const MachineSettings& now, ForcedChanges forced = {});
 
     // Snapshots as commands on the emulation thread; each call returns once
@@ -103,7 +105,8 @@ public:
     // snapshot that cannot be read changes nothing; a late failure builds the
     // previous machine again); what that told the windows and the hold for a
     // missing ROM follow here. Where no command would run (see SetPause) all
-    // of it runs here.
+    // of it runs here. A dropped command saves nothing (0) or loads nothing
+    // (SnapshotReadError, unchanged).
     int32_t SaveSnapshot(const std::string& path, int32_t offset, const SnapshotSaveOptions& options);
     SnapshotLoadResult LoadSnapshot(const std::string& path, int32_t offset);
     SnapshotLoadResult LoadSnapshotFd(int fd, int32_t offset);
@@ -138,9 +141,11 @@ public:
     // A window's command: work runs on the emulation thread under the CPU
     // mutex at the next slice boundary, also while the machine is paused,
     // in the order posted; then answer (may be empty) runs on the thread of
-    // the answer poster. Any thread may post; a command posted while closing
-    // never runs. The work must not reach the windows (nor call what tells
-    // the view, such as SetPause or a build): that belongs in the answer.
+    // the answer poster. Any thread may post; a command posted while closing,
+    // still queued when closing starts, or posted when no timer thread can
+    // start never runs, nor does its answer. The work must not reach the
+    // windows (nor call what tells the view, such as SetPause or a build):
+    // that belongs in the answer.
     void Post(CommandQueue::Work work, CommandQueue::Work answer = {});
     // The shell hands answers to its user-interface thread; without a poster
     // an answer runs on the emulation thread right after its command.
@@ -185,29 +190,36 @@ public:
     // (reads while no slice runs, changes as posted commands).
     MachineView& View() { return viewSide; }
 
-    // The machine's pause, run and reset, from any thread but the emulation
-    // thread's own commands: the change runs as a command on the emulation
-    // thread and the call returns once it has (at most the rest of a slice),
-    // then the view is told here, so the caller goes on from the new state.
-    // state 0 runs (unless the monitor ROM is missing), 1 pauses. Where no
-    // command would run (closing, a reconfiguration, the timer thread itself)
-    // the change is made here.
+    // The machine's pause, run and reset, from any thread: the change runs
+    // as a command on the emulation thread and the call returns once it has
+    // (at most the rest of a slice), then the view is told here, so the
+    // caller goes on from the new state. state 0 runs (unless the monitor ROM
+    // is missing), 1 pauses. Where no command would run (closing, a
+    // reconfiguration, the emulation thread itself) the change is made here;
+    // a command dropped before it ran (see RunAsCommand) changes and tells
+    // nothing.
     void SetPause(int state, int alsoRefreshTimers);
     void ResetMachine(int stopRecordings);
     // Runs work as a command on the emulation thread (under the machine's
     // hold, between two slices, also while paused) and returns once it has
-    // run; in place where no command would run (see SetPause). The work must
-    // not reach the windows. Never from inside a command's work.
-    void RunAsCommand(const CommandQueue::Work& work);
+    // run, or once its command was dropped: true when the work ran. It runs
+    // in place, under the CPU mutex, where no command would run: closing
+    // already, a reconfiguration held, or on the emulation thread (from
+    // inside a command's work too). Dropped, never run (false): closing came
+    // between the check and the post or while the command was queued
+    // (Shutdown), or no timer thread could start. The work must not reach
+    // the windows.
+    bool RunAsCommand(const CommandQueue::Work& work);
     // The same with the built machine's parts (MachineView::PostChange's);
-    // work does not run before the first build.
-    void RunOnMachine(const MachineView::Change& work);
+    // work does not run before the first build (true all the same).
+    bool RunOnMachine(const MachineView::Change& work);
     // Mutes or unmutes the sound driver as a command (the driver may be
     // replaced by a settings change on the emulation thread).
     void SetMute(bool mute);
     // The window closes (or never started): from now on no command runs, a
-    // posted one is dropped and RunAsCommand's work runs in place, and no
-    // slice or screen tick runs.
+    // queued or posted one is dropped (its waiting caller wakes with "not
+    // run") and RunAsCommand's work runs in place, and no slice or screen
+    // tick runs.
     void StartClosing();
     bool IsClosing() const { return closing.load() == 1; }
     // Closing: stops the three timers and joins the timer thread. Nothing is freed
@@ -268,13 +280,15 @@ public:
     // Pictures of the screen rendered as a command: the running machine's
     // video RAM (for the clipboard), a saved video RAM (a recording's
     // thumbnails, the blink phase left as it was), a BMP file (0 written).
+    // A dropped command draws nothing (false, -1).
     bool CopyScreen(ScreenPicture& picture);
     bool RenderVideoRam(const uint8_t* videoRam, ScreenPicture& picture);
     int SaveScreenBmp(const std::string& path);
     // Text typed into the machine (the system port's typing pump), as a command.
     void InsertText(const std::u16string& text);
     // The sound output recorded into a WAV file, as commands: start (false
-    // when it could not), stop (false when the file's last writes failed).
+    // when it could not), stop (false when the file's last writes failed or
+    // the command was dropped).
     bool StartWaveRecording(const std::string& path);
     bool StopWaveRecording();
 
@@ -306,6 +320,13 @@ public:
 private:
     // 1 from StartClosing on.
     std::atomic<int> closing{0};
+    // Tests: runs in RunAsCommand between its check of closing and its post.
+    CommandQueue::Work beforePost;
+    // Post's work with the completion a caller waits on (may be null); false
+    // when it will not run (closing, or no timer thread: then every queued
+    // command is dropped), its completion ended as not run.
+    bool Queue(CommandQueue::Work work, CommandQueue::Work answer,
+               std::shared_ptr<CommandQueue::Completion> completion);
     // The tests' accessor (tests/support/OwnerParts.h).
     friend class OwnerTestAccess;
     MachineParts parts;
