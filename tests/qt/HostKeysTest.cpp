@@ -193,9 +193,8 @@ private slots:
         Xdo({"type", "--delay", "1", text});
         const int keys = int(text.size());
         ChipMemory& m = *OwnerParts(FormOwner(*form)).memory;
-        // Every event applied, and the last key's release seen.
-        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).KeyEvents().Waiting() == 0 && m.ReadByte(kCount) > keys - 8,
-                                 XWindowFocus::kCeilingMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(FormOwner(*form).KeyEvents().Waiting() == 0 && m.ReadByte(kCount) >= keys,
+                                  qPrintable(QString("%1 keys seen").arg(m.ReadByte(kCount))), XWindowFocus::kCeilingMs);
         const int32_t start = FormOwner(*form).GetSliceCount();
         QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
         form->SetPause(1, 1);
