@@ -170,6 +170,20 @@ int VirtualKeyOf(const QKeyEvent* event) {
     return VirtualKeyOfQtKey(event->key(), (event->modifiers() & Qt::KeypadModifier) != 0);
 }
 
+namespace {
+
+struct Modifier {
+    Qt::KeyboardModifier flag;
+    int common, left, right;
+};
+constexpr Modifier kModifiers[] = {
+    {Qt::ShiftModifier, VK_SHIFT, VK_LSHIFT, VK_RSHIFT},
+    {Qt::ControlModifier, VK_CONTROL, VK_LCONTROL, VK_RCONTROL},
+    {Qt::AltModifier, VK_MENU, VK_LMENU, VK_RMENU},
+};
+
+}  // namespace
+
 bool UpdateKeyState(KeyEventQueue& queue, const QKeyEvent* event) {
     if (!event) return false;
     const bool down = event->type() == QEvent::KeyPress;
@@ -177,6 +191,13 @@ bool UpdateKeyState(KeyEventQueue& queue, const QKeyEvent* event) {
     const int vk = VirtualKeyOf(event);
     if (vk == 0) return false;
     if (!down && event->isAutoRepeat()) return true;
+    const HostKeyState& live = queue.Live();
+    for (const Modifier& m : kModifiers) {
+        if (down && !KeyEventQueue::IsModifier(vk) && (event->modifiers() & m.flag) && !live.IsDown(m.common))
+            queue.Post(m.left, true);
+        if (!down && (vk == m.left || vk == m.right) && !live.IsDown(vk))
+            queue.Post(vk == m.left ? m.right : m.left, false);
+    }
     queue.Post(vk, down);
     return true;
 }

@@ -12,5 +12,9 @@ int VirtualKeyOfScanCode(unsigned scanCode);
 int VirtualKeyOfQtKey(int key, bool keypad);
 
 // Posts a key press or release to the machine's key-event queue; true when it
-// named a key. Auto-repeated releases are ignored (the key stays down).
+// named a key. Auto-repeated releases are ignored (the key stays down). A
+// press comes with the Shift, Ctrl and Alt the event has down, posted first
+// when the queue has not had their presses (a key handed over from another
+// window); a sided modifier's release lets go the other side when only that
+// one is down (the side posted for it was a guess).
 bool UpdateKeyState(KeyEventQueue& queue, const QKeyEvent* event);

@@ -60,8 +60,10 @@ int SliceRunner::SlicesDue(int64_t sinceNs, int64_t periodNs, int perWake, int64
 
 SliceRunner::SliceEnd SliceRunner::CpuSlice(int64_t startNs) {
     if (parts.sound && parts.sound->MixSlice()) return SliceEnd::Skipped;
-    // Host key events due by now reach the matrix before the slice runs.
-    if (parts.keyEvents.Apply(parts.keys, keyClock) && parts.systemPio) parts.systemPio->ScanAfterKeyEvents();
+    // Host key events due by now reach the matrix before the slice runs; a
+    // tap waits for the machine to have read it.
+    if (parts.keyEvents.Apply(parts.keys, keyClock, parts.systemPio.get()) && parts.systemPio)
+        parts.systemPio->ScanAfterKeyEvents();
 
     ChipCpu8080& c = *parts.cpu;
     const int model = parts.model;

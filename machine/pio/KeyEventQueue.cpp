@@ -68,7 +68,9 @@ bool KeyEventQueue::ReleaseModifiers(HostKeyState& keys, int64_t now, bool force
 
 bool KeyEventQueue::ApplyEvent(HostKeyState& keys, const Event& e, int64_t now, bool& changed) {
     if (e.vk == kAllUp) {
+        if (Watching()) return false;
         bool waiting = false;
+        uint32_t columns = 0;
         for (int k = 0; k < KeyState::kCount; ++k) {
             if (!down[k] || IsModifier(k)) continue;
             if (!Due(k, now)) {
@@ -76,8 +78,10 @@ bool KeyEventQueue::ApplyEvent(HostKeyState& keys, const Event& e, int64_t now, 
                 continue;
             }
             Set(keys, k, false, now);
+            if (reads) columns |= reads->KeyColumns(k);
             changed = true;
         }
+        Watch(columns, now);
         if (waiting) return false;
         for (int m = 0; m < KeyState::kCount; ++m)
             if (down[m] && IsModifier(m) && !releasePending[m]) {
@@ -106,18 +110,48 @@ bool KeyEventQueue::ApplyEvent(HostKeyState& keys, const Event& e, int64_t now, 
     }
     if (e.down) {
         if (down[vk]) return true;
+        if (Watching()) return false;
         // A modifier let go before this key must be up before it goes down.
         if (!ReleaseModifiers(keys, now, true, changed)) return false;
         if (!Due(vk, now)) return false;
         Set(keys, vk, true, now);
+        if (reads) Watch(reads->KeyColumns(vk), now);
         changed = true;
         return true;
     }
     if (!down[vk]) return true;
-    if (!Due(vk, now)) return false;
+    if (Watching() || !Due(vk, now)) return false;
     Set(keys, vk, false, now);
+    if (reads) Watch(reads->KeyColumns(vk), now);
     changed = true;
     return true;
+}
+
+void KeyEventQueue::Watch(uint32_t columns, int64_t now) {
+    if (columns == 0) return;
+    watched = columns;
+    unread = columns;
+    readOnce = false;
+    watchedSince = now;
+}
+
+void KeyEventQueue::Sight(uint32_t read, int64_t now) {
+    if (watched == 0) return;
+    if (now - watchedSince >= kSightCycles) {  // not read: the keys go on
+        watched = 0;
+        return;
+    }
+    if (!readOnce) {
+        unread &= ~read;
+        if (unread != 0) return;
+        readOnce = true;
+        firstRead = now;
+        unread = watched;
+        return;
+    }
+    if (now - firstRead < kHoldCycles) return;
+    unread &= ~read;
+    if (unread == 0) watched = 0;
 }
 
 void KeyEventQueue::Resync(HostKeyState& keys, int64_t now) {
@@ -130,9 +164,12 @@ void KeyEventQueue::Resync(HostKeyState& keys, int64_t now) {
         if (d != down[k]) Set(keys, k, d, now);
     }
     pendingCount = 0;
+    watched = 0;
 }
 
-bool KeyEventQueue::Apply(HostKeyState& keys, int64_t now) {
+bool KeyEventQueue::Apply(HostKeyState& keys, int64_t now, KeyboardReads* machineReads) {
+    reads = machineReads;
+    if (reads) Sight(reads->TakeReadColumns(), now);
     bool changed = false;
     if (resync.exchange(false, std::memory_order_acq_rel)) {
         Resync(keys, now);

@@ -8,7 +8,14 @@
 //   new press of a released key until the release has been, so a monitor
 //   scanning once a frame sees every tap, however short it was on the host;
 // - a modifier (Shift, Ctrl, Alt) goes up only after the keys pressed while
-//   it was down, unless a further key press needs it up first.
+//   it was down, unless a further key press needs it up first;
+// - with the machine's keyboard reads given (KeyboardReads), a key's change
+//   stays until the machine has read the key's columns in the new state, and
+//   read them again at least kHoldCycles later, before the next key changes:
+//   a tap is seen whatever the machine was busy with when it came (a monitor
+//   scrolling the screen at the end of a line), and so is the gap between
+//   two taps. A change the machine does not read within kSightCycles (a
+//   program that never reads that column) stops holding the keys after it.
 // The events pass through a lock-free ring; when it overflows, the emulation
 // side takes the host's present key state instead. So it does when the
 // machine runs again after a pause: what was typed meanwhile is dropped, and
@@ -19,11 +26,26 @@
 #include "machine/core/SpscRing.h"
 #include "platform/KeyState.h"
 
+// What the machine reads of its keyboard matrix (the system port).
+class KeyboardReads {
+public:
+    // The matrix columns (bit n = column n) the host key presses; 0 for a
+    // key read without a column (Shift, Ctrl) or not on the keyboard.
+    virtual uint32_t KeyColumns(int vk) const = 0;
+    // The columns read since the last call.
+    virtual uint32_t TakeReadColumns() = 0;
+
+protected:
+    ~KeyboardReads() = default;
+};
+
 class KeyEventQueue {
 public:
     // Two screen frames: ten 4096-cycle slices make one.
     static constexpr int64_t kHoldCycles = 2 * 10 * 4096;
     static constexpr size_t kCapacity = 1024;
+    // How long a change waits for the machine to read it: one second.
+    static constexpr int64_t kSightCycles = 50 * 10 * 4096;
 
     // --- user-interface thread ---
     // A key went down or up on the host; repeated presses of a key already
@@ -39,8 +61,10 @@ public:
 
     // --- emulation thread ---
     // Applies what is due at emulated cycle `now` (never decreasing) to keys.
+    // reads: what the machine read of its keyboard in the slice that ended at
+    // `now`; null when nothing reads it (the keys are held for time alone).
     // True when keys changed.
-    bool Apply(HostKeyState& keys, int64_t now);
+    bool Apply(HostKeyState& keys, int64_t now, KeyboardReads* reads = nullptr);
     // Events not applied yet (a snapshot on other threads).
     size_t Waiting() const { return ring.Size() + (headWaiting.load(std::memory_order_acquire) ? 1 : 0); }
 
@@ -61,6 +85,11 @@ private:
     // One event; false when it must wait.
     bool ApplyEvent(HostKeyState& keys, const Event& e, int64_t now, bool& changed);
     void Resync(HostKeyState& keys, int64_t now);
+    // The machine's reads of the slice that ended at now.
+    void Sight(uint32_t read, int64_t now);
+    // A key changed in the columns: the next change waits until they are read.
+    void Watch(uint32_t columns, int64_t now);
+    bool Watching() const { return watched != 0; }
 
     // Shared.
     SpscRing<Event, kCapacity> ring;
@@ -75,6 +104,14 @@ private:
     bool releasePending[KeyState::kCount] = {};
     int pendingCount = 0;
     int64_t since[KeyState::kCount];  // emulated cycle of the last change of each key
+    KeyboardReads* reads = nullptr;   // of the Apply running
+    // The columns of the last change until the machine has read them twice,
+    // kHoldCycles apart (0: none), those not read yet, since when.
+    uint32_t watched = 0;
+    uint32_t unread = 0;
+    bool readOnce = false;
+    int64_t watchedSince = 0;
+    int64_t firstRead = 0;
 
 public:
     KeyEventQueue();

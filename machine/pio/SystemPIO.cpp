@@ -144,9 +144,11 @@ void SystemPIO::OnReadPortB() {
         for (int col = 0; col < 7; ++col)
             if (!(a & (1u << col))) rows |= matrix[col].load(std::memory_order_relaxed);
         pio.SetPortInput(1, static_cast<uint8_t>(~rows));
+        readColumns |= 0x80u | (~a & 0x7Fu);
         return;
     }
     const int column = pio.GetPortOutput(0) & 0x0F;
+    readColumns |= 1u << column;
     const uint8_t rows = matrix[column].load(std::memory_order_relaxed);
     pio.SetPortInput(1, static_cast<uint8_t>((~rows & 0x1F) | (~mods & 0x60)));
 }
@@ -244,15 +246,33 @@ void SystemPIO::ScanHost() {
         ClearKeys();
         return;
     }
+    uint8_t m[16];
+    for (int i = 0; i < 16; ++i) m[i] = matrix[i].load(std::memory_order_relaxed);
+    uint8_t mods = 0;
+    ScanInto(keys, m, mods);
+    for (int i = 0; i < 16; ++i) matrix[i].store(m[i], std::memory_order_relaxed);
+    modifiers.store(mods, std::memory_order_relaxed);
+}
+
+uint32_t SystemPIO::KeyColumns(int vk) const {
+    if (vk <= 0 || vk >= KeyState::kCount || vk == VK_MENU) return 0;
+    uint8_t keys[KeyState::kCount] = {};
+    keys[vk] = KeyState::kDown;
+    uint8_t m[16] = {};
+    uint8_t mods = 0;
+    ScanInto(keys, m, mods);
+    uint32_t columns = 0;
+    for (int i = 0; i < 16; ++i)
+        if (m[i]) columns |= 1u << i;
+    return columns;
+}
+
+void SystemPIO::ScanInto(uint8_t* keys, uint8_t* m, uint8_t& mods) const {
     if (changeZy == 1) {
         const uint8_t z = keys['Z'];
         keys['Z'] = keys['Y'];
         keys['Y'] = z;
     }
-
-    uint8_t m[16];
-    for (int i = 0; i < 16; ++i) m[i] = matrix[i].load(std::memory_order_relaxed);
-    uint8_t mods = 0;
 
     if (model != kModelMato) {
         for (const KeyEntry& e : kKeys) {
@@ -301,9 +321,6 @@ void SystemPIO::ScanHost() {
             }
         }
     }
-
-    for (int i = 0; i < 16; ++i) matrix[i].store(m[i], std::memory_order_relaxed);
-    modifiers.store(mods, std::memory_order_relaxed);
 }
 
 bool SystemPIO::TypeCharacter(char16_t ch) {

@@ -9,6 +9,7 @@
 #include "machine/core/PeripheralDevice.h"
 #include "machine/core/SoundSink.h"
 #include "machine/pio/ChipPIO8255.h"
+#include "machine/pio/KeyEventQueue.h"
 
 class ChipMemory;
 class HostKeyState;
@@ -23,7 +24,7 @@ class HostKeyState;
 // thread (SetInsertText, reading leds and changeWord) share the matrix, modifiers, changeWord and
 // leds as atomic bytes; the inserted text is guarded by its own small lock,
 // and the two scans by another, taken only at slice boundaries and ticks.
-class SystemPIO : public PeripheralDevice {
+class SystemPIO : public PeripheralDevice, public KeyboardReads {
 public:
     // keys: the host key state the keyboard scan reads; null: no host keys.
     SystemPIO(int model, ChipMemory* memory, const HostKeyState* keys = nullptr);
@@ -48,6 +49,16 @@ public:
     // Replaces the text still to be typed.
     void SetInsertText(const std::u16string& text);
     std::u16string GetInsertText() const;
+
+    // The columns a host key presses in this model's matrix with the
+    // present keyboard options (emulation thread).
+    uint32_t KeyColumns(int vk) const override;
+    // The columns port B has been read with since the last call (emulation thread).
+    uint32_t TakeReadColumns() override {
+        const uint32_t read = readColumns;
+        readColumns = 0;
+        return read;
+    }
 
     // Cycles per tone generator step (4 kHz at 2.048 MHz); the 1 kHz tone
     // toggles every fourth step.
@@ -104,6 +115,8 @@ private:
     int SpeakerLevel(uint8_t c, uint8_t t4, uint8_t t1) const;
     void SetLedBit(uint8_t mask, bool on);
     void ScanHost();
+    // The host keys into the matrix m and the modifiers.
+    void ScanInto(uint8_t* keys, uint8_t* m, uint8_t& mods) const;
     // Presses the typed character's key; false when it has none.
     bool TypeCharacter(char16_t ch);
     void ClearKeys();
@@ -121,4 +134,6 @@ private:
     uint16_t lastTyped = 0;
     int32_t holdTicks = 0;
     int32_t gapTicks = 0;
+    // Columns read through port B since TakeReadColumns (CPU thread).
+    uint32_t readColumns = 0;
 };

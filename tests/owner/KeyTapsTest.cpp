@@ -146,6 +146,61 @@ TEST_F(KeyTapsTest, KeysLetGoWhenTheFocusGoesAreReleasedAfterTheirHold) {
     EXPECT_EQ(Logged(), expected);
 }
 
+// The scanner busy for about 100 ms after each scan (a monitor scrolling the
+// screen at the end of a line does that): its wait loop counts 8533 times
+// 24 cycles instead of 1500.
+class BusyKeyTapsTest : public KeyTapsTest {
+protected:
+    void SetUp() override {
+        KeyTapsTest::SetUp();
+        Poke(0x4045, std::vector<uint8_t>{0x55, 0x21});  // LXI D,8533
+    }
+};
+
+TEST_F(BusyKeyTapsTest, FastTapsAreEachSeenOnceInOrder) {
+    // Doubled keys among them: the gap between the two taps is seen too.
+    const Key line[] = {kQ, kW, kE, kE, k1, kSpace, k0, k0, k0, kReturn, kM, kZ, kQ, kQ, kSemicolon, kF1};
+    enum Feed { AllAtOnce, OnePerSlice, OnePerFrame };
+    for (Feed feed : {AllAtOnce, OnePerSlice, OnePerFrame}) {
+        SCOPED_TRACE(feed);
+        SetUp();
+        std::vector<std::pair<int, int>> expected;
+        for (const Key& k : line) {
+            expected.emplace_back(k.column, k.rows);
+            Tap(k.vk);
+            if (feed == OnePerSlice) Slices(1);
+            if (feed == OnePerFrame) Slices(10);
+        }
+        Settle();
+        EXPECT_EQ(Logged(), expected);
+    }
+}
+
+TEST_F(BusyKeyTapsTest, FastShiftedTapsKeepTheirShift) {
+    // "AbAb" as xdotool types it: Shift down and up around each capital.
+    constexpr Key kA{'A', 0, 0x08}, kB{'B', 5, 0x10};
+    for (int round = 0; round < 2; ++round) {
+        owner.KeyEvents().Post(VK_LSHIFT, true);
+        Tap(kA.vk);
+        owner.KeyEvents().Post(VK_LSHIFT, false);
+        Tap(kB.vk);
+    }
+    Settle();
+    const std::vector<std::pair<int, int>> expected{
+        {0x80 | kA.column, kA.rows}, {kB.column, kB.rows}, {0x80 | kA.column, kA.rows}, {kB.column, kB.rows}};
+    EXPECT_EQ(Logged(), expected);
+}
+
+// A key held on the host goes up as soon as the host lets it go, busy scanner or not.
+TEST_F(BusyKeyTapsTest, AHeldKeyIsLetGoAtOnce) {
+    owner.KeyEvents().Post('W', true);
+    Slices(200);  // 400 ms
+    ASSERT_TRUE(OwnerParts(owner).keys.IsDown('W'));
+    owner.KeyEvents().Post('W', false);
+    Slices(1);
+    EXPECT_FALSE(OwnerParts(owner).keys.IsDown('W'));
+}
+
 // "ABCDEFGH" typed while the machine is paused is not typed when it runs again; a key
 // still held then is pressed, once.
 TEST_F(KeyTapsTest, KeysTypedWhilePausedAreDropped) {

@@ -181,4 +181,105 @@ TEST(KeyEventQueueTest, DroppedEventsLeaveTheHostKeysAsTheyAre) {
     EXPECT_TRUE(wDown);
 }
 
+// A machine that reads the keyboard only when the test says so: 'A' is in
+// column 0, 'B' in column 5, Shift in none.
+struct ReadsAtWill : KeyboardReads {
+    uint32_t read = 0;
+    uint32_t KeyColumns(int vk) const override { return vk == 'A' ? 1u : vk == 'B' ? 1u << 5 : 0u; }
+    uint32_t TakeReadColumns() override {
+        const uint32_t r = read;
+        read = 0;
+        return r;
+    }
+};
+
+constexpr int64_t kSlice = 4096;
+
+// A tap stays down until its column was read, and read again two frames
+// later, however long the machine took to read it; so does the gap before
+// the next tap.
+TEST(KeyEventQueueTest, ATapWaitsForTheMachineToReadIt) {
+    struct Case {
+        const char* name;
+        int64_t busy;  // cycles until the machine first reads the keyboard
+    };
+    for (Case c : {Case{"at once", kSlice}, Case{"after 100 ms", 50 * kSlice}, Case{"after 400 ms", 200 * kSlice}}) {
+        SCOPED_TRACE(c.name);
+        KeyEventQueue q;
+        HostKeyState keys;
+        ReadsAtWill m;
+        q.Post('A', true);
+        q.Post('A', false);
+        q.Post('B', true);
+        q.Post('B', false);
+        int64_t t = 0;
+        q.Apply(keys, t, &m);
+        ASSERT_TRUE(keys.IsDown('A'));
+        for (; t < c.busy; t += kSlice) q.Apply(keys, t, &m);
+        EXPECT_TRUE(keys.IsDown('A'));
+        m.read = 1u << 5;  // another column: not the key's
+        q.Apply(keys, t += kSlice, &m);
+        EXPECT_TRUE(keys.IsDown('A'));
+        m.read = 1;  // seen
+        q.Apply(keys, t += kSlice, &m);
+        const int64_t seen = t;
+        for (; t < seen + kTwoFrames + 10 * kSlice; t += kSlice) q.Apply(keys, t, &m);
+        EXPECT_TRUE(keys.IsDown('A'));  // not read again
+        m.read = 1;
+        q.Apply(keys, t += kSlice, &m);
+        EXPECT_FALSE(keys.IsDown('A'));
+        EXPECT_FALSE(keys.IsDown('B'));  // the release is not read yet
+        for (int i = 0; i < 60; ++i) q.Apply(keys, t += kSlice, &m);
+        EXPECT_FALSE(keys.IsDown('B'));
+        m.read = 1;
+        q.Apply(keys, t += kSlice, &m);
+        for (int i = 0; i < 25; ++i) q.Apply(keys, t += kSlice, &m);
+        m.read = 1;
+        q.Apply(keys, t += kSlice, &m);
+        EXPECT_TRUE(keys.IsDown('B'));
+    }
+}
+
+// Shift is read with every column: a key pressed under it does not wait for it.
+TEST(KeyEventQueueTest, AShiftedTapComesWithItsShift) {
+    KeyEventQueue q;
+    HostKeyState keys;
+    ReadsAtWill m;
+    q.Post(VK_LSHIFT, true);
+    q.Post('A', true);
+    q.Post('A', false);
+    q.Post(VK_LSHIFT, false);
+    q.Apply(keys, 0, &m);
+    EXPECT_TRUE(keys.IsDown(VK_SHIFT));
+    EXPECT_TRUE(keys.IsDown('A'));
+    int64_t t = 0;
+    for (int i = 0; i < 100; ++i) q.Apply(keys, t += kSlice, &m);
+    EXPECT_TRUE(keys.IsDown(VK_SHIFT));  // A not read yet: Shift stays with it
+    for (int i = 0; i < 30; ++i) {
+        m.read = 1;
+        q.Apply(keys, t += kSlice, &m);
+    }
+    EXPECT_FALSE(keys.IsDown('A'));
+    EXPECT_FALSE(keys.IsDown(VK_SHIFT));
+}
+
+// A key the machine never reads holds the keys after it for a second at most.
+TEST(KeyEventQueueTest, AColumnNeverReadHoldsTheNextKeysOneSecond) {
+    EXPECT_EQ(KeyEventQueue::kSightCycles, 2048000);
+    KeyEventQueue q;
+    HostKeyState keys;
+    ReadsAtWill m;
+    q.Post('A', true);
+    q.Post('A', false);
+    q.Post('B', true);
+    int64_t t = 0;
+    q.Apply(keys, t, &m);
+    while (t + kSlice < KeyEventQueue::kSightCycles) q.Apply(keys, t += kSlice, &m);
+    EXPECT_TRUE(keys.IsDown('A'));
+    q.Apply(keys, t += kSlice, &m);
+    EXPECT_FALSE(keys.IsDown('A'));
+    q.Apply(keys, t += KeyEventQueue::kSightCycles, &m);
+    EXPECT_TRUE(keys.IsDown('B'));
+}
+
 }  // namespace

@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "machine/cpu/ChipCpu8080.h"
@@ -73,10 +75,9 @@ class HostKeysTest : public QObject, public MainWindowFixture {
         return map;
     }
     // The scanner at 4000h, logging into the screen at C800h; the machine runs.
-    void RunScanner() {
+    void RunScanner(std::vector<uint8_t> program = kScanner) {
         form->SetPause(1, 1);
         ChipMemory& m = *OwnerParts(FormOwner(*form)).memory;
-        std::vector<uint8_t> program = kScanner;
         QCOMPARE(int(program[kLogPointer]), 0x60);
         program[kLogPointer] = kScreenLog >> 8;
         for (size_t i = 0; i < program.size(); ++i) m.WriteByte(0x4000 + static_cast<int32_t>(i), program[i]);
@@ -142,6 +143,68 @@ private slots:
         QCOMPARE(int(fast[log + 2 * 10 + 1]), 0x10);
         QCOMPARE(int(fast[log + 2 * 13]), 14);  // Return
         QCOMPARE(int(fast[log + 2 * 13 + 1]), 0x10);
+    }
+
+    // An 88-character line typed by a typing tool at its fastest into a program
+    // that, as a monitor does, is busy for 300 ms after every 32nd key (a line
+    // of the screen to scroll): every key arrives, in order, none twice.
+    void aLongLineTypedFastReachesABusyProgramWhole() {
+        if (!Ready()) QSKIP("needs an X server, xdotool and openbox");
+        Start();
+        // After the count is stored (CALL 4074h instead of STA 5FFFh): every
+        // 32nd key, 25600 rounds of 24 cycles.
+        std::vector<uint8_t> program = kScanner;
+        QCOMPARE(int(program.size()), 0x74);
+        program[0x41] = 0xCD;
+        program[0x42] = 0x74;
+        program[0x43] = 0x40;
+        program.insert(program.end(), {
+                                          0x32, 0xFF, 0x5F,  // 4074 STA 5FFFh
+                                          0xE6, 0x1F,        // 4077 ANI 1Fh
+                                          0xC0,              // 4079 RNZ
+                                          0x11, 0x00, 0x64,  // 407A LXI D,25600
+                                          0x1B,              // 407D DCX D
+                                          0x7A,              // 407E MOV A,D
+                                          0xB3,              // 407F ORA E
+                                          0xC2, 0x7D, 0x40,  // 4080 JNZ 407Dh
+                                          0xC9,              // 4083 RET
+                                      });
+        RunScanner(program);
+        QVERIFY(Focus(form.get()));
+        // No key twice in a row: a release and a press of one key at the same
+        // moment are the X server's auto-repeat to Qt.
+        const QString text = "Mgld 4321 save 0123 load 4567 dump 89ab list 0102 fefe Move 1234 5678 9abc find 01 fe Ok";
+        QCOMPARE(int(text.size()), 88);
+        // The key table: column and row bit of each key, Shift in bit 7 of the column.
+        std::vector<uint8_t> want;
+        for (QChar ch : text) {
+            const char c = ch.toLower().toLatin1();
+            int column = 0, row = 0x10;  // Space
+            for (auto [keys, mask, first] : {std::tuple{"qwertyuiop", 0x04, 0}, std::tuple{"asdfghjkl", 0x08, 0},
+                                             std::tuple{"zxcvbnm", 0x10, 1}, std::tuple{"1234567890", 0x02, 0}}) {
+                if (const char* at = std::strchr(keys, c); at && c != ' ') {
+                    column = first + int(at - keys);
+                    row = mask;
+                }
+            }
+            want.push_back(uint8_t(column | (ch.isUpper() ? 0x80 : 0)));
+            want.push_back(uint8_t(row));
+        }
+        Xdo({"type", "--delay", "1", text});
+        const int keys = int(text.size());
+        ChipMemory& m = *OwnerParts(FormOwner(*form)).memory;
+        QTRY_VERIFY2_WITH_TIMEOUT(FormOwner(*form).KeyEvents().Waiting() == 0 && m.ReadByte(kCount) >= keys,
+                                  qPrintable(QString("%1 keys seen").arg(m.ReadByte(kCount))), XWindowFocus::kCeilingMs);
+        const int32_t start = FormOwner(*form).GetSliceCount();
+        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
+        form->SetPause(1, 1);
+        std::vector<uint8_t> got;
+        for (int i = 0; i < 2 * int(m.ReadByte(kCount)); ++i) got.push_back(uint8_t(m.ReadByte(kScreenLog + i)));
+        for (size_t i = 0; i < std::min(got.size(), want.size()); i += 2)
+            QVERIFY2(got[i] == want[i] && got[i + 1] == want[i + 1],
+                     qPrintable(QString("key %1 of %2 seen: %3/%4 for %5/%6").arg(i / 2).arg(got.size() / 2)
+                                    .arg(got[i], 0, 16).arg(got[i + 1], 0, 16).arg(want[i], 0, 16).arg(want[i + 1], 0, 16)));
+        QCOMPARE(got.size(), want.size());
     }
 
     // Real keys typed while the machine is paused are not typed when it runs again; a

@@ -24,6 +24,8 @@
 #include "tests/qt/XdoMainWindow.h"
 #include "tools/tape/window/TapeBrowser.h"
 #include "tests/qt/FormOwner.h"
+#include "tests/support/OwnerParts.h"
+#include "platform/KeyState.h"
 
 namespace {
 
@@ -134,25 +136,34 @@ private slots:
     // Play clicked, then a monitor command typed at once: every key reaches
     // the machine, the one that hands the keyboard to the main window too.
     void typingAfterPlayReachesTheMachineFromTheFirstKey() {
-        TFormTapeBrowser* b = OpenTape();
-        QVERIFY(b);
-        QVERIFY(RunScanner());
-        const QPoint at = b->SBtnPlay->mapToGlobal(b->SBtnPlay->rect().center());
-        QVERIFY(XdoMainWindow::Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
-        QVERIFY(XdoMainWindow::Xdo({"click", "1"}));
-        QTRY_VERIFY_WITH_TIMEOUT(b->Deck().Playing(), XWindowFocus::kCeilingMs);
-        QVERIFY(XdoMainWindow::WaitActive(b));
-        QVERIFY(XdoMainWindow::TypeText("jump 0000"));
         // The key table's column and row bit of each key: J, U, M, P, Space, 0 four times.
-        const Bytes want = {6, 0x08, 6, 0x04, 7, 0x10, 9, 0x04, 0, 0x10, 9, 0x02, 9, 0x02, 9, 0x02, 9, 0x02};
-        const int keys = int(want.size() / 2);
-        QTRY_VERIFY_WITH_TIMEOUT(Read(kCount, 1).at(0) >= keys, XWindowFocus::kCeilingMs);
-        QVERIFY(XdoMainWindow::WaitActive(form.get()));
-        // Some frames more: nothing else comes.
-        const int32_t start = FormOwner(*form).GetSliceCount();
-        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
-        QCOMPARE(int(Read(kCount, 1).at(0)), keys);
-        QCOMPARE(Read(kLog, int(want.size())), want);
+        PlayThenType("jump 0000", {6, 0x08, 6, 0x04, 7, 0x10, 9, 0x04, 0, 0x10, 9, 0x02, 9, 0x02, 9, 0x02, 9, 0x02});
+    }
+
+    // Mixed case typed at once after Play: the first key, handed to the main
+    // window, comes with the Shift held for it as the others do, and Shift
+    // is up in the machine's keys once typing is done.
+    void mixedCaseAfterPlayKeepsItsShift() {
+        QFETCH(QString, text);
+        QFETCH(Bytes, want);
+        PlayThenType(text, want);
+        if (QTest::currentTestFailed()) return;
+        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).KeyEvents().Waiting() == 0, XWindowFocus::kCeilingMs);
+        QVERIFY(!FormOwner(*form).KeyEvents().Live().IsDown(VK_SHIFT));
+        bool shiftUp = false;
+        FormOwner(*form).View().PostChange([](MachineAccess&) {}, [&shiftUp, this] {
+            shiftUp = !OwnerParts(FormOwner(*form)).keys.IsDown(VK_SHIFT);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(shiftUp, XWindowFocus::kCeilingMs);
+    }
+    void mixedCaseAfterPlayKeepsItsShift_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Bytes>("want");
+        // The scanner's log: column (Shift in bit 7) and row bit of each key.
+        QTest::newRow("JUMP 001") << QString("JUMP 001")
+                                  << Bytes{0x86, 0x08, 0x86, 0x04, 0x87, 0x10, 0x89, 0x04, 0, 0x10,
+                                           9,    0x02, 9,    0x02, 0,    0x02};
+        QTest::newRow("AbAb") << QString("AbAb") << Bytes{0x80, 0x08, 5, 0x10, 0x80, 0x08, 5, 0x10};
     }
 
     // While the window manager has not yet given the main window the
@@ -176,6 +187,28 @@ private slots:
     }
 
 private:
+    // Play clicked in the browser, then text typed at once: the scanner logs
+    // want (column and row bit of each key), nothing more, and the main
+    // window has the keyboard.
+    void PlayThenType(const QString& text, const Bytes& want) {
+        TFormTapeBrowser* b = OpenTape();
+        QVERIFY(b);
+        QVERIFY(RunScanner());
+        const QPoint at = b->SBtnPlay->mapToGlobal(b->SBtnPlay->rect().center());
+        QVERIFY(XdoMainWindow::Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
+        QVERIFY(XdoMainWindow::Xdo({"click", "1"}));
+        QTRY_VERIFY_WITH_TIMEOUT(b->Deck().Playing(), XWindowFocus::kCeilingMs);
+        QVERIFY(XdoMainWindow::WaitActive(b));
+        QVERIFY(XdoMainWindow::TypeText(text));
+        const int keys = int(want.size() / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(Read(kCount, 1).at(0) >= keys, XWindowFocus::kCeilingMs);
+        QVERIFY(XdoMainWindow::WaitActive(form.get()));
+        // Some frames more: nothing else comes.
+        const int32_t start = FormOwner(*form).GetSliceCount();
+        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
+        QCOMPARE(int(Read(kCount, 1).at(0)), keys);
+        QCOMPARE(Read(kLog, int(want.size())), want);
+    }
     // Memory read between two slices.
     Bytes Read(uint16_t from, int count) {
         Bytes out;
