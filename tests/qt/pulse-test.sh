@@ -45,10 +45,13 @@ PA
 printf "autospawn = no\ncookie-file = %s\n" "$dir/home/.config/pulse/cookie" > "$dir/client.conf"
 export PULSE_CLIENTCONFIG="$dir/client.conf" PULSE_SERVER="unix:$dir/native"
 # Not a system-wide server, also when run as root (which PulseAudio only warns
-# about); its cookie, state and run-time files in the folder.
+# about); its cookie, state and run-time files in the folder. It ends with this
+# script also when the script is killed (setpriv's parent-death signal).
+on_our_death=
+if command -v setpriv >/dev/null; then on_our_death="setpriv --pdeathsig TERM"; fi
 HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/runtime" \
   DBUS_SESSION_BUS_ADDRESS=disabled: \
-  pulseaudio -n -F "$dir/server.pa" --daemonize=no --system=no --exit-idle-time=-1 --use-pid-file=no \
+  $on_our_death pulseaudio -n -F "$dir/server.pa" --daemonize=no --system=no --exit-idle-time=-1 --use-pid-file=no \
   --log-target=stderr --log-level=error >"$dir/log" 2>&1 &
 server=$!
 tries=0
