@@ -15,7 +15,7 @@ mkdir "$work/bin"
 program="g++ cmake ninja-build pkg-config qt6-base-dev libpugixml-dev portaudio19-dev zlib1g-dev libsdl2-dev nettle-dev"
 package="dpkg-dev file"
 tests="libgtest-dev xvfb xauth openbox xdotool x11-utils lintian desktop-file-utils appstream
-  shared-mime-info libglib2.0-bin git clang libclang-rt-14-dev"
+  shared-mime-info libglib2.0-bin git clang libclang-rt-14-dev pulseaudio libasound2-plugins"
 
 # dpkg-query -W -f=FORMAT PACKAGE: "installed" unless the package is in $MISSING,
 # "config-files" (removed, its configuration kept) when in $REMOVED.

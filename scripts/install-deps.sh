@@ -16,7 +16,8 @@ test_packages=(
   libgtest-dev xvfb xauth openbox xdotool x11-utils
   lintian desktop-file-utils appstream
   shared-mime-info libglib2.0-bin git
-  clang libclang-rt-14-dev)
+  clang libclang-rt-14-dev
+  pulseaudio libasound2-plugins)
 
 case "${1:-}" in
   --program) packages=("${program_packages[@]}") ;;

@@ -13,8 +13,13 @@
 #include <sys/mount.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
+#include <vector>
 
 #include "machine/owner/SnapshotCommands.h"
 #include "machine/recording/RecordingSession.h"
@@ -175,9 +180,26 @@ private:
         } else if (state == "debugger") {
             Later([&form] { form.MiDebuggerClick(); });
         } else if (state == "full screen") {
-            form.activateWindow();
-            Later([&form] { QTest::keyClick(&form, Qt::Key_Return, Qt::AltModifier); });
+            form.activateWindow();  // Reached presses Alt+Return once it is active
         }
+    }
+
+    // Full screen: Alt+Return is the window's shortcut, which only the active
+    // window takes, and the window manager makes it active some while after
+    // it was asked (long on a loaded machine). As a user does, the driver
+    // waits for the window to be active and presses again while the state is
+    // not reached; a press that was taken opens the box before it returns.
+    void PressForFullScreen(TFormMain& form) {
+        if (pressing || QApplication::activeModalWidget()) return;
+        if (!form.isActiveWindow()) {
+            if (++inactiveTicks % 50 == 0) form.activateWindow();  // asked again each second
+            return;
+        }
+        pressing = true;
+        Later([this, &form] {
+            QTest::keyClick(&form, Qt::Key_Return, Qt::AltModifier);
+            pressing = false;
+        });
     }
 
     bool Reached(TFormMain& form) {
@@ -208,7 +230,9 @@ private:
         if (state == "full screen") {
             // The user's OK to the box that tells how to leave it.
             if (auto* box = Modal<QMessageBox>(); box && box->isVisible()) box->accept();
-            return FormOwner(form).Window().ScreenFullScreen() && !QApplication::activeModalWidget();
+            if (FormOwner(form).Window().ScreenFullScreen()) return !QApplication::activeModalWidget();
+            PressForFullScreen(form);
+            return false;
         }
         if (state == "snapshot load") {
             // The signal comes while the snapshot loads: the test sends it, then
@@ -232,6 +256,8 @@ private:
     bool entered = false;
     bool ready = false;
     int recordedFrom = -1;  // the slice count when the sound recording was seen
+    bool pressing = false;  // a key press waits in the event queue or runs
+    int inactiveTicks = 0;  // while the window waited to become active
     QWidget* lastModal = nullptr;
 };
 
@@ -241,6 +267,33 @@ void StartStateDriver() {
         QCoreApplication::instance(), [] { new StateDriver(qEnvironmentVariable(kStateVariable)); },
         Qt::QueuedConnection);
 }
+
+// Busy threads, twice as many as the host has cores, beside the program, its
+// X server and window manager, as a loaded machine runs them; they stop when
+// this ends, or after ten minutes.
+class BusyLoad {
+public:
+    BusyLoad() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < 2 * cores; ++i)
+            threads.emplace_back([this, until] {
+                unsigned spin = 0;
+                while (!stop.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until)
+                    for (int k = 0; k < 100000; ++k) spin = spin * 1664525u + 1013904223u;
+                sink.fetch_add(spin, std::memory_order_relaxed);
+            });
+    }
+    ~BusyLoad() {
+        stop = true;
+        for (std::thread& t : threads) t.join();
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::atomic<unsigned> sink{0};
+    std::vector<std::thread> threads;
+};
 
 }  // namespace
 
@@ -277,8 +330,10 @@ class QuitSignalsTest : public QObject {
 
     // Runs the program in state (with the configuration's folder on a full
     // disk when full: from the start, or for a sound recording from the
-    // moment it records) and sends it signal once it is there.
-    Outcome RunInState(const QString& state, int signal, bool full) {
+    // moment it records) and sends it signal once it is there. With
+    // lateManager the window manager is stopped from the start until the
+    // program starts to enter the state, as a loaded machine's may answer late.
+    Outcome RunInState(const QString& state, int signal, bool full, bool lateManager = false) {
         Outcome out;
         QTemporaryDir user;
         const QString folder = user.path() + "/config/orvik";
@@ -332,6 +387,7 @@ class QuitSignalsTest : public QObject {
         const QString program = user.path() + "/bin/orvik-quit-test";
         if (!QDir().mkpath(user.path() + "/bin") || !QFile::copy(QCoreApplication::applicationFilePath(), program))
             return out;
+        bool managerStopped = lateManager && manager.Freeze(true);
         p.start(program, {});
         if (p.waitForStarted(XWindowFocus::kCeilingMs)) {
             QByteArray said;
@@ -341,6 +397,7 @@ class QuitSignalsTest : public QObject {
                    wait.elapsed() < 2 * XWindowFocus::kCeilingMs) {
                 p.waitForReadyRead(200);
                 said += p.readAllStandardOutput();
+                if (managerStopped && said.contains("ENTERING\n")) managerStopped = !manager.Freeze(false);
             }
             out.ready = said.contains("READY\n");
             out.said = said;
@@ -354,6 +411,7 @@ class QuitSignalsTest : public QObject {
             out.finished = p.waitForFinished(XWindowFocus::kCeilingMs);
             out.ms = clock.elapsed();
         }
+        if (managerStopped) manager.Freeze(false);
         if (!out.finished) {
             p.kill();
             p.waitForFinished(10000);
@@ -524,6 +582,31 @@ private slots:
         // A write that failed after the signal is told on standard error.
         QCOMPARE(out.errors.contains("Orvik.xml could not be saved"), fullDisk && !configWritten);
         QCOMPARE(out.errors.contains("The sound recording could not be written"), fullDisk && state == "sound recording");
+    }
+
+    // On a loaded machine (busy threads here) the window manager may make the
+    // window active only some while after the program asked (stopped here
+    // until then): the states are reached all the same.
+    void theStatesAreReachedOnALoadedMachine_data() {
+        QTest::addColumn<QString>("state");
+        for (const char* state : {"full screen", "menu", "recent files pop-up"})
+            QTest::newRow(state) << QString(state);
+    }
+    void theStatesAreReachedOnALoadedMachine() {
+        if (!TestWindowManager::OnX11()) QSKIP("the window states are tested in an X server (xvfb-test.sh)");
+        if (TestWindowManager::Program().isEmpty())
+            QSKIP("openbox is not installed (scripts/install-deps.sh installs it)");
+        QFETCH(QString, state);
+        Outcome out;
+        {
+            BusyLoad load;
+            out = RunInState(state, SIGTERM, false, true);
+        }
+        if (!out.ready || !out.finished) std::fputs(out.errors.constData(), stderr);
+        QVERIFY2(out.ready, qPrintable("the program did not reach the state; it said: " + out.said));
+        QVERIFY2(out.finished, "the program did not end");
+        QCOMPARE(out.exitCode, 0);
+        QVERIFY(out.configWritten);
     }
 };
 

@@ -24,6 +24,7 @@
 #include "tests/qt/NullSoundOutput.h"
 #include "tests/qt/FormOwner.h"
 #include "tests/support/OwnerParts.h"
+#include "tests/support/SoundPlugins.h"
 
 class SoundPageTest : public QObject {
     Q_OBJECT
@@ -50,6 +51,7 @@ class SoundPageTest : public QObject {
 
 private slots:
     void initTestCase() {
+        KeepSoundPluginsLoaded();
         UseNullSoundOutput();
     }
     void cleanup() {

@@ -17,6 +17,7 @@
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/FormOwner.h"
 #include "tests/support/OwnerParts.h"
+#include "tests/support/SoundPlugins.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ class SoundResumeTest : public QObject {
 
 private slots:
     void initTestCase() {
+        KeepSoundPluginsLoaded();
         initialised = Pa_Initialize() == paNoError;
         if (!initialised) QSKIP("the sound library does not start here");
         device = Pa_GetDefaultOutputDevice();
