@@ -5,7 +5,6 @@
 #include <atomic>
 
 #include "machine/owner/MachineOwner.h"
-#include "tests/support/OwnerParts.h"
 
 class OwnerTestAccess {
 public:
