@@ -208,6 +208,23 @@ std::string Unescaped(const char* text)
     return out;
 }
 
+// The element's text: its first text node, passing over the blanks that lay
+// out the elements inside it (the saver indents those).
+const char* OwnText(pugi::xml_node element)
+{
+    bool structured = false;
+    for (pugi::xml_node child = element.first_child(); child && !structured; child = child.next_sibling())
+        structured = child.type() == pugi::node_element;
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)
+            continue;
+        const char* text = child.value();
+        if (!structured || std::strspn(text, " \t\r\n") != std::strlen(text))
+            return text;
+    }
+    return "";
+}
+
 } // namespace
 
 std::string ReadElementText(pugi::xml_node element)
@@ -215,8 +232,8 @@ std::string ReadElementText(pugi::xml_node element)
     if (!IsElement(element))
         return {};
     if (ReadAttrBool(element, kEscapedAttr, false))
-        return Unescaped(element.child_value());
-    return element.child_value();
+        return Unescaped(OwnText(element));
+    return OwnText(element);
 }
 
 bool WriteElementText(pugi::xml_node element, const std::string& text)

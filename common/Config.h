@@ -58,7 +58,8 @@ int ReadChildInt(pugi::xml_node parent, const char* name, int def);
 // escaped="true", each byte of what XML cannot hold, and each '%', written as
 // '%' and two upper-case hexadecimal digits: the document stays well-formed and
 // reads back to the same bytes. The mark is an attribute because any text could
-// be a file name; an element without it reads as it always did.
+// be a file name; an element without it reads as it always did. Blanks beside
+// elements inside the element are layout, not its text.
 std::string ReadElementText(pugi::xml_node element);
 // Replaces the element's own text, stored as above; an empty text removes it.
 bool WriteElementText(pugi::xml_node element, const std::string& text);

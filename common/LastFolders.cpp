@@ -9,7 +9,14 @@
 
 namespace {
 
-constexpr size_t kKinds = size_t(FileKind::Rom) + 1;
+constexpr size_t kKinds = size_t(FileKind::PokeList) + 1;
+
+constexpr const char* kLastFiles = "LastFiles";
+
+constexpr const char* kElements[kKinds] = {
+    "Tape",     "Recording", "Snapshot",    "MemoryFile",   "Picture",  "Wave",     "Rom",      "Listing",  "AreaList",
+    "BasicText", "RawBlock", "TapeAddition", "DiskImage", "RamDiskImage", "Pmd30Image", "KzdImage", "PokeList",
+};
 std::array<std::string, kKinds> g_noted;  // absolute; empty until noted in the run
 
 bool IsFolder(const std::string& path) {
@@ -40,7 +47,12 @@ std::string MonitorRomInUse() {
     return {};
 }
 
-// What the configuration keeps for the kind.
+// The file the configuration's `LastFiles` keeps for the kind.
+std::string KeptLastFile(FileKind kind) {
+    return ElementPath(FindChildElement(ConfigSection(kLastFiles), kElements[size_t(kind)]));
+}
+
+// What a configuration without it keeps for the kind.
 std::string StoredFile(FileKind kind) {
     switch (kind) {
         case FileKind::Tape: return ElementPath(ConfigSection("TapeBrowser"));
@@ -52,8 +64,7 @@ std::string StoredFile(FileKind kind) {
             return loaded.empty() ? ElementPath(FindChildElement(memory, "SaveFile")) : loaded;
         }
         case FileKind::Rom: return MonitorRomInUse();
-        case FileKind::Picture:
-        case FileKind::Wave: break;
+        default: break;
     }
     return {};
 }
@@ -62,7 +73,7 @@ std::string StoredFile(FileKind kind) {
 
 std::string LastFile(FileKind kind) {
     // A folder gone since is passed over.
-    for (const std::string& file : {g_noted[size_t(kind)], StoredFile(kind)})
+    for (const std::string& file : {g_noted[size_t(kind)], KeptLastFile(kind), StoredFile(kind)})
         if (IsFolder(FolderOf(file))) return file;
     return {};
 }
@@ -78,12 +89,15 @@ void NoteFile(FileKind kind, const std::string& path) {
     if (path.empty() || path == "...") return;
     const std::string file = MakeAbsolutePath(path);
     g_noted[size_t(kind)] = file;
+    WriteElementText(ChildForWrite(ConfigSectionForWrite(kLastFiles), kElements[size_t(kind)]), MakeRelativePath(file));
     if (kind == FileKind::Recording) {
         // The folder, as the open dialog of recordings starts there.
         const std::string folder = MakeRelativePath(FolderOf(file));
         WriteElementText(ConfigSectionForWrite("ActionRecording"), folder.empty() ? std::string(".") : folder);
     }
 }
+
+const char* LastFileElement(FileKind kind) { return kElements[size_t(kind)]; }
 
 void ForgetNotedFiles() {
     for (std::string& noted : g_noted) noted.clear();

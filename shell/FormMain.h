@@ -322,7 +322,9 @@ private:
     void ApplicationStateChanged(Qt::ApplicationState state);
     void RunStateChanged(int paused, bool alsoRefreshTimers);
     void ShowMute(bool mute);
-    bool LoadSnapshot(const std::string& path, int fd, int32_t offset);
+    // A failure is told in a box titled by the language text titleKey: what
+    // the user opened.
+    bool LoadSnapshot(const std::string& path, int fd, int32_t offset, const char* titleKey = "err.OpenSnapDlg.Title");
     bool RunSnapDialog(bool save, std::string& path, uint8_t (&checks)[2]);
     // A file of the kind to write, the dialog starting in the kind's folder.
     bool AskSaveFile(const std::string& title, const std::string& filter, const std::string& ext,
@@ -333,8 +335,8 @@ private:
     void ShowSoundImage(int index);
     void CreateRecordingSession();
     void SetUpRecordingView();
-    // Ends any recording, then asks for a recording file: a new one to
-    // write (create) or one to open. False on Cancel.
+    // Asks for a recording file: a new one to write (create) or one to open;
+    // once one is chosen, ends any recording. False on Cancel, which ends none.
     bool ChoosePrcFile(bool create, std::string& path);
     void ShowPrcError(const char* titleKey, const char* messageKey);
     // While a quit signal closes the window nobody answers a box: the message
@@ -414,6 +416,7 @@ private:
     void CommandLineFileTick();
     QString lastOpenedFile;
     bool settingsPlaced = false;  // the settings dialog has opened in this run
+    bool printPlaced = false;     // the printer output has opened in this run
     DialogPlace settingsPlace, snapOpenPlace, snapSavePlace;
     int openedFiles = 0;
     static constexpr int kRecentItems = 20;
@@ -422,6 +425,9 @@ private:
     bool DebuggerWindowVisible() const;
     std::unique_ptr<RecordingSession> prcSession;
     int prcAltKey = 0;  // virtual key of the recording key last pressed with Alt
+    // The title of the box when a recording's snapshot does not load: the
+    // command the user chose (creating one, or opening one).
+    const char* prcLoadTitle = "err.OpenPrcDlg.Title";
     TFormActionRecording* formActionRecording = nullptr;
     bool lastSnapshotChanged = false;  // the last snapshot load rebuilt the machine
 

@@ -13,6 +13,7 @@
 #include "shell/peripherals/FormJoy.h"
 #include "shell/settings/FormSettings.h"
 #include "shell/peripherals/FormPrint.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 // Attaches the drawn BT100 to the paper window. The window asks the owner
@@ -75,6 +76,12 @@ void TFormMain::DonePeripherals() {
 
 void TFormMain::MiPrinterOutputClick() {
     if (!formPrint) return;
+    // It keeps no place of its own: the first opening puts it where a tool
+    // window without a stored place goes; later ones where it was left.
+    if (!printPlaced) {
+        printPlaced = true;
+        PlaceWindowFrameDefault(formPrint, OpenPlace::Beside);
+    }
     formPrint->show();
     formPrint->raise();
     formPrint->activateWindow();

@@ -18,9 +18,10 @@
 
 void TFormMain::CreateRecordingSession() {
     prcSession = std::make_unique<RecordingSession>(*owner);
-    // Snapshots load through the main window's loader, which reports a failure itself.
+    // Snapshots load through the main window's loader, which reports a
+    // failure itself, in a box named after the recording command.
     prcSession->SetLoader([this](int fd, int32_t offset, const std::string& path) {
-        return fd >= 0 ? LoadSnapshotAt(fd, offset) : LoadSnapshotFile(path);
+        return fd >= 0 ? LoadSnapshot(std::string(), fd, offset, prcLoadTitle) : LoadSnapshot(path, -1, 0, prcLoadTitle);
     });
     formActionRecording = new TFormActionRecording(this);
     formActionRecording->SetPrompts(*prompts);
@@ -41,15 +42,16 @@ void TFormMain::ShowRecordingIcon(int tag) {
 }
 
 bool TFormMain::ChoosePrcFile(bool create, std::string& path) {
-    StopRecordings();
     const std::string title = LangText("FormMain", create ? "text.SaveFileDlg.Title" : "text.OpenFileDlg.Title");
     const std::string filter = LangText("FormMain", "text.OpenFileDlg.FilterPrc");
     // In the folder of the recording last opened or saved.
     path = StartFolder(FileKind::Recording);
     const bool chosen =
         create ? prompts->SaveFile(title, filter, "prc", true, path) : prompts->OpenFile(title, filter, "prc", path);
-    if (chosen) NoteFile(FileKind::Recording, path);
-    return chosen;
+    if (!chosen) return false;  // a cancel leaves the recordings going
+    NoteFile(FileKind::Recording, path);
+    StopRecordings();
+    return true;
 }
 
 void TFormMain::MiCreatePrcClick() {
@@ -61,9 +63,12 @@ void TFormMain::MiCreatePrcClick() {
     const bool ok = prompts->Exec(window) == QDialog::Accepted;
     if (!ok) return;
     prcSession->SetExternalSnapshots(window.ExternalSnapshots());
+    prcLoadTitle = "err.CreatePrcDlg.Title";
     const std::string from = window.StartFromSnapshot() ? MakeAbsolutePath(window.SnapshotFileText()) : std::string();
     // A snapshot that does not load aborts the recording and deletes its file.
-    if (prcSession->Create(path, from) != 0) {
+    const int created = prcSession->Create(path, from);
+    prcLoadTitle = "err.OpenPrcDlg.Title";
+    if (created != 0) {
         ShowPrcError("err.CreatePrcDlg.Title", "err.CreatePrcDlg.Message");
         return;
     }

@@ -98,17 +98,16 @@ void TFormMain::MiOpenSnapClick() {
     MachineOwner::PauseHold hold(*owner, 0, MachineOwner::PauseHold::Always);
     uint8_t checks[2] = {static_cast<uint8_t>(ReadAttrBool(section, "dont-run-snapshot-on-load", false) ? 1 : 0), 0};
     bool loaded = false;
-    bool cancelled = true;
     lastSnapshotChanged = false;
     if (RunSnapDialog(false, path, checks)) {
         NoteFile(FileKind::Snapshot, path);
-        cancelled = false;
         WriteAttrBool(section, "dont-run-snapshot-on-load", checks[0]);
         loaded = LoadSnapshotFile(path);
         if (loaded) AddRecentFile(path);
     }
-    // A snapshot refused before anything changed leaves the machine as it was.
-    if (!loaded && (cancelled || lastSnapshotChanged)) ResetMachine(1);
+    // A cancelled dialog, or a snapshot refused before anything changed,
+    // leaves the machine as it was.
+    if (!loaded && lastSnapshotChanged) ResetMachine(1);
     if (checks[0] == 1 && loaded) {
         hold.Keep();
         MiDebuggerClick();
@@ -119,7 +118,7 @@ bool TFormMain::LoadSnapshotFile(const std::string& path) { return LoadSnapshot(
 
 bool TFormMain::LoadSnapshotAt(int fd, int32_t offset) { return LoadSnapshot(std::string(), fd, offset); }
 
-bool TFormMain::LoadSnapshot(const std::string& path, int fd, int32_t offset) {
+bool TFormMain::LoadSnapshot(const std::string& path, int fd, int32_t offset, const char* titleKey) {
     const SnapshotLoadResult r =
         fd >= 0 ? owner->LoadSnapshotFd(fd, offset) : owner->LoadSnapshot(path, offset);
     lastSnapshotChanged = r.changed;
@@ -127,7 +126,7 @@ bool TFormMain::LoadSnapshot(const std::string& path, int fd, int32_t offset) {
     if (r.changed && formSettings) formSettings->LoadOnNextShow();
     ReportDeviceFailures();
     if (!r.Loaded()) {
-        prompts->Error(this, Text("err.OpenSnapDlg.Title"), Text("err.OpenSnapDlg.Message"));
+        prompts->Error(this, Text(titleKey), Text("err.OpenSnapDlg.Message"));
         return false;
     }
     if (!path.empty() && !IsRecordingPath(path)) WriteElementText(SnapshotSection(), MakeRelativePath(path));

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "common/Config.h"
@@ -43,11 +44,16 @@ bool Framed(const QWidget* w) {
     return frame != client && frame.contains(client);
 }
 
-void Place(QWidget* window, Target wanted) {
+// shrinks: a frame larger than the screen is made as large as the screen
+// (as far as the window's minimum size lets it).
+void Place(QWidget* window, Target wanted, bool shrinks = false) {
     if (!window) return;
     const QSize frame = ExpectedFrameSize(window);
     const QPoint at = wanted(frame);
-    window->move(FitFrame(at, frame, AvailableArea(window, at)));
+    const QRect area = AvailableArea(window, at);
+    if (shrinks && (frame.width() > area.width() || frame.height() > area.height()))
+        window->resize(frame.boundedTo(area.size()) - (frame - window->size()));
+    window->move(FitFrame(at, frame, area));
     FramePlacer::Of(window).Start({
         .target = [wanted = std::move(wanted)](const QSize& size) { return QRect(wanted(size), size); },
         .framed =
@@ -56,6 +62,7 @@ void Place(QWidget* window, Target wanted) {
                 return true;
             },
         .ends = {},
+        .shrinks = shrinks,
     });
 }
 
@@ -150,7 +157,16 @@ void FramePlacer::Tick() {
     if (const auto told = how.framed; told && !told(frame.size() - window->geometry().size())) return;
     if (!window) return;
     const QRect wanted = how.target(frame.size());
-    const QPoint corner = FitFrame(wanted.topLeft(), wanted.size(), AvailableArea(window, wanted.topLeft()));
+    const QRect area = AvailableArea(window, wanted.topLeft());
+    if (how.shrinks && (frame.width() > area.width() || frame.height() > area.height())) {
+        const QSize client = frame.size().boundedTo(area.size()) - (frame.size() - window->size());
+        if (client != window->size() && client.expandedTo(window->minimumSize()) != window->size()) {
+            settled = 0;
+            window->resize(client);
+            return;  // placed with the new frame on the next tick
+        }
+    }
+    const QPoint corner = FitFrame(wanted.topLeft(), wanted.size(), area);
     if (frame.topLeft() != corner) {
         settled = 0;
         window->move(corner);
@@ -214,16 +230,28 @@ std::vector<QRect> OtherWindowFrames(const QWidget* self, const QWidget* main, s
     return frames;
 }
 
-// The position stored in the element, kept on the primary screen for the
-// window's frame.
-QPoint StoredCorner(QWidget* window, pugi::xml_node element) {
-    const QSize frame = ExpectedFrameSize(window);
-    QScreen* s = QGuiApplication::primaryScreen();
-    const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-    int left = 0, top = 0;
-    ReadWindowPos(element, left, top, frame.width(), frame.height(), area.left() + area.width(),
-                  area.top() + area.height());
-    return {left, top};
+// The position stored in the element as it stands: written on another
+// screen it may lie partly or wholly off this one.
+QPoint StoredCorner(pugi::xml_node element) { return {ReadAttrInt(element, "x", 0), ReadAttrInt(element, "y", 0)}; }
+
+// The main window's title bar, menus and toolbar: its frame above the picture.
+QRect MainBars(const QWidget* main) {
+    const QRect frame = main->frameGeometry();
+    const QWidget* picture = g_mainPicture;
+    const int pictureTop = picture ? picture->mapToGlobal(QPoint(0, 0)).y() : frame.top();
+    return QRect(frame.topLeft(), QPoint(frame.right(), std::max(frame.top(), pictureTop - 1)));
+}
+
+// Whether a frame there lies wholly on the available area of the screen the
+// main window is on (none shown: the screen at the frame) and clear of the
+// main window's bars.
+bool KeptPlaceFits(const QRect& frame) {
+    const QWidget* main = MainWindow();
+    if (!main) {
+        QScreen* s = QGuiApplication::screenAt(frame.topLeft());
+        return s && s->availableGeometry().contains(frame);
+    }
+    return AvailableArea(main, main->frameGeometry().center()).contains(frame) && !frame.intersects(MainBars(main));
 }
 
 qint64 Covered(const QRect& a, const QRect& b) {
@@ -292,8 +320,7 @@ QPoint DefaultFrameCorner(const QSize& frame, OpenPlace place, const QWidget* se
     // The menus and the toolbar lie above the picture.
     const QRect shown(picture->mapToGlobal(QPoint(0, 0)), picture->size());
     if (place == OpenPlace::Beside) {
-        std::vector<QRect> bars = {
-            QRect(mainFrame.topLeft(), QPoint(mainFrame.right(), std::max(mainFrame.top(), shown.top() - 1)))};
+        std::vector<QRect> bars = {MainBars(main)};
         const std::vector<QRect> others = OtherWindowFrames(self, main, bars);
         return ToolFrameCorner(frame, area, mainFrame, bars, others);
     }
@@ -325,21 +352,31 @@ void DialogPlace::Open(QWidget* dialog, pugi::xml_node stored) {
         opened = true;
         if (stored && HasWindowPos(stored)) {
             mode = Mode::Stored;
-            corner = StoredCorner(dialog, stored);
+            corner = StoredCorner(stored);
         }
     }
     Place(dialog, [place = *this](const QSize& frame) { return place.Wanted(frame); });
 }
 
-QPoint DialogPlace::Wanted(const QSize& frame) const {
+std::optional<QPoint> DialogPlace::Kept(const QSize& frame) const {
     const QWidget* main = MainWindow();
+    QPoint kept;
     switch (mode) {
-        case Mode::Stored: return corner;
+        case Mode::Stored: kept = corner; break;
         case Mode::Offset:
-            if (main) return main->pos() + corner;
+            if (!main) return std::nullopt;
+            kept = main->pos() + corner;
             break;
-        case Mode::Centred: break;
+        case Mode::Centred: return std::nullopt;
     }
+    // Off the main window's screen or over its bars (a place kept from
+    // another screen, say), it gives way to the centred place.
+    if (!KeptPlaceFits(QRect(kept, frame))) return std::nullopt;
+    return kept;
+}
+
+QPoint DialogPlace::Wanted(const QSize& frame) const {
+    if (const std::optional<QPoint> kept = Kept(frame)) return *kept;
     return DefaultFrameCorner(frame, OpenPlace::OverPicture);
 }
 
@@ -348,12 +385,16 @@ void DialogPlace::Closed(const QWidget* dialog) {
     // A dialog never framed (not shown, or no window manager) says nothing.
     if (!dialog || !main || dialog->frameGeometry() == dialog->geometry()) return;
     const QRect frame = dialog->frameGeometry();
+    const std::optional<QPoint> kept = Kept(frame.size());
     const QPoint wanted = Wanted(frame.size());
     const bool moved = frame.topLeft() != FitFrame(wanted, frame.size(), AvailableArea(main, wanted));
-    // A stored place, or one the user chose, stays where it is beside the main window.
-    if (mode == Mode::Stored || moved) {
+    // A place the user chose, or a stored one that was taken, stays where it
+    // is beside the main window; a stored one not taken is forgotten.
+    if (moved || (mode == Mode::Stored && kept)) {
         mode = Mode::Offset;
         corner = frame.topLeft() - main->pos();
+    } else if (mode == Mode::Stored) {
+        mode = Mode::Centred;
     }
 }
 
@@ -363,7 +404,27 @@ void PlaceStoredOrDefault(QWidget* window, pugi::xml_node element, OpenPlace pla
         PlaceWindowFrameDefault(window, place);
         return;
     }
-    PlaceWindowFrame(window, StoredCorner(window, element));
+    // Whole on the screen, the stored place is taken as it is; else the
+    // frame is moved onto the screen (made smaller where it is larger),
+    // and where that would put it over the main window's bars, it goes where
+    // a window without a stored place goes.
+    Place(
+        window,
+        [self = QPointer<QWidget>(window), stored = StoredCorner(element), place, size = QSize(),
+         fallback = QPoint()](const QSize& frame) mutable -> QPoint {
+            const QRect area = self ? AvailableArea(self, stored) : QRect(stored, frame);
+            if (area.contains(QRect(stored, frame))) return stored;
+            const QPoint moved = FitFrame(stored, frame, area);
+            const QWidget* main = MainWindow();
+            if (!main || !QRect(moved, frame).intersects(MainBars(main))) return moved;
+            // Worked out once for each frame size, as for a window without a place.
+            if (frame != size) {
+                size = frame;
+                fallback = DefaultFrameCorner(frame, place, self);
+            }
+            return fallback;
+        },
+        true);
 }
 
 bool LearnFrame(QWidget* window) {

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -67,15 +68,21 @@ QPoint ToolFrameCorner(const QSize& frame, const QRect& area, const QRect& main,
 // once a window manager has framed the window.
 void PlaceWindowFrameDefault(QWidget* window, OpenPlace place);
 
-// The position stored in the element (x and y, kept on the screen) when it
-// keeps one (HasWindowPos), else the default place.
+// The position stored in the element (x and y) when it keeps one
+// (HasWindowPos), else the default place. A stored frame not wholly on the
+// screen is moved onto it, and made smaller when larger than the screen;
+// moved over the main window's title bar, menus or toolbar it opens at the
+// default place instead.
 void PlaceStoredOrDefault(QWidget* window, pugi::xml_node element, OpenPlace place);
 
 // Where a dialog opens, kept between its openings (also for a dialog whose
 // window is made anew for each use): centred over the main window's picture
 // where the main window is now (OverPicture); once the user has moved it, at
 // the same offset from the main window's frame. A position stored at the
-// last exit is taken as it is at the first opening.
+// last exit is taken as it is at the first opening. A kept place (stored or
+// offset) that would put the frame partly off the main window's screen or
+// over the main window's title bar, menus or toolbar is not taken: the
+// dialog opens centred.
 class DialogPlace {
 public:
     // Places the dialog for this opening (before or as it shows); stored: the
@@ -88,6 +95,8 @@ private:
     enum class Mode { Centred, Stored, Offset };
     // Where the dialog goes for a frame of that size (area not yet applied).
     QPoint Wanted(const QSize& frame) const;
+    // The kept place, when there is one and it may be taken.
+    std::optional<QPoint> Kept(const QSize& frame) const;
     Mode mode = Mode::Centred;
     bool opened = false;
     QPoint corner;  // Stored: the stored position; Offset: from the main window's frame
@@ -117,6 +126,8 @@ struct FramePlacing {
     std::function<bool(const QSize& extra)> framed;
     // Placing ends while this holds (none: while full screen or maximised).
     std::function<bool()> ends;
+    // A frame larger than the available screen is made smaller to fit it.
+    bool shrinks = false;
 };
 
 // Watches a window until its frame has stayed where it belongs for a few

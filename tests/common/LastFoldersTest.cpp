@@ -1,4 +1,5 @@
 #include "common/Config.h"
+#include "common/ConfigDocument.h"
 #include "common/LastFolders.h"
 #include "common/Paths.h"
 
@@ -36,6 +37,25 @@ protected:
         ConfigRoot = pugi::xml_node();
         SetUserFilesDir("");
         ClearAppDir();
+    }
+    // The configuration written to its file as the program leaves, and read
+    // back as it starts again: what the run noted is forgotten.
+    void Restart() {
+        ConfigDocument file;
+        prog.write("Orvik.xml", "<Orvik version=\"t\"/>");
+        ASSERT_EQ(file.Open(prog.file("Orvik.xml"), "t"), ConfigDocument::OpenOk);
+        file.Document().reset(doc);
+        file.Root().append_attribute("version") = "t";
+        ASSERT_TRUE(file.Save());
+        file.Deactivate();
+        ForgetNotedFiles();
+        doc.reset();
+        ConfigRoot = pugi::xml_node();
+        ConfigDocument again;
+        ASSERT_EQ(again.Open(prog.file("Orvik.xml"), "t"), ConfigDocument::OpenOk);
+        doc.reset(again.Document());
+        again.Deactivate();
+        ConfigRoot = doc.document_element();
     }
     void Load(const std::string& xml) {
         ASSERT_TRUE(doc.load_string(xml.c_str(), pugi::parse_default | pugi::parse_ws_pcdata));
@@ -98,8 +118,60 @@ TEST_F(LastFolders, AFileNotedInTheRunWinsUntilItsFolderIsGone) {
 
     ForgetNotedFiles();
     std::filesystem::create_directories(prog.file("other"));
-    EXPECT_EQ(LastFolder(FileKind::Wave), "");
-    EXPECT_EQ(LastFolder(FileKind::Snapshot), elsewhere.path());
+    // The configuration keeps them for the next run.
+    EXPECT_EQ(LastFolder(FileKind::Wave), prog.file("other/"));
+    EXPECT_EQ(LastFolder(FileKind::Snapshot), prog.file("other/"));
+}
+
+TEST_F(LastFolders, EveryKindKeepsItsOwnFolderAcrossARestart) {
+    LoadKept();
+    const FileKind kinds[] = {
+        FileKind::Tape,      FileKind::Recording, FileKind::Snapshot,     FileKind::MemoryFile, FileKind::Picture,
+        FileKind::Wave,      FileKind::Rom,       FileKind::Listing,      FileKind::AreaList,   FileKind::BasicText,
+        FileKind::RawBlock,  FileKind::TapeAddition, FileKind::DiskImage, FileKind::RamDiskImage,
+        FileKind::Pmd30Image, FileKind::KzdImage,  FileKind::PokeList,
+    };
+    // Each in a folder of its own, some inside the program folder, some outside it.
+    auto folder = [&](FileKind k) {
+        const std::string name = "kind" + std::to_string(int(k)) + "/";
+        return int(k) % 2 ? prog.file(name) : elsewhere.file(name);
+    };
+    for (FileKind k : kinds) {
+        std::filesystem::create_directories(folder(k));
+        NoteFile(k, folder(k) + "file.bin");
+    }
+    Restart();
+    for (FileKind k : kinds) {
+        EXPECT_EQ(LastFolder(k), folder(k)) << LastFileElement(k);
+        EXPECT_EQ(LastFile(k), folder(k) + "file.bin") << LastFileElement(k);
+    }
+    // Inside the program folder it is stored relative to it, as every path.
+    EXPECT_EQ(ReadElementText(FindChildElement(ConfigSection("LastFiles"), "Recording")), "kind1/file.bin");
+    // What older configurations keep for the kinds stays as it was.
+    EXPECT_EQ(ReadElementText(ConfigSection("TapeBrowser")), "tapes/game.ptp");
+    EXPECT_EQ(ReadElementText(FindChildElement(ConfigSection("MemReadWrite"), "SaveFile")), "dumps/ram.bin");
+    // A kept folder gone since: what the older places keep.
+    std::filesystem::remove_all(folder(FileKind::Tape));
+    EXPECT_EQ(LastFolder(FileKind::Tape), prog.file("tapes/"));
+}
+
+TEST_F(LastFolders, TheMemoryFilesFolderSurvivesTheConfigurationsLayout) {
+    // As the program writes it: the saved file's element indented inside the
+    // window's, which has no loaded file.
+    Load("<Orvik>\n"
+         "  <MemReadWrite x=\"0\" y=\"0\">\n"
+         "    <SaveFile>dumps/ram.bin</SaveFile>\n"
+         "  </MemReadWrite>\n"
+         "</Orvik>\n");
+    EXPECT_EQ(LastFolder(FileKind::MemoryFile), prog.file("dumps/"));
+    EXPECT_EQ(ReadElementText(ConfigSection("MemReadWrite")), "");
+    // With a loaded file, written before the saved file's element.
+    Load("<Orvik>\n"
+         "  <MemReadWrite x=\"0\" y=\"0\">other/in.bin<SaveFile>dumps/ram.bin</SaveFile>\n"
+         "  </MemReadWrite>\n"
+         "</Orvik>\n");
+    EXPECT_EQ(ReadElementText(ConfigSection("MemReadWrite")), "other/in.bin");
+    EXPECT_EQ(LastFolder(FileKind::MemoryFile), prog.file("other/"));
 }
 
 TEST_F(LastFolders, ARecordingsFolderIsKeptInTheConfiguration) {

@@ -20,6 +20,8 @@
 #include "shell/FirstStartPanel.h"
 #include "tests/qt/XWindowFocus.h"
 #include "tests/qt/XdoMainWindow.h"
+#include "tools/debugger/window/FormDebugger.h"
+#include "tools/debugger/window/FormDisass.h"
 #include "tools/tape/window/TapeBrowser.h"
 
 namespace {
@@ -47,8 +49,9 @@ class FileDialogFoldersTest : public QObject {
 
     // Starts the window on a fresh configuration without monitor ROMs (as on
     // a first start), the user's files being the home folder.
-    bool Start() {
-        x.Make([](QString& t) { t.replace("mute=\"false\"", "mute=\"true\""); }, true);
+    // again: on the program folder and configuration of the last start.
+    bool Start(bool again = false) {
+        if (!again) x.Make([](QString& t) { t.replace("mute=\"false\"", "mute=\"true\""); }, true);
         x.prompts.real = &DefaultPrompts();  // the real file dialogs
         if (!QTest::currentTestFailed()) x.Open();
         if (QTest::currentTestFailed()) return false;
@@ -64,6 +67,13 @@ class FileDialogFoldersTest : public QObject {
             return still >= 10 && RomFolderButton() && RomFolderButton()->isVisible();
         }, XWindowFocus::kCeilingMs);
         return XdoMainWindow::Activate(x.form.get());
+    }
+    // Quits as the user does (Alt+F4 on the main window), and starts again.
+    bool Restart() {
+        if (!XdoMainWindow::Activate(x.form.get()) || !XdoMainWindow::Key("alt+F4")) return false;
+        if (!QTest::qWaitFor([&] { return !x.form->isVisible(); }, XWindowFocus::kCeilingMs)) return false;
+        x.form.reset();  // the configuration is written back
+        return Start(true);
     }
 
     // Runs open, which shows a file dialog; answer then acts on the dialog
@@ -120,6 +130,23 @@ class FileDialogFoldersTest : public QObject {
     bool ClickInForm(QWidget* w) { return XdoMainWindow::Activate(x.form.get()) && Click(w); }
     QToolButton* OpenButton() { return x.form->findChild<QToolButton*>("TBtnOpen"); }
     QPushButton* RomFolderButton() { return x.form->findChild<QPushButton*>("BtnRomFolder"); }
+    // A click on a button of the debugger's disassembly window, shown.
+    bool ClickInDisassembler(const char* name) {
+        if (!x.form->FormDebugger() || !x.form->FormDebugger()->isVisible()) x.form->MiDebuggerClick();
+        TFormDebugger* debugger = x.form->FormDebugger();
+        if (!debugger || !QTest::qWaitForWindowExposed(debugger, XWindowFocus::kCeilingMs)) return false;
+        QWidget* disass = debugger->FormDisass();
+        if (!disass->isVisible()) debugger->SbDisassClick();
+        if (!QTest::qWaitForWindowExposed(disass, XWindowFocus::kCeilingMs) || !x.wm.Framed(disass)) return false;
+        return XdoMainWindow::Activate(disass) && Click(disass->findChild<QWidget*>(name));
+    }
+    // The tape browser's "add a file as a block with a header", in edit mode.
+    void AddFileToTape() {
+        TFormTapeBrowser* b = x.form->TapeBrowser();
+        InsertTapeButton();
+        if (!b->Deck().EditMode()) b->SBtnEditTapeClick();
+        b->findChild<QAction*>("PiAddFileAsHeaderBlock")->trigger();  // a menu item of the list
+    }
     QToolButton* InsertTapeButton() {
         TFormTapeBrowser* b = x.form->TapeBrowser();
         if (b->isHidden()) {
@@ -232,6 +259,46 @@ private slots:
         QCOMPARE(FolderShown([&] { x.form->MiPlaybackPrcClick(); }), Clean(recs));
         QCOMPARE(FolderShown([&] { Click(InsertTapeButton()); }), Clean(tapes));
         QCOMPARE(FolderShown([&] { Key("alt+F11"); }, QString(), "SbSelectFile"), Clean(dumps));
+    }
+
+    // The folders of one session are where the next one starts, kind by kind.
+    void eachKindsFolderSurvivesARestart() {
+        QVERIFY(Start());
+        // Folders of this session's own: no file there yet to be replaced.
+        const QString day = home.path() + "/restart";
+        const QString tapes = day + "/tapes2", dumps = day + "/dumps", pictures = day + "/pictures",
+                      recs = day + "/recordings", lists = day + "/lists";
+        for (const QString& d : {tapes, dumps, pictures, recs, lists}) QVERIFY(QDir().mkpath(d));
+        QFile areas(lists + "/areas.txt");
+        QVERIFY(areas.open(QIODevice::WriteOnly) && areas.write("4000 40FF\r\n") > 0);
+        areas.close();
+
+        // A tape saved into another folder, as "Save selected as a new PTP" does.
+        QCOMPARE(FolderShown([&] {
+                     std::string path;
+                     x.form->TapeBrowser()->AskSaveTapeFile(path);
+                 }, tapes + "/new.ptp"),
+                 Clean(home.path()));
+        // Memory saved (its file chosen; the window then closed unsaved).
+        QCOMPARE(FolderShown([&] { Key("shift+alt+F11"); }, dumps + "/ram.bin", "SbSelectFile"), Clean(home.path()));
+        QCOMPARE(FolderShown([&] { x.form->MiPictureBmpClick(); }, pictures + "/screen.bmp"), Clean(home.path()));
+        QCOMPARE(FolderShown([&] { x.form->MiCreatePrcClick(); }, recs + "/day.prc"), Clean(home.path()));
+        // The disassembler's list of areas loaded.
+        QCOMPARE(FolderShown([&] { QVERIFY(ClickInDisassembler("BtnLoad")); }, lists + "/areas.txt"),
+                 Clean(home.path()));
+        // Files added to a tape do not follow the list of areas.
+        QCOMPARE(FolderShown([&] { AddFileToTape(); }), Clean(home.path()));
+
+        x.form->TapeBrowser()->LeaveEditModeUnasked();  // the main window does not close in edit mode
+        QVERIFY(Restart());
+        QCOMPARE(FolderShown([&] { Key("alt+F2"); }), Clean(tapes));
+        QCOMPARE(FolderShown([&] { Click(InsertTapeButton()); }), Clean(tapes));
+        QCOMPARE(FolderShown([&] { Key("alt+F11"); }, QString(), "SbSelectFile"), Clean(dumps));
+        QCOMPARE(FolderShown([&] { Key("shift+alt+F11"); }, QString(), "SbSelectFile"), Clean(dumps));
+        QCOMPARE(FolderShown([&] { x.form->MiPictureBmpClick(); }), Clean(pictures));
+        QCOMPARE(FolderShown([&] { x.form->MiPlaybackPrcClick(); }), Clean(recs));
+        QCOMPARE(FolderShown([&] { QVERIFY(ClickInDisassembler("BtnLoad")); }), Clean(lists));
+        QCOMPARE(FolderShown([&] { AddFileToTape(); }), Clean(home.path()));
     }
 };
 

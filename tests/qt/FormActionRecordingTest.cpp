@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -205,6 +206,9 @@ private slots:
         pugi::xml_node element = ConfigSection("ActionRecording");
         WriteAttrInt(element, "x", -50);
         WriteAttrInt(element, "y", 20);
+        // Moved onto the screen it would lie over the main window's menus
+        // (it then opens at the default place): the main window is put away.
+        form->hide();
         TFormActionRecording w;
         w.ShowStartPanel(false);
         w.show();
@@ -323,6 +327,43 @@ private slots:
         form->ActionNamed("MiStopPrc")->trigger();
         QVERIFY(!form->PrcSession().IsOpen());
         QCOMPARE(Errors(), QStringList{QString("Action recording")});
+    }
+
+    // A recording whose file ends inside its starting snapshot: its box is
+    // titled with what the user opened, a recording, not a snapshot.
+    void aRecordingCutInsideItsSnapshotIsToldAsARecording() {
+        Start();
+        Park();
+        const std::string prc = prog->Path("cut.prc").toStdString();
+        int32_t offset = 0;
+        {
+            RecordingSession& session = form->PrcSession();
+            QCOMPARE(session.Create(prc, ""), 0);
+            std::string name;
+            session.GetRecording()->GetSnapshot(0, offset, name);
+            QVERIFY(offset > 0);
+            session.Close(false);
+        }
+        QVERIFY(QFile::resize(QString::fromStdString(prc), offset + 200));
+        const QString recording = "Open action recording";  // the English file's
+        const std::function<void()> opens[] = {
+            [&] {
+                prompts.paths = {prc};
+                form->ActionNamed("MiPlaybackPrc")->trigger();
+            },
+            [&] { form->OpenPrcFile(prc); },  // the recent list, the command line
+            [&] {
+                prompts.paths = {prc};
+                form->ActionNamed("MiContinuePrc")->trigger();
+            },
+        };
+        for (const auto& open : opens) {
+            prompts.Clear();
+            open();
+            QVERIFY(!Errors().isEmpty());
+            for (const QString& title : Errors()) QCOMPARE(title, recording);
+            form->ActionNamed("MiStopPrc")->trigger();
+        }
     }
 };
 

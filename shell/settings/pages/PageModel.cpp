@@ -242,9 +242,8 @@ void TPageModel::RefreshPackages(const std::vector<std::string>& names) {
 
 void TPageModel::SbMonOpenClick() {
     std::string path = StoredPathAbsolute(S(editMon->text()));
-    if (path.empty()) path = StartFolder(FileKind::Rom);
-    if (!shared.ChooseFile(false, "text.OpenMonitor.Title", "text.OpenMonitor.Filter", "rom", path)) return;
-    NoteFile(FileKind::Rom, path);
+    if (!shared.ChooseFile(false, FileKind::Rom, "text.OpenMonitor.Title", "text.OpenMonitor.Filter", "rom", path))
+        return;
     SetPath(editMon, MakeRelativePath(path), true);
     ShowMonitorName();
 }

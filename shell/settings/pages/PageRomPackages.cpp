@@ -170,9 +170,9 @@ void TPageRomPackages::SbRomPackageDelClick() {
 }
 
 void TPageRomPackages::SbRomFileAddClick() {
-    std::string path = StartFolder(FileKind::Rom);
-    if (!shared.ChooseFile(false, "text.AddRomFile.Title", "text.AddRomFile.Filter", "rmm", path)) return;
-    NoteFile(FileKind::Rom, path);
+    std::string path;
+    if (!shared.ChooseFile(false, FileKind::Rom, "text.AddRomFile.Title", "text.AddRomFile.Filter", "rmm", path))
+        return;
     int32_t status = 1;
     const int32_t size = CheckRomFile(path, status);
     if (status != 0) {

@@ -9,26 +9,32 @@
 
 using namespace setpage;
 
-bool PageShared::ChooseFile(bool save, const char* titleKey, const char* filterKey, const char* ext,
+bool PageShared::ChooseFile(bool save, FileKind kind, const char* titleKey, const char* filterKey, const char* ext,
                             std::string& path) {
     const std::string title = LangText(kSection, titleKey), filter = LangText(kSection, filterKey);
-    return save ? prompts->SaveFile(title, filter, ext, true, path) : prompts->OpenFile(title, filter, ext, path);
+    if (StoredPathAbsolute(path).empty()) path = StartFolder(kind);
+    if (!(save ? prompts->SaveFile(title, filter, ext, true, path) : prompts->OpenFile(title, filter, ext, path)))
+        return false;
+    NoteFile(kind, path);
+    return true;
 }
 
 bool PageShared::ChooseFolder(const std::string& title, std::string& folder) {
     return prompts->ChooseFolder(window, title, folder);
 }
 
-void PageShared::SimpleOpen(PathLineEdit* edit, QCheckBox* wp, const char* title, const char* filter, const char* ext) {
+void PageShared::SimpleOpen(PathLineEdit* edit, QCheckBox* wp, FileKind kind, const char* title, const char* filter,
+                            const char* ext) {
     std::string path = S(edit->text());
-    if (!ChooseFile(false, title, filter, ext, path)) return;
+    if (!ChooseFile(false, kind, title, filter, ext, path)) return;
     SetPath(edit, MakeRelativePath(path), true);
     wp->setChecked(true);
 }
 
-void PageShared::SimpleNew(PathLineEdit* edit, QCheckBox* wp, const char* title, const char* filter, const char* ext) {
+void PageShared::SimpleNew(PathLineEdit* edit, QCheckBox* wp, FileKind kind, const char* title, const char* filter,
+                           const char* ext) {
     std::string path = S(edit->text());
-    if (!ChooseFile(true, title, filter, ext, path)) return;
+    if (!ChooseFile(true, kind, title, filter, ext, path)) return;
     SetPath(edit, MakeRelativePath(path), true);
     wp->setChecked(false);
 }

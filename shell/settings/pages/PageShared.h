@@ -7,6 +7,8 @@
 // their signals.
 #include <QString>
 
+#include "common/LastFolders.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,11 +40,16 @@ public:
     Prompts& Prompter() const { return *prompts; }
     void SetPrompts(Prompts& p) { prompts = &p; }
 
-    bool ChooseFile(bool save, const char* titleKey, const char* filterKey, const char* ext, std::string& path);
+    // A file of the kind; without a path (empty, "...") the dialog starts in
+    // the kind's last folder, and the chosen file becomes the kind's last.
+    bool ChooseFile(bool save, FileKind kind, const char* titleKey, const char* filterKey, const char* ext,
+                    std::string& path);
     bool ChooseFolder(const std::string& title, std::string& folder);
     // Open and New of a plain image edit with its write-protect box.
-    void SimpleOpen(setpage::PathLineEdit* edit, QCheckBox* wp, const char* title, const char* filter, const char* ext);
-    void SimpleNew(setpage::PathLineEdit* edit, QCheckBox* wp, const char* title, const char* filter, const char* ext);
+    void SimpleOpen(setpage::PathLineEdit* edit, QCheckBox* wp, FileKind kind, const char* title, const char* filter,
+                    const char* ext);
+    void SimpleNew(setpage::PathLineEdit* edit, QCheckBox* wp, FileKind kind, const char* title, const char* filter,
+                   const char* ext);
 
     // ---- connectors ----
     ConnectorTable connectors;

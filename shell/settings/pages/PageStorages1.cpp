@@ -87,9 +87,9 @@ TPageStorages1::TPageStorages1(PageShared& with)
     QToolButton* n30 = SpeedButton(gb30, "Sb30New", "Vytvoriť nový obraz...", ControlPictures::Command::NewImage);
     QToolButton* e30 = SpeedButton(gb30, "Sb30Eject", "Vysunúť...", ControlPictures::Command::Eject);
     connect(o30, &QToolButton::clicked, this,
-            [this] { shared.SimpleOpen(edit30, check30Wp, "text.OpenP30.Title", "text.OpenP30.Filter", "P30"); });
+            [this] { shared.SimpleOpen(edit30, check30Wp, FileKind::Pmd30Image, "text.OpenP30.Title", "text.OpenP30.Filter", "P30"); });
     connect(n30, &QToolButton::clicked, this,
-            [this] { shared.SimpleNew(edit30, check30Wp, "text.CreateP30.Title", "text.CreateP30.Filter", "P30"); });
+            [this] { shared.SimpleNew(edit30, check30Wp, FileKind::Pmd30Image, "text.CreateP30.Title", "text.CreateP30.Filter", "P30"); });
     connect(e30, &QToolButton::clicked, this, [this] {
         SetPath(edit30, kNoFile, true);
         check30Wp->setChecked(true);
@@ -190,7 +190,7 @@ void TPageStorages1::Sb32OpenClick(int drive) {
     if (drive < 0 || drive > 3) return;
     const bool consul = Capabilities(shared.model).consulDiskImages;
     std::string path = S(edit32[drive]->text());
-    if (!shared.ChooseFile(false, "text.OpenP32.Title", consul ? "text.OpenZBR.Filter" : "text.OpenP32.Filter",
+    if (!shared.ChooseFile(false, FileKind::DiskImage, "text.OpenP32.Title", consul ? "text.OpenZBR.Filter" : "text.OpenP32.Filter",
                         consul ? "dcz" : "p32", path))
         return;
     if (!::FileHasSize(path, Pmd32ImageSize(shared.model, path))) {
@@ -213,7 +213,7 @@ void TPageStorages1::Sb32OpenClick(int drive) {
 void TPageStorages1::Sb32NewClick(int drive) {
     if (drive < 0 || drive > 3) return;
     std::string path = S(edit32[drive]->text());
-    if (!shared.ChooseFile(true, "text.CreateP32.Title", "text.CreateP32.Filter", "p32", path)) return;
+    if (!shared.ChooseFile(true, FileKind::DiskImage, "text.CreateP32.Title", "text.CreateP32.Filter", "p32", path)) return;
     if (CreateMediumFile(path, Pmd32ImageSize(shared.model, path), 0xE5)) {
         SetPath(edit32[drive], MakeRelativePath(path), true);
         check32Wp[drive]->setChecked(false);

@@ -72,9 +72,9 @@ TPageStorages2::TPageStorages2(PageShared& with)
     QToolButton* kn = SpeedButton(gbKzd, "SbKzdNew", "Vytvoriť nový obraz...", ControlPictures::Command::NewImage);
     QToolButton* ke = SpeedButton(gbKzd, "SbKzdEject", "Vysunúť...", ControlPictures::Command::Eject);
     connect(ko, &QToolButton::clicked, this,
-            [this] { shared.SimpleOpen(editKzd, checkKzdWp, "text.OpenKzd.Title", "text.OpenKzd.Filter", "PTK"); });
+            [this] { shared.SimpleOpen(editKzd, checkKzdWp, FileKind::KzdImage, "text.OpenKzd.Title", "text.OpenKzd.Filter", "PTK"); });
     connect(kn, &QToolButton::clicked, this,
-            [this] { shared.SimpleNew(editKzd, checkKzdWp, "text.CreateKzd.Title", "text.CreateKzd.Filter", "PTK"); });
+            [this] { shared.SimpleNew(editKzd, checkKzdWp, FileKind::KzdImage, "text.CreateKzd.Title", "text.CreateKzd.Filter", "PTK"); });
     connect(ke, &QToolButton::clicked, this, [this] {
         SetPath(editKzd, kNoFile, true);
         checkKzdWp->setChecked(true);
@@ -175,7 +175,7 @@ void TPageStorages2::CbRaomVerChange() {
 
 void TPageStorages2::SbRaomOpenClick() {
     std::string path = S(editRaom->text());
-    if (!shared.ChooseFile(false, "text.OpenRaom.Title", "text.OpenRaom.Filter", "rwm", path)) return;
+    if (!shared.ChooseFile(false, FileKind::RamDiskImage, "text.OpenRaom.Title", "text.OpenRaom.Filter", "rwm", path)) return;
     if (::FileHasSize(path, kRaomChtfSize) || ::FileHasSize(path, kRaomKuviSize)) {
         SetPath(editRaom, MakeRelativePath(path), true);
     } else {
@@ -187,7 +187,7 @@ void TPageStorages2::SbRaomOpenClick() {
 
 void TPageStorages2::SbRaomNewClick() {
     std::string path = S(editRaom->text());
-    if (!shared.ChooseFile(true, "text.CreateRaom.Title", "text.CreateRaom.Filter", "rwm", path)) return;
+    if (!shared.ChooseFile(true, FileKind::RamDiskImage, "text.CreateRaom.Title", "text.CreateRaom.Filter", "rwm", path)) return;
     if (CreateMediumFile(path, RaomImageSize(cbRaomVer->currentIndex()), 0x00)) {
         SetPath(editRaom, MakeRelativePath(path), true);
     } else {

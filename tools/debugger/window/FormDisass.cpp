@@ -16,6 +16,7 @@
 
 #include "common/Files.h"
 #include "common/Lang.h"
+#include "common/LastFolders.h"
 #include "common/TextUtils.h"
 #include "machine/owner/MachineView.h"
 #include "tools/debugger/window/DbgWindowUtils.h"
@@ -165,10 +166,14 @@ void TFormDisass::BtnDelClick() {
 }
 
 namespace {
-bool AskSave(Prompts& prompts, std::string& path) {
-    path = "...";
-    return prompts.SaveFile(LangText(kSection, "text.SaveDlg.Title"), LangText(kSection, "text.SaveDlg.Filter"), "",
-                            true, path);
+// In the kind's last folder, which the chosen file's becomes.
+bool AskSave(Prompts& prompts, FileKind kind, std::string& path) {
+    path = StartFolder(kind);
+    if (!prompts.SaveFile(LangText(kSection, "text.SaveDlg.Title"), LangText(kSection, "text.SaveDlg.Filter"), "",
+                          true, path))
+        return false;
+    NoteFile(kind, path);
+    return true;
 }
 }  // namespace
 
@@ -180,7 +185,7 @@ void TFormDisass::BtnDisassClick() {
     }
     if (!view || !view->Built()) return;
     std::string path;
-    if (!AskSave(*prompts, path)) return;
+    if (!AskSave(*prompts, FileKind::Listing, path)) return;
     dbg::ListingOptions o;
     o.labels = rbLabels->isChecked();
     o.hexDump = !o.labels && checkHexDump->isChecked();
@@ -209,18 +214,18 @@ void TFormDisass::BtnSaveClick() {
         return;
     }
     std::string path;
-    if (!AskSave(*prompts, path)) return;
+    if (!AskSave(*prompts, FileKind::AreaList, path)) return;
     if (!ReplaceFileContents(path, dbg::AreaListText(areas)))
         prompts->Warning(QApplication::activeWindow(), T("err.Disass2.Title", "Disassembly"),
                          T("err.Disass2.Message", "The file could not be written."));
 }
 
 void TFormDisass::BtnLoadClick() {
-    std::string path;
-    path = "...";
+    std::string path = StartFolder(FileKind::AreaList);
     if (!prompts->OpenFile(LangText(kSection, "text.OpenDlg.Title"), LangText(kSection, "text.OpenDlg.Filter"), "",
                            path))
         return;
+    NoteFile(FileKind::AreaList, path);
     std::string text;
     if (!ReadWholeFile(path, text)) {
         prompts->Warning(QApplication::activeWindow(), T("err.OpenList1.Title", "Open list"),

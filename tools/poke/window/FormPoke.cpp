@@ -14,6 +14,7 @@
 
 #include "common/Config.h"
 #include "common/Lang.h"
+#include "common/LastFolders.h"
 #include "common/Paths.h"
 #include "common/TextUtils.h"
 #include "machine/core/ModelCapabilities.h"
@@ -160,10 +161,7 @@ void TFormPoke::hideEvent(QHideEvent* event) {
 void TFormPoke::FormShow() {
     // Over the main window where it is now.
     place.Open(this, ConfigSection("Poke"));
-    if (firstShow) {
-        firstShow = false;
-        lastFolder = UserFilesDir();
-    }
+    firstShow = false;
     checkRemap->setEnabled(Capabilities(model).remap);
     WriteFields();
     UpdateButtons();
@@ -307,22 +305,20 @@ void TFormPoke::BtnOKClick() {
 }
 
 void TFormPoke::BtnSavePokeClick() {
-    std::string path = lastFolder;
+    std::string path = StartFolder(FileKind::PokeList);
     const bool chosen = prompts->SaveFile(LangText("FormPoke", "text.SaveDlg.Title"),
                                           LangText("FormPoke", "text.SaveDlg.Filter"), "", true, path);
     if (!chosen) return;
-    const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos) lastFolder = path.substr(0, slash + 1);
+    NoteFile(FileKind::PokeList, path);
     if (!list.Save(path)) prompts->Warning(this, Text("err.Create.Title"), Text("err.Create.Message"));
 }
 
 void TFormPoke::BtnLoadPokeClick() {
-    std::string path = lastFolder;
+    std::string path = StartFolder(FileKind::PokeList);
     const bool chosen = prompts->OpenFile(LangText("FormPoke", "text.OpenDlg.Title"),
                                           LangText("FormPoke", "text.OpenDlg.Filter"), "", path);
     if (!chosen) return;
-    const size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos) lastFolder = path.substr(0, slash + 1);
+    NoteFile(FileKind::PokeList, path);
     const PokeLoadResult r = list.Load(path, checkHex->isChecked());
     if (r.result == PokeLoadResult::CannotOpen) {
         prompts->Warning(this, Text("err.OpenPoke1.Title"), Text("err.OpenPoke1.Message"));

@@ -64,7 +64,6 @@ private:
     bool hexShown = true;
     bool firstShow = true;
     bool rebuilding = false;
-    std::string lastFolder;
     DialogPlace place;
     Prompts* prompts = &DefaultPrompts();
 

@@ -28,7 +28,6 @@
 #include "common/Config.h"
 #include "common/Files.h"
 #include "common/Lang.h"
-#include "common/LastFolders.h"
 #include "common/Paths.h"
 #include "common/RecentFiles.h"
 #include "machine/owner/MachineOwner.h"
@@ -218,10 +217,13 @@ bool TFormTapeBrowser::SetTapeFileName(const std::string& path) {
     return e.code != TapeFileError::FileUnreadable && e.code != TapeFileError::NoTape;
 }
 
-bool TFormTapeBrowser::FileDialog(bool save, const char* titleKey, const char* filterKey, const char* ext,
-                                  std::string& path) {
-    if (save) return prompts->SaveFile(Lang(titleKey), Lang(filterKey), ext, true, path);
-    return prompts->OpenFile(Lang(titleKey), Lang(filterKey), ext, path);
+bool TFormTapeBrowser::FileDialog(bool save, FileKind kind, const char* titleKey, const char* filterKey,
+                                  const char* ext, std::string& path) {
+    if (path.find('/') == std::string::npos) path = StartFolder(kind) + path;
+    const bool chosen = save ? prompts->SaveFile(Lang(titleKey), Lang(filterKey), ext, true, path)
+                             : prompts->OpenFile(Lang(titleKey), Lang(filterKey), ext, path);
+    if (chosen) NoteFile(kind, path);
+    return chosen;
 }
 
 namespace {
@@ -235,11 +237,8 @@ TapeDeckUi::Answer DeckAnswer(Prompts::Answer a) {
 // ---- TapeDeckUi ----------------------------------------------------------
 
 bool TFormTapeBrowser::TapeDialog(bool save, const char* filterKey, const char* ext, std::string& path) {
-    if (path.empty()) path = StartFolder(FileKind::Tape);
-    if (!FileDialog(save, save ? "text.SaveTapeDlg.Title" : "text.OpenTapeDlg.Title", filterKey, ext, path))
-        return false;
-    NoteFile(FileKind::Tape, path);
-    return true;
+    return FileDialog(save, FileKind::Tape, save ? "text.SaveTapeDlg.Title" : "text.OpenTapeDlg.Title", filterKey, ext,
+                      path);
 }
 
 bool TFormTapeBrowser::AskSaveTapeFile(std::string& path) {
@@ -477,12 +476,13 @@ void TFormTapeBrowser::SBtnFlashLoadClick() {
 void TFormTapeBrowser::SBtnMonitClick() { deck.monitoring = SBtnMonit->isChecked(); }
 
 void TFormTapeBrowser::SBtnInsertTapeClick() {
-    SBtnStopClick();
     TapeFileError e;
     {
         TapeDeck::BusyScope busy(deck);
         std::string path = LastFile(FileKind::Tape);
         if (TapeDialog(false, "text.OpenTapeDlg.Filter", "ptp", path)) {
+            // Stopped for the new tape; a cancel leaves the tape going.
+            SBtnStopClick();
             e = deck.InsertTape(path);
             if (e.code != TapeFileError::FileUnreadable && e.code != TapeFileError::NoTape) AddRecentFile(path);
         }
@@ -590,6 +590,11 @@ void TFormTapeBrowser::RunFirstShow() {
         // less the frame, taken again once the window manager has framed it.
         const int extra = FrameExtraHeight();
         frameHeightWanted = std::max(ReadAttrInt(s, "height", 0), kMinClientHeight + extra);
+        // A height stored on a taller screen is made to fit this one.
+        const QScreen* sc = QGuiApplication::screenAt({ReadAttrInt(s, "x", 0), ReadAttrInt(s, "y", 0)});
+        if (!sc) sc = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (sc) frameHeightWanted = std::max(std::min(frameHeightWanted, sc->availableGeometry().height()),
+                                             kMinClientHeight + extra);
         resize(minimumWidth(), frameHeightWanted - extra);
         PlaceStoredOrDefault(this, s, OpenPlace::Beside);
         SBtnMonit->setChecked(ReadAttrBool(s, "monitoring", false));

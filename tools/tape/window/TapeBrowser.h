@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/LastFolders.h"
 #include "tools/tape/TapeDeck.h"
 #include "ui/Prompts.h"
 
@@ -137,10 +138,12 @@ private:
     bool PassedOn(QKeyEvent* event);
     // The current-block arrow and the state picture of a row.
     QIcon RowPicture(bool current, int state) const;
-    bool FileDialog(bool save, const char* titleKey, const char* filterKey, const char* ext, std::string& path);
-    // A tape file's open or save dialog: it starts at path, in the folder of
-    // the last tape opened or saved when path is empty, and the chosen tape
-    // is the last one from then on.
+    // A file's open or save dialog: it starts at path, in the folder of the
+    // last file of the kind when path is empty or a bare name, and the chosen
+    // file is the kind's last from then on.
+    bool FileDialog(bool save, FileKind kind, const char* titleKey, const char* filterKey, const char* ext,
+                    std::string& path);
+    // A tape file's: the title of its direction.
     bool TapeDialog(bool save, const char* filterKey, const char* ext, std::string& path);
     void RefreshButtons();
     int RunEditor();

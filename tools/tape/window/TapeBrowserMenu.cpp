@@ -84,7 +84,7 @@ void TFormTapeBrowser::PiAddFileToTapeClick(int tag, const std::string& file) {
         bool ok = false;
         {
             TapeDeck::BusyScope busy(deck);
-            ok = FileDialog(false, "text.AddFileDlg.Title", "text.AddFileDlg.Filter", "", path);
+            ok = FileDialog(false, FileKind::TapeAddition, "text.AddFileDlg.Title", "text.AddFileDlg.Filter", "", path);
         }
         if (!ok) return;
     }
@@ -194,7 +194,7 @@ void TFormTapeBrowser::PiSaveAsRawClick() {
     if (rows.size() != 1) return;
     DialogHold hold(*this);
     std::string path;
-    if (FileDialog(true, "text.SaveTapeDlg.Title", "text.SaveTapeDlg.Filter2", "", path))
+    if (FileDialog(true, FileKind::RawBlock, "text.SaveTapeDlg.Title", "text.SaveTapeDlg.Filter2", "", path))
         if (TapeFileError e = ExportRawBlock(deck.Blocks()[rows[0]], path)) ShowFileError(e);
 }
 
@@ -204,10 +204,11 @@ void TFormTapeBrowser::PiSaveAsTxtClick() {
     const TapeBlock b = deck.Blocks()[rows[0]];
     if (!b.IsHeader()) return;
     std::string path = BlockNameText(b);
-    for (char& c : path) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // A name of the folder the dialog starts in: a '/' cannot be in it.
+    for (char& c : path) c = c == '/' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     path += ".txt";
     DialogHold hold(*this);
-    if (FileDialog(true, "text.SaveBasicDlg.Title", "text.SaveBasicDlg.Filter", "", path)) {
+    if (FileDialog(true, FileKind::BasicText, "text.SaveBasicDlg.Title", "text.SaveBasicDlg.Filter", "", path)) {
         std::vector<uint8_t> body;
         if (TapeFileError e = ReadBlockBody(b, body)) {
             ShowFileError(e);
@@ -232,8 +233,8 @@ void TFormTapeBrowser::PiCreateFromTxtClick() {
     TapeFileError stored;
     {
         TapeDeck::BusyScope busy(deck);
-        std::string textFile = UserFilesDir();
-        if (!FileDialog(false, "text.OpenTextFileDlg.Title", "text.OpenTextFileDlg.Filter", "", textFile)) return;
+        std::string textFile;
+        if (!FileDialog(false, FileKind::BasicText, "text.OpenTextFileDlg.Title", "text.OpenTextFileDlg.Filter", "", textFile)) return;
         DialogHold hold(*this);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         BasicImport program;
