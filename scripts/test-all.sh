@@ -27,7 +27,7 @@ export QT_QPA_PLATFORM=offscreen
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-Og -g1 -DNDEBUG")
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVIK_WERROR=ON
 cmake --build build -j "$jobs"
 stage "optimised build"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900
@@ -40,14 +40,14 @@ stage package
 bash scripts/install-test.sh --readme
 stage "README steps"
 
-cmake -S . -B build-asan -G Ninja "${sanitizer_flags[@]}" -DORVIK_SANITIZE=ON
+cmake -S . -B build-asan -G Ninja "${sanitizer_flags[@]}" -DORVIK_SANITIZE=ON -DORVIK_WERROR=ON
 cmake --build build-asan -j "$jobs"
 stage "AddressSanitizer build"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE long --timeout 900
 stage "AddressSanitizer tests"
 
-cmake -S . -B build-tsan -G Ninja "${sanitizer_flags[@]}" -DORVIK_TSAN=ON
+cmake -S . -B build-tsan -G Ninja "${sanitizer_flags[@]}" -DORVIK_TSAN=ON -DORVIK_WERROR=ON
 cmake --build build-tsan -j "$jobs" --target orvik_tsan_tests
 stage "ThreadSanitizer build"
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=0 history_size=4 die_after_fork=0" \

@@ -11,7 +11,7 @@
 // Calls from the timer thread are posted to the user-interface thread as
 // calls by name, whose queued events Qt makes and frees itself (no functor
 // of ours crosses the threads).
-class TFormMain::View : public OwnerView {
+class TFormMain::View final : public OwnerView {
 public:
     explicit View(TFormMain* f) : form(f) {}
 

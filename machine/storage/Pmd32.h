@@ -134,6 +134,5 @@ private:
     size_t searchNext = 0;
     bool searchOpen = false;
     int mountResult[4] = {};
-    bool hooksInstalled = false;
     bool discardWrites = false;
 };

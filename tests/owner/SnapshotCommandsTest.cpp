@@ -34,11 +34,6 @@ struct MachineCase {
     bool video;
 };
 
-void SetAttr(pugi::xml_node node, const char* name, const char* value) {
-    node.remove_attribute(name);
-    node.append_attribute(name).set_value(value);
-}
-
 std::string ConfigText(const pugi::xml_document& doc) {
     std::ostringstream out;
     doc.save(out);

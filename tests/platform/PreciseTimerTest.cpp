@@ -207,15 +207,20 @@ TEST(PreciseTimer, FollowerOfTheSamePeriodIsServedInEachHostWakeUp) {
     // A follower is served with a wake-up of its host when due within half
     // the period of it: a start held up longer puts its deadlines beyond.
     const bool heldUp = Clock::now() - start > 10ms;
-    if (!heldUp) ASSERT_TRUE(WaitFor([&] { return log.Count('h') >= 15; }));
+    if (!heldUp) {
+        ASSERT_TRUE(WaitFor([&] { return log.Count('h') >= 15; }));
+    }
     host.SetEnabled(false);
     follower.SetEnabled(false);
     host.WaitIdle();
     follower.WaitIdle();
     if (heldUp) GTEST_SKIP() << "held up between the two starts: the host may have woken before the follower ran";
     const std::string calls = log.Take();
-    for (size_t i = 1; i < calls.size(); ++i)
-        if (calls[i] == 'h') ASSERT_EQ(calls[i - 1], 'f') << calls;  // the wake-up before served both
+    for (size_t i = 1; i < calls.size(); ++i) {
+        if (calls[i] == 'h') {
+            ASSERT_EQ(calls[i - 1], 'f') << calls;  // the wake-up before served both
+        }
+    }
     EXPECT_EQ(calls.substr(0, 2), "hf") << calls;
 }
 

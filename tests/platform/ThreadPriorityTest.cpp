@@ -93,8 +93,12 @@ TEST_P(PriorityApply, RealTimeFirstThenNiceThenUnchanged) {
     EXPECT_EQ(ApplyThreadPriority(c.plan, FakeOps()), c.expected) << c.name;
     EXPECT_EQ(fake.realTimeCalls, c.realTimeCalls) << c.name;
     EXPECT_EQ(fake.niceCalls, c.niceCalls) << c.name;
-    if (fake.realTimeCalls) EXPECT_EQ(fake.realTimeAsked, c.plan.realTime) << c.name;
-    if (fake.niceCalls) EXPECT_EQ(fake.niceAsked, c.plan.nice) << c.name;
+    if (fake.realTimeCalls) {
+        EXPECT_EQ(fake.realTimeAsked, c.plan.realTime) << c.name;
+    }
+    if (fake.niceCalls) {
+        EXPECT_EQ(fake.niceAsked, c.plan.nice) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

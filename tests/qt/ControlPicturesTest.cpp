@@ -33,8 +33,7 @@
 #include "shell/peripherals/FormJoy.h"
 #include "ui/ControlPictures.h"
 #include "shell/settings/FormSettings.h"
-#include "tests/qt/FakePrompts.h"
-#include "tests/qt/TestProgramDir.h"
+#include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/NullSoundOutput.h"
 #include "shell/recording/FormActionRecording.h"
 #include "tools/memrw/window/FormMemReadWrite.h"
@@ -110,12 +109,8 @@ const char* const kModelRadios[8] = {"RadioM1", "RadioM2", "RadioM2A", "RadioM3"
 
 }  // namespace
 
-class ControlPicturesTest : public QObject {
+class ControlPicturesTest : public QObject, public MainWindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<TestProgramDir> prog;
-    FakePrompts prompts;
-    std::unique_ptr<TFormMain> form;
 
     // Each button of the window with a short text or none (a letter, "...",
     // "+", "<>") shows a drawn picture and a hint, not the text nor one of
@@ -157,15 +152,9 @@ class ControlPicturesTest : public QObject {
     }
 
     void Start(const char* model = nullptr) {
-        prog = std::make_unique<TestProgramDir>();
-        QVERIFY(prog->Make([&](QString& t) {
+        MainWindowFixture::Start(false, [&](QString& t) {
             if (model) t.replace("current=\"Model-C2717\"", QString("current=\"%1\"").arg(model));
-        }));
-        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
-        form = std::make_unique<TFormMain>(prompts);
-        QCOMPARE(ApplicationTag, 0);
-        form->show();
-        QVERIFY(!form->FirstShowPending());
+        });
     }
     QAction* Menu(const char* name) {
         if (QAction* a = form->ActionNamed(name)) return a;
@@ -186,11 +175,7 @@ private slots:
     void initTestCase() {
         UseNullSoundOutput();
     }
-    void cleanup() {
-        form.reset();
-        prog.reset();
-        TFormMain::SetProgramDirOverride("");
-    }
+    void cleanup() { Stop(); }
 
     void commandPicturesArePaintedAndDistinct() {
         for (int size : {16, 32}) {

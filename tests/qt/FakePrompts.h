@@ -79,7 +79,6 @@ public:
     QStringList Errors() const { return Titles(Kind::Error); }
     QStringList Infos() const { return Titles(Kind::Information); }
     QStringList Warnings() const { return Titles(Kind::Warning); }
-    QStringList PlainBoxes() const { return Titles(Kind::Plain); }
     QStringList Questions() const { return Titles(Kind::Question) + Titles(Kind::QuestionCancel); }
     void Clear() {
         boxes.clear();

@@ -51,15 +51,10 @@ class FileDialogFoldersTest : public QObject {
     // a first start), the user's files being the home folder.
     // again: on the program folder and configuration of the last start.
     bool Start(bool again = false) {
-        if (!again) {
-            x.prog = std::make_unique<TestProgramDir>();
-            if (!x.prog->Make([](QString& t) { t.replace("mute=\"false\"", "mute=\"true\""); }, false, true))
-                return false;
-        }
-        TFormMain::SetProgramDirOverride(x.prog->Path().toStdString());
-        x.form = std::make_unique<TFormMain>(x.prompts);
+        if (!again) x.Make([](QString& t) { t.replace("mute=\"false\"", "mute=\"true\""); }, true);
         x.prompts.real = &DefaultPrompts();  // the real file dialogs
-        x.form->show();
+        if (!QTest::currentTestFailed()) x.Open();
+        if (QTest::currentTestFailed()) return false;
         SetUserFilesDir(home.path().toStdString());
         if (!QTest::qWaitForWindowExposed(x.form.get(), XWindowFocus::kCeilingMs) || !x.wm.Framed(x.form.get())) return false;
         // Clicked where the window has come to rest, with the first-start panel shown.

@@ -25,18 +25,13 @@
 #include "machine/recording/RecordingSession.h"
 #include "shell/FormMain.h"
 #include "shell/recording/FormActionRecording.h"
-#include "tests/qt/FakePrompts.h"
-#include "tests/qt/TestProgramDir.h"
+#include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/FormOwner.h"
 #include "tests/support/OwnerParts.h"
 
-class FormActionRecordingTest : public QObject {
+class FormActionRecordingTest : public QObject, public MainWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TestProgramDir> prog;
-    FakePrompts prompts;
-    std::unique_ptr<TFormMain> form;
-    QStringList Errors() const { return prompts.Errors(); }
     QStringList Questions() const { return prompts.Questions(); }
     // The start panel of a new recording is answered OK from the present
     // state; panels counts its showings.
@@ -49,17 +44,6 @@ class FormActionRecordingTest : public QObject {
         };
     }
 
-    void Start() {
-        prog = std::make_unique<TestProgramDir>();
-        QVERIFY(prog->Make());
-        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
-        prompts = FakePrompts();
-        form = std::make_unique<TFormMain>(prompts);
-        QCOMPARE(ApplicationTag, 0);
-        form->show();
-        QVERIFY(!form->FirstShowPending());
-        prompts.Clear();
-    }
     // At 4000h: DI; IN 85h three times; HLT. Left paused there.
     void Park() {
         form->SetPause(1, 1);
@@ -78,11 +62,7 @@ class FormActionRecordingTest : public QObject {
     }
 
 private slots:
-    void cleanup() {
-        form.reset();
-        prog.reset();
-        TFormMain::SetProgramDirOverride("");
-    }
+    void cleanup() { Stop(); }
 
     void startPanelRefusesOkWithoutASnapshotFile() {
         TFormActionRecording w;

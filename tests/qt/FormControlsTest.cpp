@@ -18,28 +18,18 @@
 #include "platform/KeyState.h"
 #include "shell/FormMain.h"
 #include "shell/ScreenView.h"
-#include "tests/qt/FakePrompts.h"
-#include "tests/qt/TestProgramDir.h"
+#include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/NullSoundOutput.h"
 #include "tests/qt/FormOwner.h"
 #include "tests/support/OwnerParts.h"
 
-class FormControlsTest : public QObject {
+class FormControlsTest : public QObject, public MainWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TestProgramDir> prog;
-    FakePrompts prompts;
-    std::unique_ptr<TFormMain> form;
-
-    void Start(const std::function<void(QString&)>& edit = {}) {
-        prog = std::make_unique<TestProgramDir>();
-        QVERIFY(prog->Make(edit));
-        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
-        prompts = FakePrompts();
-        form = std::make_unique<TFormMain>(prompts);
-        QCOMPARE(ApplicationTag, 0);
-        form->show();
-        QVERIFY(!form->FirstShowPending());
+    // The boxes of the start stay in prompts.
+    void Start() {
+        Make();
+        Open();
     }
     int ImageIndex(const char* name) const {
         QObject* o = form->findChild<QObject*>(name);
@@ -70,9 +60,7 @@ private slots:
         UseNullSoundOutput();
     }
     void cleanup() {
-        form.reset();
-        prog.reset();
-        TFormMain::SetProgramDirOverride("");
+        Stop();
         QGuiApplication::clipboard()->clear();
     }
 

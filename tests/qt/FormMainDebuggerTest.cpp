@@ -18,53 +18,31 @@
 #include "machine/cpu/ChipMemory.h"
 #include "shell/FormMain.h"
 #include "common/Config.h"
-#include "tests/qt/FakePrompts.h"
 #include "tests/qt/StandInMonitor.h"
-#include "tests/qt/TestProgramDir.h"
+#include "tests/qt/MainWindowFixture.h"
 #include "tools/debugger/window/FormDebugger.h"
 #include "tests/qt/FormOwner.h"
 #include "tests/support/OwnerParts.h"
 
-class FormMainDebuggerTest : public QObject {
+class FormMainDebuggerTest : public QObject, public MainWindowFixture {
     Q_OBJECT
-
-    std::unique_ptr<TestProgramDir> prog;
-    FakePrompts prompts;
-    std::unique_ptr<TFormMain> form;
-
-private slots:
-    void init() {
-        prog = std::make_unique<TestProgramDir>();
-        QVERIFY(prog->Make({}));
-        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
-        form = std::make_unique<TFormMain>(prompts);
-        form->show();
-        QVERIFY(!form->FirstShowPending());
-    }
-    void cleanup() {
-        form.reset();
-        prog.reset();
-        TFormMain::SetProgramDirOverride("");
-    }
 
     // A new main window on a Model-2A running the stand-in monitor, with the
     // configuration changed by edit; halt is the monitor's endless loop.
     void StartWithMonitor(const std::function<void(QString&)>& edit, uint16_t& halt) {
-        form.reset();
-        prog = std::make_unique<TestProgramDir>();
-        const QString rom = prog->Path("monitor.rom");
-        QVERIFY(prog->Write("monitor.rom", StandInMonitor(false, halt)));
-        QVERIFY(prog->Make([&](QString& t) {
+        MainWindowFixture::Start(false, [&](QString& t) {
+            const QString rom = prog->Path("monitor.rom");
+            QVERIFY(prog->Write("monitor.rom", StandInMonitor(false, halt)));
             t.replace("current=\"Model-C2717\"", "current=\"Model-2A\"");
             t.replace("mute=\"false\"", "mute=\"true\"");
             UseMonitorRom(t, "Model-2A", rom);
             edit(t);
-        }));
-        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
-        form = std::make_unique<TFormMain>(prompts);
-        form->show();
-        QVERIFY(!form->FirstShowPending());
+        });
     }
+
+private slots:
+    void init() { Start(); }
+    void cleanup() { Stop(); }
 
     // Whether a hint request on w shows text.
     static bool HintShows(QWidget* w, const QString& text) {

@@ -15,36 +15,23 @@
 #include "shell/ScreenView.h"
 #include "shell/peripherals/FormJoy.h"
 #include "shell/peripherals/FormPrint.h"
-#include "tests/qt/TestProgramDir.h"
+#include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/FormOwner.h"
 #include "tests/support/OwnerParts.h"
 
-class FormMainPeripheralsTest : public QObject {
+class FormMainPeripheralsTest : public QObject, public MainWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TestProgramDir> prog;
-    std::unique_ptr<TFormMain> form;
-
     void Start() {
-        prog = std::make_unique<TestProgramDir>();
-        QVERIFY(prog->Make([](QString& xml) {
+        MainWindowFixture::Start(false, [](QString& xml) {
             xml.replace(QRegularExpression("<Mouse type=\"[a-z0-9]*\""), "<Mouse type=\"poly8\"");
             xml.replace(QRegularExpression("<Printer type=\"[a-z0-9]*\""), "<Printer type=\"bt100\"");
-        }));
-        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
-        form = std::make_unique<TFormMain>();
-        QCOMPARE(ApplicationTag, 0);
-        form->show();
-        QVERIFY(!form->FirstShowPending());
-        form->SetPause(1, 1);
+        });
+        if (form) form->SetPause(1, 1);
     }
 
 private slots:
-    void cleanup() {
-        form.reset();
-        prog.reset();
-        TFormMain::SetProgramDirOverride("");
-    }
+    void cleanup() { Stop(); }
 
     void printerOutputShowsThePaperWithTheDots() {
         Start();

@@ -27,29 +27,19 @@
 #include "shell/FormMain.h"
 #include "shell/InstanceChannel.h"
 #include "shell/ProgramEntry.h"
-#include "tests/qt/FakePrompts.h"
-#include "tests/qt/TestProgramDir.h"
+#include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/NullSoundOutput.h"
 #include "tools/tape/window/TapeBrowser.h"
 #include "tests/qt/FormOwner.h"
 #include "tests/support/OwnerParts.h"
 
-class FormMainTest : public QObject {
+class FormMainTest : public QObject, public MainWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TestProgramDir> prog;
-    FakePrompts prompts;
-    std::unique_ptr<TFormMain> form;
-
+    // The boxes of the start stay in prompts.
     void Start(const std::function<void(QString&)>& edit = {}) {
-        prog = std::make_unique<TestProgramDir>();
-        QVERIFY(prog->Make(edit));
-        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
-        prompts = FakePrompts();
-        form = std::make_unique<TFormMain>(prompts);
-        QCOMPARE(ApplicationTag, 0);
-        form->show();
-        QVERIFY(!form->FirstShowPending());
+        Make(edit);
+        if (!QTest::currentTestFailed()) Open();
     }
     static void Replace(QString& text, const QString& from, const QString& to) {
         QVERIFY2(text.contains(from), qPrintable(from));
@@ -67,11 +57,7 @@ private slots:
     void initTestCase() {
         UseNullSoundOutput();
     }
-    void cleanup() {
-        form.reset();
-        prog.reset();
-        TFormMain::SetProgramDirOverride("");
-    }
+    void cleanup() { Stop(); }
 
     void startupFaultsSetTheTagAndNeverShow() {
         for (int kind = 0; kind < 2; ++kind) {
@@ -156,22 +142,17 @@ private slots:
         QFETCH(bool, readOnly);
         QFETCH(QString, reason);
         if (readOnly && geteuid() == 0) QSKIP("root opens a read-only file for writing");
-        prog = std::make_unique<TestProgramDir>();
-        QVERIFY(prog->Make([](QString& t) {
+        Make([](QString& t) {
             Replace(t, "<PMD-32 connected=\"false\" extra-commands=\"false\">",
                     "<PMD-32 connected=\"true\" extra-commands=\"true\">");
             Replace(t, "<DriveA write-protect=\"false\"/>", "<DriveA write-protect=\"false\">sd/disk.p32</DriveA>");
             Replace(t, "<SD-Root/>", "<SD-Root>sd</SD-Root>");
-        }));
+        });
         QVERIFY(QDir(prog->Path()).mkdir("sd"));
         QVERIFY(prog->Write("sd/disk.p32", QByteArray(368640, '\xE5')));
         if (imagesCfg != "-") QVERIFY(prog->Write("sd/images.cfg", imagesCfg));
         if (readOnly) QVERIFY(QFile::setPermissions(prog->Path("sd/disk.p32"), QFileDevice::ReadOwner));
-        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
-        prompts = FakePrompts();
-        form = std::make_unique<TFormMain>(prompts);
-        QCOMPARE(ApplicationTag, 0);
-        form->show();
+        Open();
         QVERIFY(OwnerParts(FormOwner(*form)).pmd32.get());
         QCOMPARE(prompts.Warnings(), QStringList{"PMD-32 disk unit"});
         const QString text = prompts.Texts(FakePrompts::Kind::Warning).front();
@@ -198,22 +179,16 @@ private slots:
     void disksThatAreNoFilesAreReported() {
         QFETCH(QString, kind);
         QFETCH(int, problem);
-        prog = std::make_unique<TestProgramDir>();
-        QVERIFY(prog->Make([](QString& t) {
+        Make([](QString& t) {
             Replace(t, "<PMD-32 connected=\"false\"", "<PMD-32 connected=\"true\"");
             Replace(t, "<DriveB write-protect=\"false\"/>", "<DriveB write-protect=\"false\">disk.p32</DriveB>");
-        }));
+        });
         const QByteArray disk = prog->Path("disk.p32").toLocal8Bit();
         if (kind == "folder") QVERIFY(QDir(prog->Path()).mkdir("disk.p32"));
         if (kind == "fifo") QCOMPARE(mkfifo(disk.constData(), 0600), 0);
         if (kind == "loop") QCOMPARE(symlink("disk.p32", disk.constData()), 0);
         if (kind == "dangling") QCOMPARE(symlink("gone.p32", disk.constData()), 0);
-        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
-        prompts = FakePrompts();
-        form = std::make_unique<TFormMain>(prompts);
-        QCOMPARE(ApplicationTag, 0);
-        form->show();
-        QVERIFY(!form->FirstShowPending());
+        Open();
         QVERIFY(OwnerParts(FormOwner(*form)).pmd32.get());
         QCOMPARE(prompts.Warnings(), QStringList{"PMD-32 disk unit"});
         const QString text = prompts.Texts(FakePrompts::Kind::Warning).front();
@@ -296,10 +271,7 @@ private slots:
             QVERIFY(file.toLocal8Bit() != arg);
             const std::string bytes = CommandLineFileBytes(2, argv, file);
             QCOMPARE(bytes, path);
-            prompts = FakePrompts();
-            form = std::make_unique<TFormMain>(prompts);
-            form->SetCommandLineFileBytes(bytes);
-            form->show();
+            Open([&bytes](TFormMain& f) { f.SetCommandLineFileBytes(bytes); });
             QTRY_VERIFY(!form->CommandLineFileWaits());
             QVERIFY2(prompts.boxes.empty(), qPrintable(prompts.AllTitles().join('\n')));
             QCOMPARE(form->LastOpenedFile(), QString::fromStdString(DisplayedPath(path)));

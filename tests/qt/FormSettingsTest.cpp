@@ -31,9 +31,8 @@
 #include "platform/ParPort.h"
 #include "shell/FormMain.h"
 #include "shell/settings/FormSettings.h"
-#include "tests/qt/FakePrompts.h"
+#include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/VideoMarkMonitor.h"
-#include "tests/qt/TestProgramDir.h"
 #include "tests/qt/FormOwner.h"
 #include "tests/support/OwnerParts.h"
 
@@ -49,29 +48,18 @@ public:
 
 }  // namespace
 
-class FormSettingsTest : public QObject {
+class FormSettingsTest : public QObject, public MainWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TestProgramDir> prog;
-    FakePrompts prompts;
-    std::unique_ptr<TFormMain> form;
-
-    void Start(const std::function<void(QString&)>& edit = {}, bool reuse = false) {
-        if (!reuse) {
-            prog = std::make_unique<TestProgramDir>();
-            QVERIFY(prog->Make(edit));
-        }
-        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
-        prompts = FakePrompts();
-        form = std::make_unique<TFormMain>(prompts);
-        QCOMPARE(ApplicationTag, 0);
-        Dialog().SetAssociationStore([] { return std::make_unique<EmptyStore>(); });
-        form->show();
-        QVERIFY(!form->FirstShowPending());
+    // The boxes of the start stay in prompts.
+    void Start(const std::function<void(QString&)>& edit = {}) {
+        Make(edit);
+        if (!QTest::currentTestFailed()) Reopen();
     }
-    void Stop() {
-        form.reset();
-        TFormMain::SetProgramDirOverride("");
+    // A window on the same folder again; its file associations are an empty store.
+    void Reopen() {
+        MainWindowFixture::Open(
+            [](TFormMain& f) { f.FormSettings()->SetAssociationStore([] { return std::make_unique<EmptyStore>(); }); });
     }
     TFormSettings& Dialog() { return *form->FormSettings(); }
     template <class W>
@@ -99,10 +87,7 @@ class FormSettingsTest : public QObject {
     }
 
 private slots:
-    void cleanup() {
-        Stop();
-        prog.reset();
-    }
+    void cleanup() { Stop(); }
 
     void eachMenuItemOpensItsPage() {
         Start();
@@ -304,15 +289,15 @@ private slots:
                     "<KZD-1 connected=\"false\" port=\"gpio1\" write-protect=\"false\">gone.ptk</KZD-1>");
         });
         QCOMPARE(Dialog().findChild<QLineEdit*>("EditMon")->text(), QStringLiteral("..."));
-        Stop();
+        form.reset();
         QByteArray saved = prog->Read("Orvik.xml");
         QVERIFY2(saved.contains("<RomFile>roms/gone.rom</RomFile>"), saved.constData());
         QVERIFY(saved.contains(">gone.rwm</RaomModule>"));
         QVERIFY(saved.contains(">gone.ptk</KZD-1>"));
         // A second start with the files still missing keeps them again.
-        Start({}, true);
+        Reopen();
         Open("MiModel", [](TFormSettings& d) { d.findChild<QPushButton*>("BtnOk")->click(); });
-        Stop();
+        form.reset();
         saved = prog->Read("Orvik.xml");
         QVERIFY(saved.contains("<RomFile>roms/gone.rom</RomFile>"));
         QVERIFY(saved.contains(">gone.rwm</RaomModule>"));

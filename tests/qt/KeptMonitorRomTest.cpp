@@ -45,19 +45,17 @@ private slots:
         // Kept from a disk that is not there now, in folders with long names.
         const QString folder = "/media/usb-disk-not-mounted/emulators/PMD 85 collection of the club/monitor ROMs";
         const QString rom = folder + "/pmd 85-2a monitor (version 2).rom";
-        x.prog = std::make_unique<TestProgramDir>();
-        QVERIFY(x.prog->Make(
+        x.Make(
             [&](QString& t) {
                 t.replace("mute=\"false\"", "mute=\"true\"");
                 t.replace("current=\"Model-C2717\"", "current=\"Model-2A\"");
                 const int at = t.indexOf("<Model-2A ");
                 t.replace(t.indexOf("<RomFile/>", at), 10, "<RomFile>" + rom + "</RomFile>");
             },
-            false, true));
-        TFormMain::SetProgramDirOverride(x.prog->Path().toStdString());
-        x.form = std::make_unique<TFormMain>(x.prompts);
+            true);
         x.prompts.real = &DefaultPrompts();  // the real settings dialog
-        x.form->show();
+        x.Open();
+        if (QTest::currentTestFailed()) return;
         QVERIFY(QTest::qWaitForWindowExposed(x.form.get(), XWindowFocus::kCeilingMs));
         QVERIFY(x.wm.Framed(x.form.get()));
 

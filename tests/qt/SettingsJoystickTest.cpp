@@ -15,50 +15,32 @@
 #include "shell/FormMain.h"
 #include "shell/peripherals/FormJoy.h"
 #include "shell/settings/FormSettings.h"
-#include "tests/qt/FakePrompts.h"
-#include "tests/qt/TestProgramDir.h"
+#include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/FormOwner.h"
 #include "tests/support/OwnerParts.h"
 
-class SettingsJoystickTest : public QObject {
+class SettingsJoystickTest : public QObject, public MainWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TestProgramDir> prog;
-    FakePrompts prompts;
-    std::unique_ptr<TFormMain> form;
-
+    // The boxes of the start stay in prompts.
     void Start(const std::function<void(QString&)>& edit = {}) {
-        prog = std::make_unique<TestProgramDir>();
-        QVERIFY(prog->Make(edit));
-        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
-        prompts = FakePrompts();
-        form = std::make_unique<TFormMain>(prompts);
-        form->show();
-        QVERIFY(!form->FirstShowPending());
+        Make(edit);
+        if (!QTest::currentTestFailed()) Open();
     }
     // Picks the key map in the set-up dialog once it is shown, and OK.
     void AcceptKeyMapWhenShown() {
         TFormJoy* joy = form->FormJoy();
-        auto* timer = new QTimer(joy);
-        QObject::connect(timer, &QTimer::timeout, joy, [joy, timer] {
-            if (!joy->isVisible()) return;
-            timer->stop();
-            timer->deleteLater();
+        WhenShown(joy, [joy] {
             joy->findChild<QRadioButton*>("RbKeyMap")->click();
             for (const char* name : {"CbKeyLeft", "CbKeyRight", "CbKeyUp", "CbKeyDown", "CbKeyFire"})
                 joy->findChild<QComboBox*>(name)->setCurrentIndex(1);
             joy->findChild<QPushButton*>("BtnOk")->click();
         });
-        timer->start(5);
     }
     pugi::xml_node Gpio0() { return FindChildElement(FindChildElement(ConfigSection("Controls"), "Joystick"), "Gpio0"); }
 
 private slots:
-    void cleanup() {
-        form.reset();
-        prog.reset();
-        TFormMain::SetProgramDirOverride("");
-    }
+    void cleanup() { Stop(); }
 
     void rowIsWrittenWithTheSettingsOk() {
         Start();
@@ -140,17 +122,12 @@ private slots:
         TFormJoy* joy = form->FormJoy();
         std::vector<int> codes;
         prompts.AnswerDialogs<TFormSettings>([&](TFormSettings& settings) {
-            auto* timer = new QTimer(joy);
-            QObject::connect(timer, &QTimer::timeout, joy, [joy, timer] {
-                if (!joy->isVisible()) return;
-                timer->stop();
-                timer->deleteLater();
+            WhenShown(joy, [joy] {
                 auto* calibrate = joy->findChild<QPushButton*>("BtnCalibrate");
                 calibrate->setEnabled(true);  // no controller to choose axes of here
                 calibrate->click();
                 joy->findChild<QPushButton*>("BtnCancel")->click();
             });
-            timer->start(5);
             settings.findChild<QPushButton*>("BtnJoyK3")->click();
             settings.BtnOkClick();
             return int(QDialog::Accepted);

@@ -19,33 +19,25 @@
 #include "machine/sound/SoundDriver.h"
 #include "shell/FormMain.h"
 #include "shell/settings/FormSettings.h"
-#include "tests/qt/FakePrompts.h"
-#include "tests/qt/TestProgramDir.h"
+#include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/NullSoundOutput.h"
 #include "tests/qt/FormOwner.h"
 #include "tests/support/OwnerParts.h"
 #include "tests/support/SoundPlugins.h"
 
-class SoundPageTest : public QObject {
+class SoundPageTest : public QObject, public MainWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TestProgramDir> prog;
-    FakePrompts prompts;
-    std::unique_ptr<TFormMain> form;
     // Set by CTest for the run without devices.
     const bool noDevices = qEnvironmentVariableIsSet("ORVIK_TEST_NO_SOUND_DEVICE");
 
+    // The boxes of the start stay in prompts.
     void Start(const char* deviceIndex) {
-        prog = std::make_unique<TestProgramDir>();
-        QVERIFY(prog->Make([deviceIndex](QString& t) {
+        Make([deviceIndex](QString& t) {
             QVERIFY(t.contains("device-index=\"-1\""));
             t.replace("device-index=\"-1\"", QString("device-index=\"%1\"").arg(deviceIndex));
-        }));
-        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
-        prompts = FakePrompts();
-        form = std::make_unique<TFormMain>(prompts);
-        form->show();
-        QVERIFY(!form->FirstShowPending());
+        });
+        if (!QTest::currentTestFailed()) Open();
     }
     static int StoredDevice() { return ReadAttrInt(ConfigSection("Sound"), "device-index", -100); }
 
@@ -54,11 +46,7 @@ private slots:
         KeepSoundPluginsLoaded();
         UseNullSoundOutput();
     }
-    void cleanup() {
-        form.reset();
-        prog.reset();
-        TFormMain::SetProgramDirOverride("");
-    }
+    void cleanup() { Stop(); }
 
     // -2: a start before found none. The library stays down until the Sound
     // page is shown; it lists what is there then, and OK uses it.

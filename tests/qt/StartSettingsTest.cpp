@@ -17,8 +17,7 @@
 #include "machine/sound/SoundDevices.h"
 #include "shell/FormMain.h"
 #include "shell/settings/FormSettings.h"
-#include "tests/qt/FakePrompts.h"
-#include "tests/qt/TestProgramDir.h"
+#include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/NullSoundOutput.h"
 
 namespace {
@@ -136,37 +135,25 @@ void CopyExitValues(pugi::xml_node from, pugi::xml_node to) {
 
 }  // namespace
 
-class StartSettingsTest : public QObject {
+class StartSettingsTest : public QObject, public MainWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TestProgramDir> prog;
-    FakePrompts prompts;
-    std::unique_ptr<TFormMain> form;
-
+    // The boxes of the start stay in prompts.
     void Start(const Row& row) {
-        prog = std::make_unique<TestProgramDir>();
-        QVERIFY(prog->Make([&row](QString& t) {
+        Make([&row](QString& t) {
             for (const auto& [from, to] : row.edits) {
                 QVERIFY2(t.contains(from), qPrintable(from));
                 t.replace(from, to);
             }
-        }));
-        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
-        prompts = FakePrompts();
-        form = std::make_unique<TFormMain>(prompts);
-        form->show();
-        QVERIFY(!form->FirstShowPending());
+        });
+        if (!QTest::currentTestFailed()) Open();
     }
 
 private slots:
     void initTestCase() {
         UseNullSoundOutput();
     }
-    void cleanup() {
-        form.reset();
-        prog.reset();
-        TFormMain::SetProgramDirOverride("");
-    }
+    void cleanup() { Stop(); }
 
     void startAndExitWriteWhatTheRulesSay() {
         for (const Row& row : Rows()) {

@@ -15,8 +15,7 @@
 #include "machine/sound/SoundDriver.h"
 #include "shell/FormMain.h"
 #include "shell/StatusPictures.h"
-#include "tests/qt/FakePrompts.h"
-#include "tests/qt/TestProgramDir.h"
+#include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/FormOwner.h"
 #include "tests/support/OwnerParts.h"
 
@@ -41,37 +40,26 @@ const char* const kModelNames[8] = {"Model-1",    "Model-2",    "Model-2A",    "
 
 }  // namespace
 
-class StatusPanelTest : public QObject {
+class StatusPanelTest : public QObject, public MainWindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<TestProgramDir> prog;
-    FakePrompts prompts;
-    std::unique_ptr<TFormMain> form;
-
+    // Muted; the boxes of the start stay in prompts.
     void Start(const std::function<void(QString&)>& edit = {}, bool soundOutput = false) {
-        prog = std::make_unique<TestProgramDir>();
-        QVERIFY(prog->Make([&](QString& t) {
+        Make([&](QString& t) {
             t.replace("mute=\"false\"", "mute=\"true\"");
             if (edit) edit(t);
-        }));
-        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
-        prompts = FakePrompts();
-        form = std::make_unique<TFormMain>(prompts);
-        QCOMPARE(ApplicationTag, 0);
-        if (soundOutput)  // an output without a device: mixing and recording work
-            FormOwner(*form).SetSoundFactory([](int, int channels, std::span<const int> volumes) {
-                return std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
-            });
-        form->show();
-        QVERIFY(!form->FirstShowPending());
+        });
+        if (QTest::currentTestFailed()) return;
+        Open([soundOutput](TFormMain& f) {
+            if (soundOutput)  // an output without a device: mixing and recording work
+                FormOwner(f).SetSoundFactory([](int, int channels, std::span<const int> volumes) {
+                    return std::make_unique<SoundDriver>(SoundDriver::NoDevice, channels, volumes);
+                });
+        });
     }
 
 private slots:
-    void cleanup() {
-        form.reset();
-        prog.reset();
-        TFormMain::SetProgramDirOverride("");
-    }
+    void cleanup() { Stop(); }
 
     void everyModelHasItsOwnWholePicture() {
         std::set<QByteArray> seen;

@@ -20,52 +20,20 @@
 #include "shell/FormMain.h"
 #include "tests/qt/FakePrompts.h"
 #include "tests/qt/TestProgramDir.h"
+#include "tests/tools/tape/TapeFixtures.h"
 #include "tools/tape/TapeFile.h"
 #include "tools/tape/window/EditTapeHeader.h"
 #include "tools/tape/window/TapeBrowser.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Word(Bytes& out, unsigned w) {
-    out.push_back(static_cast<uint8_t>(w));
-    out.push_back(static_cast<uint8_t>(w >> 8));
-}
+using tapefix::Bytes;
+using tapefix::PtpRecord;
 
 // A PTP header block: number, type, start, data bytes, name.
 Bytes HeaderBlock(uint8_t number, uint8_t type, uint16_t start, const Bytes& data, const char* name) {
-    Bytes part(16, 0xFF);
-    part.insert(part.end(), 16, 0x00);
-    part.insert(part.end(), 16, 0x55);
-    part.push_back(number);
-    part.push_back(type);
-    Word(part, start);
-    Word(part, static_cast<unsigned>(data.size() - 1));
-    bool ended = false;
-    for (int i = 0; i < 8; ++i) {
-        ended = ended || !name[i];
-        part.push_back(static_cast<uint8_t>(ended ? ' ' : name[i]));
-    }
-    uint8_t sum = 0;
-    for (int i = 48; i < 62; ++i) sum = static_cast<uint8_t>(sum + part[i]);
-    part.push_back(sum);
-    Bytes out;
-    Word(out, 63);
-    out.insert(out.end(), part.begin(), part.end());
-    Word(out, static_cast<unsigned>(data.size() + 1));
-    out.insert(out.end(), data.begin(), data.end());
-    uint8_t s = 0;
-    for (uint8_t b : data) s = static_cast<uint8_t>(s + b);
-    out.push_back(s);
-    return out;
-}
-
-Bytes Record(const Bytes& data) {
-    Bytes out;
-    Word(out, static_cast<unsigned>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+    return tapefix::PtpHeaderBlock(
+        tapefix::HeaderPart(number, type, start, static_cast<uint16_t>(data.size() - 1), name), tapefix::Body(data));
 }
 
 }  // namespace
@@ -81,7 +49,7 @@ class TapeBrowserTest : public QObject {
 
     std::string Tape() {
         Bytes t = HeaderBlock(5, '>', 0x2401, {1, 2, 3}, "HELLO");
-        const Bytes r = Record({9, 8, 7, 6});
+        const Bytes r = PtpRecord({9, 8, 7, 6});
         t.insert(t.end(), r.begin(), r.end());
         const Bytes h = HeaderBlock(2, '?', 0x4000, Bytes(10, 0x44), "DATA");
         t.insert(t.end(), h.begin(), h.end());
@@ -97,7 +65,7 @@ class TapeBrowserTest : public QObject {
     }
     QString Text(int row, int column) { return browser->ListViewTape->topLevelItem(row)->text(column); }
     std::string LargerThanAnyTape() {
-        const std::string path = File("huge.ptp", Record({1, 2, 3}));
+        const std::string path = File("huge.ptp", PtpRecord({1, 2, 3}));
         QFile(QString::fromStdString(path)).resize(static_cast<qint64>(kMaxTapeFileSize) + 1);
         return path;
     }
@@ -168,7 +136,7 @@ private slots:
     // no column lies beyond the list's right edge.
     void columnsFitTheirContentAtTheDefaultSize() {
         Bytes t = HeaderBlock(31, '>', 0x7C00, Bytes(60000, 0x11), "WWWWWWWW");
-        const Bytes r = Record(Bytes(65000, 0x22));
+        const Bytes r = PtpRecord(Bytes(65000, 0x22));
         t.insert(t.end(), r.begin(), r.end());
         const std::string path = (dir.path() + "/wide.ptp").toStdString();
         QFile f(QString::fromStdString(path));
@@ -457,14 +425,14 @@ private slots:
         OpenLanguageFilePath(std::string(ORVIK_SOURCE_DIR) + "/resources/Lang/English.ini");
         QDir(dir.path()).mkdir("folder.ptp");
         Bytes noCount(200, 0x11);  // a first count of 1111h that the file cannot hold
-        Bytes part = Record({1, 2, 3, 4});
+        Bytes part = PtpRecord({1, 2, 3, 4});
         part.push_back(0xFF);
         part.push_back(0xFF);
         uint32_t x = 12345;
         for (int i = 0; i < 1000; ++i) part.push_back(static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24));
         Bytes many;
         for (size_t i = 0; i <= kMaxTapeBlocks; ++i) {
-            const Bytes r = Record({static_cast<uint8_t>(i)});
+            const Bytes r = PtpRecord({static_cast<uint8_t>(i)});
             many.insert(many.end(), r.begin(), r.end());
         }
         struct Case {
@@ -577,7 +545,7 @@ private slots:
         OpenLanguageFilePath(std::string(ORVIK_SOURCE_DIR) + "/resources/Lang/English.ini");
         Bytes t = HeaderBlock(1, '?', 0x3000, {1, 2, 3}, "HEAD");
         for (uint8_t seed : {1, 2}) {
-            const Bytes r = Record(Bytes(40, seed));
+            const Bytes r = PtpRecord(Bytes(40, seed));
             t.insert(t.end(), r.begin(), r.end());
         }
         browser->SetTapeFileName(File("two.ptp", t));
@@ -598,7 +566,7 @@ private slots:
     void savingWhatWouldNotReadBackSaysWhy() {
         OpenLanguageFilePath(std::string(ORVIK_SOURCE_DIR) + "/resources/Lang/English.ini");
         Bytes t = HeaderBlock(1, '?', 0x3000, {1, 2, 3}, "HEAD");
-        for (const Bytes& more : {HeaderBlock(2, 0, 0, {0x42}, "EMPTY"), Record(Bytes(5, 7))})
+        for (const Bytes& more : {HeaderBlock(2, 0, 0, {0x42}, "EMPTY"), PtpRecord(Bytes(5, 7))})
             t.insert(t.end(), more.begin(), more.end());
         browser->SetTapeFileName(File("three.ptp", t));
         QCOMPARE(browser->ListViewTape->topLevelItemCount(), 3);

@@ -135,19 +135,11 @@ private slots:
     void wholeFrameOnTheScreen() {
         QFETCH(QString, x);
         QFETCH(QString, y);
-        problems.clear();
-        edges = QMargins();
-        w.prog = std::make_unique<TestProgramDir>();
-        QVERIFY(w.prog->Make([&](QString& t) {
+        Start("normal", [&](QString& t) {
             for (const char* e : {"Options", "ActionRecording", "TapeBrowser", "Debugger", "Poke", "MemReadWrite"})
                 t.replace(QString("<%1 x=\"0\" y=\"0\"").arg(e), QString("<%1 x=\"%2\" y=\"%3\"").arg(e, x, y));
-            t.replace("size=\"triple\"", "size=\"normal\"");
-            t.replace("mute=\"false\"", "mute=\"true\"");
-        }));
-        TFormMain::SetProgramDirOverride(w.prog->Path().toStdString());
-        w.form = std::make_unique<TFormMain>(w.prompts);
-        w.prompts.real = &DefaultPrompts();  // the modal windows are shown
-        w.form->show();
+        });
+        if (QTest::currentTestFailed()) return;
         QVERIFY(QTest::qWaitForWindowExposed(w.form.get(), XWindowFocus::kCeilingMs));
 
         w.form->MiDebuggerClick();
@@ -173,20 +165,24 @@ private slots:
         QWidget* picture = w.form->Screen();
         return QRect(picture->mapToGlobal(QPoint(0, 0)), picture->size());
     }
-    // Starts on the shipped configuration (no stored positions) at that size.
-    bool StartShipped(const QString& size) {
+    // The muted main window at that size on a new program folder whose
+    // configuration edit changes; its modal windows are shown.
+    void Start(const QString& size, const std::function<void(QString&)>& edit = {}) {
         problems.clear();
         edges = QMargins();
-        w.prog = std::make_unique<TestProgramDir>();
-        if (!w.prog->Make([&](QString& t) {
-                t.replace("size=\"triple\"", "size=\"" + size + "\"");
-                t.replace("mute=\"false\"", "mute=\"true\"");
-            }))
-            return false;
-        TFormMain::SetProgramDirOverride(w.prog->Path().toStdString());
-        w.form = std::make_unique<TFormMain>(w.prompts);
-        w.prompts.real = &DefaultPrompts();  // the modal windows are shown
-        w.form->show();
+        w.Make([&](QString& t) {
+            t.replace("size=\"triple\"", "size=\"" + size + "\"");
+            t.replace("mute=\"false\"", "mute=\"true\"");
+            if (edit) edit(t);
+        });
+        if (QTest::currentTestFailed()) return;
+        w.prompts.real = &DefaultPrompts();
+        w.Open();
+    }
+    // Starts on the shipped configuration (no stored positions) at that size.
+    bool StartShipped(const QString& size) {
+        Start(size);
+        if (QTest::currentTestFailed()) return false;
         if (!QTest::qWaitForWindowExposed(w.form.get(), XWindowFocus::kCeilingMs) || !manager.Framed(w.form.get()))
             return false;
         // The main window at rest in its place.
@@ -314,22 +310,14 @@ private slots:
         QFETCH(bool, attributes);
         QFETCH(QString, size);
         if (QStandardPaths::findExecutable("xdotool").isEmpty()) QSKIP("xdotool is not installed");
-        problems.clear();
-        edges = QMargins();
-        w.prog = std::make_unique<TestProgramDir>();
-        QVERIFY(w.prog->Make([&](QString& t) {
+        Start(size, [&](QString& t) {
             for (const char* e : {"Options", "ActionRecording", "TapeBrowser", "Debugger", "Poke", "MemReadWrite"}) {
                 const QString shipped = QString("<%1 x=\"0\" y=\"0\"").arg(e);
                 QVERIFY(t.contains(shipped));
                 if (!attributes) t.replace(shipped, QString("<%1").arg(e));
             }
-            t.replace("size=\"triple\"", "size=\"" + size + "\"");
-            t.replace("mute=\"false\"", "mute=\"true\"");
-        }));
-        TFormMain::SetProgramDirOverride(w.prog->Path().toStdString());
-        w.form = std::make_unique<TFormMain>(w.prompts);
-        w.prompts.real = &DefaultPrompts();  // the modal windows are shown
-        w.form->show();
+        });
+        if (QTest::currentTestFailed()) return;
         QVERIFY(QTest::qWaitForWindowExposed(w.form.get(), XWindowFocus::kCeilingMs));
         QVERIFY(manager.Framed(w.form.get()));
         QTest::qWait(300);  // the main window in its place

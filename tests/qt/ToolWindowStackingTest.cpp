@@ -91,15 +91,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(tape, XWindowFocus::kCeilingMs));
         Activate(tape);
         TFormMemReadWrite* mem = form->FormMemReadWrite();
-        bool above = false, aboveMain = false;
+        bool exposed = false, above = false, aboveMain = false;
         MainWindowFixture::WhenShown(mem, [&] {
-            QTest::qWaitForWindowExposed(mem, XWindowFocus::kCeilingMs);
-            QTest::qWaitFor([&] { return Above(mem, tape) && Above(mem, form.get()); }, XWindowFocus::kCeilingMs);
+            exposed = QTest::qWaitForWindowExposed(mem, XWindowFocus::kCeilingMs);
+            // Looked at below, whether reached or not.
+            (void)QTest::qWaitFor([&] { return Above(mem, tape) && Above(mem, form.get()); }, XWindowFocus::kCeilingMs);
             above = Above(mem, tape);
             aboveMain = Above(mem, form.get());
             mem->reject();
         });
         form->ActionNamed("MiLoadFileToMem")->trigger();
+        QVERIFY(exposed);
         QVERIFY(above);
         QVERIFY(aboveMain);
     }

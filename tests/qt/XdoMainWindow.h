@@ -12,16 +12,12 @@
 #include <memory>
 
 #include "shell/FormMain.h"
-#include "tests/qt/FakePrompts.h"
-#include "tests/qt/TestProgramDir.h"
+#include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/TestWindowManager.h"
 #include "tests/qt/XWindowFocus.h"
 
-struct XdoMainWindow {
+struct XdoMainWindow : MainWindowFixture {
     TestWindowManager wm;
-    std::unique_ptr<TestProgramDir> prog;
-    FakePrompts prompts;
-    std::unique_ptr<TFormMain> form;
 
     static QString Xdotool() { return QStandardPaths::findExecutable("xdotool"); }
     // Why the tests cannot run here, or null.
@@ -77,16 +73,9 @@ struct XdoMainWindow {
 
     // The main window of a fresh program folder, shown and through its first showing.
     bool Show() {
-        prog = std::make_unique<TestProgramDir>();
-        if (!prog->Make([](QString& t) { t.replace("mute=\"false\"", "mute=\"true\""); })) return false;
-        TFormMain::SetProgramDirOverride(prog->Path().toStdString());
-        form = std::make_unique<TFormMain>(prompts);
-        form->show();
-        return QTest::qWaitForWindowExposed(form.get(), XWindowFocus::kCeilingMs) && !form->FirstShowPending();
+        Make([](QString& t) { t.replace("mute=\"false\"", "mute=\"true\""); });
+        if (!QTest::currentTestFailed()) Open();
+        return !QTest::currentTestFailed() && QTest::qWaitForWindowExposed(form.get(), XWindowFocus::kCeilingMs);
     }
-    void Close() {
-        form.reset();
-        prog.reset();
-        TFormMain::SetProgramDirOverride("");
-    }
+    void Close() { Stop(); }
 };

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "machine/owner/MachineOwner.h"
-#include "tests/support/OwnerParts.h"
 
 class OwnerTestAccess {
 public:

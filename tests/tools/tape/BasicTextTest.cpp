@@ -339,7 +339,9 @@ TEST(BasicTextTest, LinesThatWouldNotReadBackAreLogged) {
             }
         EXPECT_EQ(logged, c.notKept);
         // A line that is not logged exports to a text that imports to the same program.
-        if (!c.notKept) EXPECT_EQ(Import(Export(r.bytes)).bytes, r.bytes);
+        if (!c.notKept) {
+            EXPECT_EQ(Import(Export(r.bytes)).bytes, r.bytes);
+        }
     }
 }
 

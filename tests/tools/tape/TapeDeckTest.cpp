@@ -221,7 +221,9 @@ TEST_F(TapeDeckTest, LeavingEditModeAfterChangesAsksFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         deck.SetTapeFileName(path);
-        if (!deck.EditMode()) ASSERT_TRUE(deck.EditTapeClick(true));
+        if (!deck.EditMode()) {
+            ASSERT_TRUE(deck.EditTapeClick(true));
+        }
         if (deck.BlockCount() == 3) deck.DeleteBlocks({1});
         ASSERT_TRUE(deck.Modified());
         ui.answer = c.answer;

@@ -270,7 +270,9 @@ TEST_F(TapeFileTest, ReadingStopsAfterTheMostBlocksATapeHolds) {
         EXPECT_EQ(r.end, 3 * kMaxTapeBlocks);
         const TapeFileError problem = TapeReadProblem(path, r);
         EXPECT_EQ(problem.code, extra > 0 ? TapeFileError::TooManyBlocks : TapeFileError::None);
-        if (extra > 0) EXPECT_EQ(problem.limit, static_cast<int>(kMaxTapeBlocks));
+        if (extra > 0) {
+            EXPECT_EQ(problem.limit, static_cast<int>(kMaxTapeBlocks));
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Small tape images built byte by byte for the tests.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,20 +57,21 @@ inline Bytes Data(size_t n, uint8_t seed = 1) {
     return d;
 }
 
-// PTP records of a header block.
-inline Bytes PtpHeaderBlock(const Bytes& part, const Bytes& body) {
-    Bytes out;
-    Word(out, 63);
-    Append(out, part);
-    Word(out, static_cast<unsigned>(body.size()));
-    Append(out, body);
+// A PTP record: the length word, then the bytes. Made at its full size at
+// once: two bytes pushed first and the rest inserted make GCC 12 warn of a
+// copy beyond those two.
+inline Bytes PtpRecord(const Bytes& data) {
+    Bytes out(2 + data.size());
+    out[0] = static_cast<uint8_t>(data.size());
+    out[1] = static_cast<uint8_t>(data.size() >> 8);
+    std::copy(data.begin(), data.end(), out.begin() + 2);
     return out;
 }
 
-inline Bytes PtpRecord(const Bytes& data) {
-    Bytes out;
-    Word(out, static_cast<unsigned>(data.size()));
-    Append(out, data);
+// PTP records of a header block (part is the 63-byte header part).
+inline Bytes PtpHeaderBlock(const Bytes& part, const Bytes& body) {
+    Bytes out = PtpRecord(part);
+    Append(out, PtpRecord(body));
     return out;
 }
 
