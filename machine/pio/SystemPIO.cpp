@@ -3,6 +3,8 @@
 #include "machine/cpu/ChipMemory.h"
 #include "platform/KeyState.h"
 
+#include <utility>
+
 namespace {
 
 struct KeyEntry {
@@ -269,9 +271,8 @@ uint32_t SystemPIO::KeyColumns(int vk) const {
 
 void SystemPIO::ScanInto(uint8_t* keys, uint8_t* m, uint8_t& mods) const {
     if (changeZy == 1) {
-        const uint8_t z = keys['Z'];
-        keys['Z'] = keys['Y'];
-        keys['Y'] = z;
+        // Letters are indexed by their upper-case code.
+        std::swap(keys[unsigned{'Z'}], keys[unsigned{'Y'}]);
     }
 
     if (model != kModelMato) {

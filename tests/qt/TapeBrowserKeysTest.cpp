@@ -22,6 +22,7 @@
 #include "tests/qt/TestProgramDir.h"
 #include "tests/qt/TestWindowManager.h"
 #include "tests/qt/XdoMainWindow.h"
+#include "tests/tools/tape/TapeFixtures.h"
 #include "tools/tape/window/TapeBrowser.h"
 #include "tests/qt/FormOwner.h"
 #include "tests/support/OwnerParts.h"
@@ -39,35 +40,12 @@ const Bytes kScanner = {
 constexpr uint16_t kCount = 0x5FFF;
 constexpr uint16_t kLog = 0x6000;
 
-void Word(Bytes& out, unsigned w) {
-    out.push_back(static_cast<uint8_t>(w));
-    out.push_back(static_cast<uint8_t>(w >> 8));
-}
-
 // A PTP header block of type "?" with the data bytes 1..n and a blank name.
 Bytes HeaderBlock(uint8_t number, int n) {
-    Bytes part(16, 0xFF);
-    part.insert(part.end(), 16, 0x00);
-    part.insert(part.end(), 16, 0x55);
-    part.push_back(number);
-    part.push_back('?');
-    Word(part, 0x3000);
-    Word(part, static_cast<unsigned>(n - 1));
-    part.insert(part.end(), 8, ' ');
-    uint8_t sum = 0;
-    for (int i = 48; i < 62; ++i) sum = static_cast<uint8_t>(sum + part[i]);
-    part.push_back(sum);
-    Bytes out;
-    Word(out, 63);
-    out.insert(out.end(), part.begin(), part.end());
-    Word(out, static_cast<unsigned>(n + 1));
-    uint8_t s = 0;
-    for (int i = 1; i <= n; ++i) {
-        out.push_back(static_cast<uint8_t>(i));
-        s = static_cast<uint8_t>(s + i);
-    }
-    out.push_back(s);
-    return out;
+    Bytes data;
+    for (int i = 1; i <= n; ++i) data.push_back(static_cast<uint8_t>(i));
+    return tapefix::PtpHeaderBlock(tapefix::HeaderPart(number, '?', 0x3000, static_cast<uint16_t>(n - 1), ""),
+                                   tapefix::Body(data));
 }
 
 }  // namespace
@@ -240,8 +218,7 @@ private:
     TFormTapeBrowser* OpenTape() {
         Bytes t;
         for (uint8_t n = 1; n <= 3; ++n) {
-            const Bytes blk = HeaderBlock(n, 4 + n);
-            t.insert(t.end(), blk.begin(), blk.end());
+            tapefix::Append(t, HeaderBlock(n, 4 + n));
         }
         const QString path = dir.path() + "/keys.ptp";
         QFile f(path);
