@@ -237,7 +237,8 @@ private slots:
         QVERIFY(Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
         QVERIFY(Xdo({"click", "1"}));
         QTRY_COMPARE_WITH_TIMEOUT(d->MemAddress(), uint16_t(0x5000), XWindowFocus::kCeilingMs);
-        QVERIFY(!f->isVisible());
+        // The search window goes once the debugger has the keyboard.
+        QTRY_VERIFY_WITH_TIMEOUT(!f->isVisible(), XWindowFocus::kCeilingMs);
         QVERIFY(XdoMainWindow::WaitActive(d));
         QVERIFY(Key("F3"));
         QTRY_COMPARE_WITH_TIMEOUT(d->MemAddress(), uint16_t(0x6000), XWindowFocus::kCeilingMs);
