@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +82,29 @@ class DebuggerWindowUseTest : public QObject {
             },
             10000);
     }
+
+    // A left click of the X server at the middle of w.
+    static bool Click(QWidget* w) {
+        const QPoint at = w->mapToGlobal(w->rect().center());
+        // A move onto the place the pointer already has never ends.
+        if (QCursor::pos() != at &&
+            !Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}))
+            return false;
+        return Xdo({"click", "1"});
+    }
+
+    // Counts the key presses that reach one window or its children, while it lives.
+    struct KeyCounter : QObject {
+        explicit KeyCounter(QWidget* w) : window(w) { qApp->installEventFilter(this); }
+        ~KeyCounter() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress && o->isWidgetType() && static_cast<QWidget*>(o)->window() == window)
+                ++presses;
+            return false;
+        }
+        QWidget* window;
+        int presses = 0;
+    };
 
 private slots:
     void initTestCase() {
@@ -212,10 +237,76 @@ private slots:
         QVERIFY(Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
         QVERIFY(Xdo({"click", "1"}));
         QTRY_COMPARE_WITH_TIMEOUT(d->MemAddress(), uint16_t(0x5000), XWindowFocus::kCeilingMs);
-        QVERIFY(!f->isVisible());
+        // The search window goes once the debugger has the keyboard.
+        QTRY_VERIFY_WITH_TIMEOUT(!f->isVisible(), XWindowFocus::kCeilingMs);
         QVERIFY(XdoMainWindow::WaitActive(d));
         QVERIFY(Key("F3"));
         QTRY_COMPARE_WITH_TIMEOUT(d->MemAddress(), uint16_t(0x6000), XWindowFocus::kCeilingMs);
+    }
+
+    // The search made with the mouse as a user makes it (the search window
+    // opened with the debugger's button, byte 1's box ticked, Find clicked)
+    // leaves the keyboard with the debugger every time: the X server sends
+    // it the next key, F3 finds the next hit, and the machine gets nothing.
+    void findByMouseLeavesTheKeyboardWithTheDebugger() {
+        constexpr int kTries = 20;
+        constexpr uint16_t kFirstHit = 0x4003, kStep = 5;  // the zero bytes of 4000h..40FFh
+        TFormDebugger* d = OpenDebugger();
+        QVERIFY(d);
+        bool written = false;
+        FormOwner(*form).View().PostChange(
+            [](MachineAccess& m) {
+                for (int i = 0; i < 0x100; ++i) m.memory.WriteByte(uint16_t(0x4000 + i), 0xFF);
+                for (int k = 0; k < 2 * kTries; ++k) m.memory.WriteByte(uint16_t(kFirstHit + k * kStep), 0x00);
+            },
+            [&written] { written = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(written, XWindowFocus::kCeilingMs);
+        if (d->Decimal()) d->SbHexDecClick();
+        d->SetSource(TFormDebugger::SrcMem);
+        d->RegsDblClick(6);
+        d->ValueEditor()->setText("#4000");
+        QVERIFY(d->ValueEnter());
+        QTRY_VERIFY_WITH_TIMEOUT(!d->ValueEditor()->isVisible(), XWindowFocus::kCeilingMs);
+        d->EnterStopped();
+        QCOMPARE(d->ListBase(), uint16_t(0x4000));
+
+        // Every key press that reaches the main window, which hands it to the machine.
+        KeyCounter machineKeys(form.get());
+        QToolButton* sbFind = d->findChild<QToolButton*>("SbFind");
+        QVERIFY(sbFind);
+        TFormDbgFind* f = d->FormDbgFind();
+        QVERIFY(XdoMainWindow::Activate(d));
+        QStringList failed;
+        for (int t = 0; t < kTries; ++t) {
+            const auto hit = [&](int k) { return uint16_t(kFirstHit + (2 * t + k) * kStep); };
+            QVERIFY(Click(sbFind));
+            QTRY_VERIFY_WITH_TIMEOUT(f->isVisible(), XWindowFocus::kCeilingMs);
+            QVERIFY(QTest::qWaitForWindowExposed(f, XWindowFocus::kCeilingMs));
+            QVERIFY(x.wm.Framed(f));
+            QVERIFY(Settled(f));
+            // Ticked, then Find clicked at once, as a quick hand does.
+            QVERIFY(Click(f->checkVal[0]));
+            QVERIFY(Click(f->btnFind));
+            QTRY_COMPARE_WITH_TIMEOUT(d->MemAddress(), hit(0), XWindowFocus::kCeilingMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!f->isVisible(), XWindowFocus::kCeilingMs);
+            if (!XdoMainWindow::WaitActive(d)) {
+                const WId holder = XWindowFocus::InputFocus();
+                failed << QString("try %1: the keyboard with %2")
+                              .arg(t + 1)
+                              .arg(holder == form->winId() ? QString("the main window")
+                                   : holder == f->winId()  ? QString("the search window")
+                                                           : QString("window %1").arg(holder));
+                QVERIFY(XdoMainWindow::Activate(d));  // taken back, as the user would
+            }
+            QVERIFY(Key("F3"));
+            QTRY_COMPARE_WITH_TIMEOUT(d->MemAddress(), hit(1), XWindowFocus::kCeilingMs);
+            QCOMPARE(machineKeys.presses, 0);
+            // The next try searches from here with the box clear again.
+            f->checkVal[0]->setChecked(false);
+            f->CheckValClick(0);
+        }
+        QVERIFY2(failed.isEmpty(), qPrintable(QString("%1 of %2 tries:\n").arg(failed.size()).arg(kTries) +
+                                              failed.join('\n')));
     }
 
     // The peripheral-status, search and disassembly windows open on their

@@ -1,6 +1,7 @@
 #include "tools/debugger/window/FormDbgFind.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QGridLayout>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWindow>
 
 #include "tools/debugger/window/DbgWindowUtils.h"
 
@@ -208,8 +210,22 @@ void TFormDbgFind::CheckMaskClick() {
 }
 
 void TFormDbgFind::BtnFindClick() {
-    // The debugger takes the keyboard while this window still has it: hidden
-    // first, the window manager would hand it to the main window meanwhile.
+    // The debugger asks for the keyboard (findNext); this window goes once
+    // the keyboard has left it. Hidden with it, the window manager would
+    // hand it on, passing over the tool windows, to the main window.
     if (findNext) findNext(true);
-    hide();
+    disconnect(hideWhenLeft);
+    if (QGuiApplication::focusWindow() != windowHandle()) {
+        hide();
+        return;
+    }
+    hideWhenLeft = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] {
+        disconnect(hideWhenLeft);
+        hide();
+    });
+}
+
+void TFormDbgFind::hideEvent(QHideEvent* event) {
+    disconnect(hideWhenLeft);
+    QWidget::hideEvent(event);
 }

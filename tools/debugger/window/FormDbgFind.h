@@ -39,6 +39,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // A click puts the caret on the clicked value's first digit, or on the
@@ -55,4 +56,6 @@ private:
     dbg::SearchPattern p;
     bool decimal = false;
     bool updating = false;
+    // After Find: hides the window at the next change of the focus window.
+    QMetaObject::Connection hideWhenLeft;
 };

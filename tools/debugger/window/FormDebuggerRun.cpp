@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
+#include <QWindow>
 
 #include <memory>
 
@@ -21,6 +22,7 @@
 #include "tools/debugger/window/FormDisass.h"
 #include "tools/debugger/window/FormPerifStat.h"
 #include "tools/debugger/window/FormDebuggerDetail.h"
+#include "ui/WindowActivation.h"
 
 using namespace dbgwin::formdebugger;
 
@@ -110,6 +112,12 @@ void TFormDebugger::FindNext(bool newSearch) {
 
 void TFormDebugger::TakeKeyboard() {
     raise();
+    // From one of its own side windows Qt would set the focus itself, with
+    // the last event's time, and lose it to the window manager still
+    // answering Qt's requests for that side window from the same clicks.
+    const QWindow* self = windowHandle();
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (self && focus && focus != self && self->isAncestorOf(focus) && AskManagerToActivate(this)) return;
     activateWindow();
 }
 
