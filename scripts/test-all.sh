@@ -50,11 +50,26 @@ stage "AddressSanitizer tests"
 cmake -S . -B build-tsan -G Ninja "${sanitizer_flags[@]}" -DORVIK_TSAN=ON -DORVIK_WERROR=ON
 cmake --build build-tsan -j "$jobs" --target orvik_tsan_tests
 stage "ThreadSanitizer build"
-TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=0 history_size=4 die_after_fork=0" \
+# Child processes start as plain forks (tests/tsan/PlainFork.cpp, preloaded):
+# Qt's vfork-style start would leave the main thread unchecked for the rest of
+# the test. At verbosity 1 the runtime says so when it happens all the same,
+# and the check below fails the stage on it. The window tests run in their X
+# servers and, in a second registration, offscreen.
+tsan_status=0
+LD_PRELOAD="$PWD/build-tsan/tests/tsan_plain_fork.so" \
+TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=0 history_size=4 die_after_fork=0 verbosity=1" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 \
-  -L '^(test_owner|test_sound|test_platform|test_tape|qt|tsan_selftest)$'
-# The planted race must have run: without it a suppression could hide races.
-ctest --test-dir build-tsan -N -L '^tsan_selftest$' | grep -q 'Total Tests: 1'
+  -L '^(test_owner|test_sound|test_platform|test_tape|qt|tsan_selftest)$' || tsan_status=$?
+blind=$(awk '/^[0-9]+\/[0-9]+ Testing: / { test = $3 }
+  /starting new threads after multi-threaded fork is not supported/ && !seen[test]++ { print test }' \
+  build-tsan/Testing/Temporary/LastTest.log)
+if [ -n "$blind" ]; then
+  echo "ThreadSanitizer stopped checking the main thread after a child process started in:" $blind >&2
+  exit 1
+fi
+[ "$tsan_status" -eq 0 ] || exit "$tsan_status"
+# The planted races must have run: without them a suppression could hide races.
+ctest --test-dir build-tsan -N -L '^tsan_selftest$' | grep -q 'Total Tests: 2'
 stage "ThreadSanitizer tests"
 
 bash scripts/fuzz.sh 20
