@@ -53,18 +53,30 @@ stage "ThreadSanitizer build"
 # Child processes start as plain forks (tests/tsan/PlainFork.cpp, preloaded):
 # Qt's vfork-style start would leave the main thread unchecked for the rest of
 # the test. At verbosity 1 the runtime says so when it happens all the same,
-# and the check below fails the stage on it. The window tests run in their X
+# and the stage fails on that line, as on a report outside the planted races
+# (one in a child process whose test passed). The window tests run in their X
 # servers and, in a second registration, offscreen.
 tsan_status=0
 LD_PRELOAD="$PWD/build-tsan/tests/tsan_plain_fork.so" \
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=0 history_size=4 die_after_fork=0 verbosity=1" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 \
   -L '^(test_owner|test_sound|test_platform|test_tape|qt|tsan_selftest)$' || tsan_status=$?
-blind=$(awk '/^[0-9]+\/[0-9]+ Testing: / { test = $3 }
-  /starting new threads after multi-threaded fork is not supported/ && !seen[test]++ { print test }' \
-  build-tsan/Testing/Temporary/LastTest.log)
+# Every test's whole output, kept (the next ctest call starts a new LastTest.log).
+cp build-tsan/Testing/Temporary/LastTest.log build-tsan/tsan-tests.log
+# The tests whose output has a line matching $1, but those matching $2.
+tsan_log_check() {
+  awk -v pattern="$1" -v except="${2:-^$}" '/^[0-9]+\/[0-9]+ Testing: / { test = $3 }
+    $0 ~ pattern && test !~ except && !seen[test]++ { print test }' build-tsan/tsan-tests.log
+}
+blind=$(tsan_log_check 'starting new threads after multi-threaded fork is not supported')
 if [ -n "$blind" ]; then
-  echo "ThreadSanitizer stopped checking the main thread after a child process started in:" $blind >&2
+  echo "ThreadSanitizer stopped following the main thread after a child process started in:" $blind \
+    "(build-tsan/tsan-tests.log)" >&2
+  exit 1
+fi
+reported=$(tsan_log_check 'WARNING: ThreadSanitizer:' '^tsan_planted_race')
+if [ -n "$reported" ]; then
+  echo "ThreadSanitizer reports in:" $reported "(build-tsan/tsan-tests.log)" >&2
   exit 1
 fi
 [ "$tsan_status" -eq 0 ] || exit "$tsan_status"
