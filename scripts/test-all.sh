@@ -4,8 +4,9 @@
 # README's steps on a fresh clone) and a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (without it); last a
 # ThreadSanitizer build of the tests that run the timer thread (owner, sound,
-# platform, tape and the Qt window tests) with the planted race that the
-# suppressions must leave visible; last the fuzz targets of the file readers
+# platform, tape and the Qt window tests, those of an X server also
+# offscreen) with the planted races that the suppressions must leave visible,
+# also after a child process started; last the fuzz targets of the file readers
 # for a short fixed time each (scripts/fuzz.sh runs them longer by hand).
 # The sanitizer builds compile at -Og with line tables only (-g1): reports keep
 # their files and lines, and the builds take a third of the time of -O2 -g.
