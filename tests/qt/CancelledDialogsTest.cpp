@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <functional>
 
 #include "machine/cpu/ChipCpu8080.h"
@@ -29,9 +30,27 @@ namespace {
 constexpr uint16_t kLoop = 0x4001, kLoopEnd = 0x400A, kCounter = 0x4100, kMarker = 0x4200;
 const uint8_t kProgram[] = {0xF3, 0x2A, 0x00, 0x41, 0x23, 0x22, 0x00, 0x41, 0xC3, 0x01, 0x40};
 
-// A click with the left button in the middle of w.
+// Where the X server has the top left corner of window's inside on the screen.
+QPoint XOrigin(QWidget* window) {
+    xcb_connection_t* c = XWindowFocus::Connection();
+    if (!c) return {};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, xcb_window_t(window->winId()), root, 0, 0), nullptr);
+    const QPoint at = r ? QPoint(r->dst_x, r->dst_y) : QPoint();
+    std::free(r);
+    return at;
+}
+
+// A click with the left button in the middle of w, once Qt has its window
+// where the X server has it (a move the window manager made reaches Qt a
+// moment later on a loaded host).
 bool Click(QWidget* w) {
     if (!w) return false;
+    QWidget* window = w->window();
+    if (!QTest::qWaitFor([window] { return window->geometry().topLeft() == XOrigin(window); },
+                         XWindowFocus::kCeilingMs))
+        return false;
     const QPoint at = w->mapToGlobal(w->rect().center());
     return XdoMainWindow::Xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }

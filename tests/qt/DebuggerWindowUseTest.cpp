@@ -51,6 +51,12 @@ class DebuggerWindowUseTest : public QObject {
         return d;
     }
     ChipMemory& Mem() { return *OwnerParts(FormOwner(*form)).memory; }
+    // The CPU's PC, read between two slices (a step runs on the emulation thread).
+    uint16_t Pc() {
+        uint16_t pc = 0;
+        FormOwner(*form).RunOnMachine([&pc](MachineAccess& m) { pc = m.cpu.PC; });
+        return pc;
+    }
 
     // A left double click of the X server at the global point.
     static bool DoubleClick(const QPoint& at) {
@@ -201,10 +207,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), XWindowFocus::kCeilingMs);
         QTRY_VERIFY_WITH_TIMEOUT(d->isVisible(), XWindowFocus::kCeilingMs);
         QVERIFY(o.StoppedInDebugger());
-        QCOMPARE(OwnerParts(o).cpu->PC, uint16_t(0x4002));
+        QCOMPARE(Pc(), uint16_t(0x4002));
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(d), XWindowFocus::kCeilingMs);
         QVERIFY(Key("F7"));
-        QTRY_COMPARE_WITH_TIMEOUT(OwnerParts(o).cpu->PC, uint16_t(0x4003), XWindowFocus::kCeilingMs);
+        QTRY_COMPARE_WITH_TIMEOUT(Pc(), uint16_t(0x4003), XWindowFocus::kCeilingMs);
     }
 
     // The search window's Find button hides it and shows the hit; the

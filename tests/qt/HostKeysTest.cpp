@@ -77,23 +77,32 @@ class HostKeysTest : public QObject, public MainWindowFixture {
     // The scanner at 4000h, logging into the screen at C800h; the machine runs.
     void RunScanner(std::vector<uint8_t> program = kScanner) {
         form->SetPause(1, 1);
-        ChipMemory& m = *OwnerParts(FormOwner(*form)).memory;
         QCOMPARE(int(program[kLogPointer]), 0x60);
         program[kLogPointer] = kScreenLog >> 8;
-        for (size_t i = 0; i < program.size(); ++i) m.WriteByte(0x4000 + static_cast<int32_t>(i), program[i]);
-        for (int a = 0xC000; a <= 0xFFFF; ++a) m.WriteByte(a, 0);
-        OwnerParts(FormOwner(*form)).cpu->PC = 0x4000;
-        OwnerParts(FormOwner(*form)).cpu->Halt = 0;
+        QVERIFY(FormOwner(*form).RunOnMachine([&program](MachineAccess& m) {
+            for (size_t i = 0; i < program.size(); ++i) m.memory.WriteByte(0x4000 + static_cast<int32_t>(i), program[i]);
+            for (int a = 0xC000; a <= 0xFFFF; ++a) m.memory.WriteByte(a, 0);
+            m.cpu.PC = 0x4000;
+            m.cpu.Halt = 0;
+        }));
         form->SetPause(0, 1);
         const int32_t start = FormOwner(*form).GetSliceCount();
         QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).GetSliceCount() > start + 20, XWindowFocus::kCeilingMs);
     }
-    std::vector<uint8_t> Screen() {
-        std::vector<uint8_t> s;
-        ChipMemory& m = *OwnerParts(FormOwner(*form)).memory;
-        for (int a = 0xC000; a <= 0xFFFF; ++a) s.push_back(static_cast<uint8_t>(m.ReadByte(a)));
-        return s;
+    // The machine's memory from address on, read between two slices as the
+    // windows read it (the emulation thread writes it while the machine runs).
+    std::vector<uint8_t> Peek(int address, int length) {
+        std::vector<uint8_t> bytes;
+        FormOwner(*form).RunOnMachine([&](MachineAccess& m) {
+            for (int a = address; a < address + length; ++a) bytes.push_back(static_cast<uint8_t>(m.memory.ReadByte(a)));
+        });
+        return bytes;
     }
+    int Peek(int address) {
+        const std::vector<uint8_t> byte = Peek(address, 1);
+        return byte.empty() ? -1 : byte[0];
+    }
+    std::vector<uint8_t> Screen() { return Peek(0xC000, 0x4000); }
     // Types text and Return with xdotool (delay between keys in ms); screen: the video
     // RAM once every key-down has been seen and the key events are all applied.
     void Typed(const QString& text, int delayMs, int keyDowns, std::vector<uint8_t>& screen) {
@@ -102,12 +111,11 @@ class HostKeysTest : public QObject, public MainWindowFixture {
         // The text, then Return ("\n" in a typed text has no key of its own).
         Xdo({"type", "--delay", QString::number(delayMs), text});
         Xdo({"key", "Return"});
-        ChipMemory& m = *OwnerParts(FormOwner(*form)).memory;
-        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).KeyEvents().Waiting() == 0 && m.ReadByte(kCount) >= keyDowns, XWindowFocus::kCeilingMs);
+        QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).KeyEvents().Waiting() == 0 && Peek(kCount) >= keyDowns, XWindowFocus::kCeilingMs);
         // Some frames more: nothing else may come.
         const int32_t start = FormOwner(*form).GetSliceCount();
         QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
-        QCOMPARE(int(m.ReadByte(kCount)), keyDowns);
+        QCOMPARE(Peek(kCount), keyDowns);
         form->SetPause(1, 1);
         screen = Screen();
     }
@@ -192,14 +200,12 @@ private slots:
         }
         Xdo({"type", "--delay", "1", text});
         const int keys = int(text.size());
-        ChipMemory& m = *OwnerParts(FormOwner(*form)).memory;
-        QTRY_VERIFY2_WITH_TIMEOUT(FormOwner(*form).KeyEvents().Waiting() == 0 && m.ReadByte(kCount) >= keys,
-                                  qPrintable(QString("%1 keys seen").arg(m.ReadByte(kCount))), XWindowFocus::kCeilingMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(FormOwner(*form).KeyEvents().Waiting() == 0 && Peek(kCount) >= keys,
+                                  qPrintable(QString("%1 keys seen").arg(Peek(kCount))), XWindowFocus::kCeilingMs);
         const int32_t start = FormOwner(*form).GetSliceCount();
         QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
         form->SetPause(1, 1);
-        std::vector<uint8_t> got;
-        for (int i = 0; i < 2 * int(m.ReadByte(kCount)); ++i) got.push_back(uint8_t(m.ReadByte(kScreenLog + i)));
+        const std::vector<uint8_t> got = Peek(kScreenLog, 2 * Peek(kCount));
         for (size_t i = 0; i < std::min(got.size(), want.size()); i += 2)
             QVERIFY2(got[i] == want[i] && got[i + 1] == want[i + 1],
                      qPrintable(QString("key %1 of %2 seen: %3/%4 for %5/%6").arg(i / 2).arg(got.size() / 2)
@@ -221,17 +227,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).KeyEvents().Live().IsDown('Q'), XWindowFocus::kCeilingMs);
         form->ActionNamed("MiPaused")->trigger();
         QCOMPARE(form->RunState(), 0);
-        ChipMemory& m = *OwnerParts(FormOwner(*form)).memory;
-        QTRY_VERIFY_WITH_TIMEOUT(m.ReadByte(kCount) >= 1, XWindowFocus::kCeilingMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Peek(kCount) >= 1, XWindowFocus::kCeilingMs);
         Xdo({"keyup", "q"});
         QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).KeyEvents().Waiting() == 0, XWindowFocus::kCeilingMs);
         const int32_t start = FormOwner(*form).GetSliceCount();
         QTRY_VERIFY_WITH_TIMEOUT(FormOwner(*form).GetSliceCount() > start + 50, XWindowFocus::kCeilingMs);
         form->SetPause(1, 1);
-        QCOMPARE(int(m.ReadByte(kCount)), 1);
-        const int log = kScreenLog;
-        QCOMPARE(int(m.ReadByte(log)), 0);      // Q: column 0
-        QCOMPARE(int(m.ReadByte(log + 1)), 0x04);  // row 04h
+        QCOMPARE(Peek(kCount), 1);
+        QCOMPARE(Peek(kScreenLog), 0);         // Q: column 0
+        QCOMPARE(Peek(kScreenLog + 1), 0x04);  // row 04h
     }
 
     void altPauseStopsARecording_data() {

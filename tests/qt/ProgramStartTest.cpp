@@ -10,6 +10,7 @@
 #include "shell/ProgramEntry.h"
 
 #include "tests/qt/TestProgramDir.h"
+#include "tests/support/SanitizerLines.h"
 
 class ProgramStartTest : public QObject {
     Q_OBJECT
@@ -219,7 +220,10 @@ private slots:
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(prog.Read("Orvik.xml").contains("device-index=\"-2\""));  // looked, found none
-        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QString err;  // but the sanitizer runtime's own lines
+        for (const QByteArray& line : p.readAllStandardError().split('\n'))
+            if (!IsSanitizerLine(std::string_view(line.constData(), size_t(line.size()))))
+                err += QString::fromLocal8Bit(line) + '\n';
         for (const char* mark : {"ALSA lib", "jack", "Cannot connect to server"})
             QVERIFY2(!err.contains(QLatin1String(mark), Qt::CaseInsensitive), qPrintable(err));
     }

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "machine/sound/SoundDevices.h"
+#include "tests/support/SanitizerLines.h"
 
 namespace {
 
-// Everything written to file descriptor 2 until Finish, by any thread.
+// Everything written to file descriptor 2 until Finish, by any thread (but
+// the sanitizer runtime's own lines).
 class TerminalCapture {
 public:
     TerminalCapture() {
@@ -35,7 +37,8 @@ public:
             close(file_);
             saved_ = -1;
             std::ifstream in(path_);
-            for (std::string line; std::getline(in, line);) lines_.push_back(line);
+            for (std::string line; std::getline(in, line);)
+                if (!IsSanitizerLine(line)) lines_.push_back(line);
             unlink(path_.c_str());
         }
         return lines_;
