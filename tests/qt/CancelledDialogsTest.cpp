@@ -29,13 +29,6 @@ namespace {
 constexpr uint16_t kLoop = 0x4001, kLoopEnd = 0x400A, kCounter = 0x4100, kMarker = 0x4200;
 const uint8_t kProgram[] = {0xF3, 0x2A, 0x00, 0x41, 0x23, 0x22, 0x00, 0x41, 0xC3, 0x01, 0x40};
 
-// A click with the left button in the middle of w.
-bool Click(QWidget* w) {
-    if (!w) return false;
-    const QPoint at = w->mapToGlobal(w->rect().center());
-    return XdoMainWindow::Xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-}
-
 QFileDialog* ShownFileDialog() {
     auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     return d && d->isVisible() ? d : nullptr;
@@ -108,7 +101,7 @@ class CancelledDialogsTest : public QObject {
                 auto* button = modal->findChild<QWidget*>(clickFirst);
                 if (!button || !button->isVisible() || !QTest::qWaitForWindowExposed(modal, XWindowFocus::kCeilingMs))
                     return;
-                clicked = XdoMainWindow::Activate(modal) && Click(button);
+                clicked = XdoMainWindow::Activate(modal) && XdoMainWindow::Click(button);
                 return;
             }
             QFileDialog* d = ShownFileDialog();
@@ -119,11 +112,12 @@ class CancelledDialogsTest : public QObject {
                 return;
             }
             auto* box = d->findChild<QDialogButtonBox*>("buttonBox");
-            Click(box ? box->button(QDialogButtonBox::Cancel) : nullptr);
+            XdoMainWindow::Click(box ? box->button(QDialogButtonBox::Cancel) : nullptr);
         });
         timer.start(20);
         open();
-        (void)QTest::qWaitFor([&] { return cancelled && !QApplication::activeModalWidget(); }, 15000);
+        (void)QTest::qWaitFor([&] { return cancelled && !QApplication::activeModalWidget(); },
+                              XWindowFocus::kCeilingMs);
         timer.stop();
         return cancelled && !QApplication::activeModalWidget();
     }
@@ -165,7 +159,10 @@ private slots:
 
         const std::function<void()> open[] = {
             [&] { Key("shift+alt+F2"); },
-            [&] { QVERIFY(XdoMainWindow::Activate(x.form.get()) && Click(x.form->findChild<QToolButton*>("TBtnOpen"))); },
+            [&] {
+                QVERIFY(XdoMainWindow::Activate(x.form.get()) &&
+                        XdoMainWindow::Click(x.form->findChild<QToolButton*>("TBtnOpen")));
+            },
             [&] { Key("alt+F2"); },
             [&] { x.form->ActionNamed("MiPlaybackPrc")->trigger(); },  // menu items without a shortcut
             [&] { x.form->ActionNamed("MiContinuePrc")->trigger(); },
@@ -230,7 +227,7 @@ private slots:
         auto* play = browser->findChild<QToolButton*>("SBtnPlay");
         auto* insert = browser->findChild<QToolButton*>("SBtnInsertTape");
         QVERIFY(play && insert);
-        auto click = [&](QToolButton* b) { QVERIFY(XdoMainWindow::Activate(browser) && Click(b)); };
+        auto click = [&](QToolButton* b) { QVERIFY(XdoMainWindow::Activate(browser) && XdoMainWindow::Click(b)); };
         click(play);
         QTRY_VERIFY_WITH_TIMEOUT(browser->Deck().Playing(), XWindowFocus::kCeilingMs);
         QVERIFY(Cancel([&] { click(insert); }, true));
