@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include <cstdlib>
 #include <functional>
 
 #include "machine/cpu/ChipCpu8080.h"
@@ -29,31 +28,6 @@ namespace {
 // SP are set before it runs and never touched by it.
 constexpr uint16_t kLoop = 0x4001, kLoopEnd = 0x400A, kCounter = 0x4100, kMarker = 0x4200;
 const uint8_t kProgram[] = {0xF3, 0x2A, 0x00, 0x41, 0x23, 0x22, 0x00, 0x41, 0xC3, 0x01, 0x40};
-
-// Where the X server has the top left corner of window's inside on the screen.
-QPoint XOrigin(QWidget* window) {
-    xcb_connection_t* c = XWindowFocus::Connection();
-    if (!c) return {};
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, xcb_window_t(window->winId()), root, 0, 0), nullptr);
-    const QPoint at = r ? QPoint(r->dst_x, r->dst_y) : QPoint();
-    std::free(r);
-    return at;
-}
-
-// A click with the left button in the middle of w, once Qt has its window
-// where the X server has it (a move the window manager made reaches Qt a
-// moment later on a loaded host).
-bool Click(QWidget* w) {
-    if (!w) return false;
-    QWidget* window = w->window();
-    if (!QTest::qWaitFor([window] { return window->geometry().topLeft() == XOrigin(window); },
-                         XWindowFocus::kCeilingMs))
-        return false;
-    const QPoint at = w->mapToGlobal(w->rect().center());
-    return XdoMainWindow::Xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-}
 
 QFileDialog* ShownFileDialog() {
     auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -127,7 +101,7 @@ class CancelledDialogsTest : public QObject {
                 auto* button = modal->findChild<QWidget*>(clickFirst);
                 if (!button || !button->isVisible() || !QTest::qWaitForWindowExposed(modal, XWindowFocus::kCeilingMs))
                     return;
-                clicked = XdoMainWindow::Activate(modal) && Click(button);
+                clicked = XdoMainWindow::Activate(modal) && XdoMainWindow::Click(button);
                 return;
             }
             QFileDialog* d = ShownFileDialog();
@@ -138,11 +112,12 @@ class CancelledDialogsTest : public QObject {
                 return;
             }
             auto* box = d->findChild<QDialogButtonBox*>("buttonBox");
-            Click(box ? box->button(QDialogButtonBox::Cancel) : nullptr);
+            XdoMainWindow::Click(box ? box->button(QDialogButtonBox::Cancel) : nullptr);
         });
         timer.start(20);
         open();
-        (void)QTest::qWaitFor([&] { return cancelled && !QApplication::activeModalWidget(); }, 15000);
+        (void)QTest::qWaitFor([&] { return cancelled && !QApplication::activeModalWidget(); },
+                              XWindowFocus::kCeilingMs);
         timer.stop();
         return cancelled && !QApplication::activeModalWidget();
     }
@@ -184,7 +159,10 @@ private slots:
 
         const std::function<void()> open[] = {
             [&] { Key("shift+alt+F2"); },
-            [&] { QVERIFY(XdoMainWindow::Activate(x.form.get()) && Click(x.form->findChild<QToolButton*>("TBtnOpen"))); },
+            [&] {
+                QVERIFY(XdoMainWindow::Activate(x.form.get()) &&
+                        XdoMainWindow::Click(x.form->findChild<QToolButton*>("TBtnOpen")));
+            },
             [&] { Key("alt+F2"); },
             [&] { x.form->ActionNamed("MiPlaybackPrc")->trigger(); },  // menu items without a shortcut
             [&] { x.form->ActionNamed("MiContinuePrc")->trigger(); },
@@ -249,7 +227,7 @@ private slots:
         auto* play = browser->findChild<QToolButton*>("SBtnPlay");
         auto* insert = browser->findChild<QToolButton*>("SBtnInsertTape");
         QVERIFY(play && insert);
-        auto click = [&](QToolButton* b) { QVERIFY(XdoMainWindow::Activate(browser) && Click(b)); };
+        auto click = [&](QToolButton* b) { QVERIFY(XdoMainWindow::Activate(browser) && XdoMainWindow::Click(b)); };
         click(play);
         QTRY_VERIFY_WITH_TIMEOUT(browser->Deck().Playing(), XWindowFocus::kCeilingMs);
         QVERIFY(Cancel([&] { click(insert); }, true));

@@ -239,9 +239,7 @@ private slots:
         QVERIFY(Type("a55ac33c"));
         QTRY_COMPARE_WITH_TIMEOUT(f->GetPattern().pattern[3], uint8_t(0x3C), XWindowFocus::kCeilingMs);
         QVERIFY(f->btnFind->isEnabled());
-        const QPoint at = f->btnFind->mapToGlobal(f->btnFind->rect().center());
-        QVERIFY(Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
-        QVERIFY(Xdo({"click", "1"}));
+        QVERIFY(XdoMainWindow::Click(f->btnFind));
         QTRY_COMPARE_WITH_TIMEOUT(d->MemAddress(), uint16_t(0x5000), XWindowFocus::kCeilingMs);
         // The search window goes once the debugger has the keyboard.
         QTRY_VERIFY_WITH_TIMEOUT(!f->isVisible(), XWindowFocus::kCeilingMs);

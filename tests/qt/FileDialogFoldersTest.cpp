@@ -26,12 +26,6 @@
 
 namespace {
 
-bool ClickAt(const QPoint& global) {
-    return XdoMainWindow::Xdo({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
-}
-
-bool Click(QWidget* w) { return w && ClickAt(w->mapToGlobal(w->rect().center())); }
-
 QFileDialog* ShownFileDialog() {
     auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     return d && d->isVisible() ? d : nullptr;
@@ -98,7 +92,7 @@ class FileDialogFoldersTest : public QObject {
                     return;
                 clicked = true;
                 XdoMainWindow::Activate(modal);
-                Click(button);
+                XdoMainWindow::Click(button);
                 return;
             }
             QFileDialog* d = ShownFileDialog();
@@ -115,7 +109,8 @@ class FileDialogFoldersTest : public QObject {
         });
         timer.start(20);
         open();
-        (void)QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); }, 15000);
+        (void)QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); },
+                              XWindowFocus::kCeilingMs);
         timer.stop();
         return shown;
     }
@@ -127,7 +122,7 @@ class FileDialogFoldersTest : public QObject {
     // A click on the main window, once it is the active one again (a dialog
     // just closed may still stand over the button until the window manager
     // has taken it away).
-    bool ClickInForm(QWidget* w) { return XdoMainWindow::Activate(x.form.get()) && Click(w); }
+    bool ClickInForm(QWidget* w) { return XdoMainWindow::Activate(x.form.get()) && XdoMainWindow::Click(w); }
     QToolButton* OpenButton() { return x.form->findChild<QToolButton*>("TBtnOpen"); }
     QPushButton* RomFolderButton() { return x.form->findChild<QPushButton*>("BtnRomFolder"); }
     // A click on a button of the debugger's disassembly window, shown.
@@ -138,7 +133,7 @@ class FileDialogFoldersTest : public QObject {
         QWidget* disass = debugger->FormDisass();
         if (!disass->isVisible()) debugger->SbDisassClick();
         if (!QTest::qWaitForWindowExposed(disass, XWindowFocus::kCeilingMs) || !x.wm.Framed(disass)) return false;
-        return XdoMainWindow::Activate(disass) && Click(disass->findChild<QWidget*>(name));
+        return XdoMainWindow::Activate(disass) && XdoMainWindow::Click(disass->findChild<QWidget*>(name));
     }
     // The tape browser's "add a file as a block with a header", in edit mode.
     void AddFileToTape() {
@@ -190,7 +185,7 @@ private slots:
             [&] { Key("alt+F7"); },
             [&] { x.form->MiPictureBmpClick(); },  // a menu item without a shortcut
             [&] { QVERIFY(ClickInForm(RomFolderButton())); },
-            [&] { QVERIFY(Click(InsertTapeButton())); },
+            [&] { QVERIFY(XdoMainWindow::Click(InsertTapeButton())); },
         };
         const QString shown = FolderShown(open[command]);
         QCOMPARE(shown, Clean(home.path()));
@@ -257,7 +252,7 @@ private slots:
 
         // Each kind still where it was left.
         QCOMPARE(FolderShown([&] { x.form->MiPlaybackPrcClick(); }), Clean(recs));
-        QCOMPARE(FolderShown([&] { Click(InsertTapeButton()); }), Clean(tapes));
+        QCOMPARE(FolderShown([&] { XdoMainWindow::Click(InsertTapeButton()); }), Clean(tapes));
         QCOMPARE(FolderShown([&] { Key("alt+F11"); }, QString(), "SbSelectFile"), Clean(dumps));
     }
 
@@ -292,7 +287,7 @@ private slots:
         x.form->TapeBrowser()->LeaveEditModeUnasked();  // the main window does not close in edit mode
         QVERIFY(Restart());
         QCOMPARE(FolderShown([&] { Key("alt+F2"); }), Clean(tapes));
-        QCOMPARE(FolderShown([&] { Click(InsertTapeButton()); }), Clean(tapes));
+        QCOMPARE(FolderShown([&] { XdoMainWindow::Click(InsertTapeButton()); }), Clean(tapes));
         QCOMPARE(FolderShown([&] { Key("alt+F11"); }, QString(), "SbSelectFile"), Clean(dumps));
         QCOMPARE(FolderShown([&] { Key("shift+alt+F11"); }, QString(), "SbSelectFile"), Clean(dumps));
         QCOMPARE(FolderShown([&] { x.form->MiPictureBmpClick(); }), Clean(pictures));

@@ -18,15 +18,6 @@
 #include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/XdoMainWindow.h"
 
-namespace {
-
-bool Click(QWidget* w) {
-    const QPoint at = w->mapToGlobal(w->rect().center());
-    return XdoMainWindow::Xdo({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-}
-
-}  // namespace
-
 class KeptMonitorRomTest : public QObject {
     Q_OBJECT
 
@@ -84,7 +75,7 @@ private slots:
             XdoMainWindow::Key("Escape");
         });
         QVERIFY(XdoMainWindow::Activate(x.form.get()));
-        QVERIFY(Click(panel->findChild<QPushButton*>("BtnFirstStartSettings")));
+        QVERIFY(XdoMainWindow::Click(panel->findChild<QPushButton*>("BtnFirstStartSettings")));
         QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && !x.form->FormSettings()->isVisible(), 15000);
 
         // The box keeps the row (beside its two buttons), not just its sign.

@@ -172,9 +172,7 @@ private:
         TFormTapeBrowser* b = OpenTape();
         QVERIFY(b);
         QVERIFY(RunScanner());
-        const QPoint at = b->SBtnPlay->mapToGlobal(b->SBtnPlay->rect().center());
-        QVERIFY(XdoMainWindow::Xdo({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())}));
-        QVERIFY(XdoMainWindow::Xdo({"click", "1"}));
+        QVERIFY(XdoMainWindow::Click(b->SBtnPlay));
         QTRY_VERIFY_WITH_TIMEOUT(b->Deck().Playing(), XWindowFocus::kCeilingMs);
         QVERIFY(XdoMainWindow::WaitActive(b));
         QVERIFY(XdoMainWindow::TypeText(text));

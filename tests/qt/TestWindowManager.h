@@ -1,6 +1,7 @@
 #pragma once
 // A window manager (openbox) in the test's own X server, for the window tests
 // that must behave the same with and without one.
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -21,11 +22,19 @@ public:
     static QString Program() { return QStandardPaths::findExecutable("openbox"); }
     static bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-    bool Running() const { return process.state() == QProcess::Running; }
+    // A manager that has ended since the events were last handled is seen
+    // at once.
+    bool Running() {
+        if (process.state() == QProcess::Running) process.waitForFinished(0);
+        return process.state() == QProcess::Running;
+    }
 
-    // Starts it and waits until it frames a window.
+    // Starts it and waits until it frames a window; one that ended on its
+    // own since it was started is started again.
     bool Start() {
         if (Running()) return true;
+        if (started) Ended();
+        started = true;
         const QString program = Program();
         if (program.isEmpty()) return false;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -33,7 +42,9 @@ public:
         if (!process.waitForStarted(XWindowFocus::kCeilingMs)) return false;
         // A window shown before the manager runs may stay unframed: a new
         // probe for every try.
-        for (int attempt = 0; attempt < 40; ++attempt) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!clock.hasExpired(XWindowFocus::kCeilingMs)) {
             QWidget probe;
             probe.resize(40, 40);
             probe.show();
@@ -43,11 +54,17 @@ public:
     }
 
     // Stops or lets go on the manager (SIGSTOP, SIGCONT): one slow to answer.
+    // False when it is not running, saying how it ended.
     bool Freeze(bool frozen) {
-        return Running() && ::kill(pid_t(process.processId()), frozen ? SIGSTOP : SIGCONT) == 0;
+        if (!Running()) {
+            if (started) Ended();
+            return false;
+        }
+        return ::kill(pid_t(process.processId()), frozen ? SIGSTOP : SIGCONT) == 0;
     }
 
     void Stop() {
+        started = false;
         if (process.state() == QProcess::NotRunning) return;
         Freeze(false);  // a stopped one would not end
         process.terminate();
@@ -64,5 +81,12 @@ public:
     }
 
 private:
+    // Says how a manager that was not stopped here ended.
+    void Ended() {
+        qWarning("openbox has %s, exit code %d (%s)", process.exitStatus() == QProcess::CrashExit ? "crashed" : "ended",
+                 process.exitCode(), qPrintable(process.errorString()));
+    }
+
     QProcess process;
+    bool started = false;  // and not stopped here since
 };

@@ -9,12 +9,16 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 #include <memory>
 
 #include "shell/FormMain.h"
 #include "tests/qt/MainWindowFixture.h"
 #include "tests/qt/TestWindowManager.h"
 #include "tests/qt/XWindowFocus.h"
+#include "ui/WindowPlacement.h"
 
 struct XdoMainWindow : MainWindowFixture {
     TestWindowManager wm;
@@ -47,6 +51,48 @@ struct XdoMainWindow : MainWindowFixture {
         bool ok = pointer(from) && Xdo({"mousedown", "1"}) && XWindowFocus::ManagerCaughtUp();
         for (int step = 1; ok && step <= steps; ++step) ok = pointer(from + (to - from) * step / steps);
         return Xdo({"mouseup", "1"}) && XWindowFocus::ManagerCaughtUp() && ok;
+    }
+    // Whether the X server has the pointer over w: its window is the
+    // topmost one there (with the manager's frame around it) and the pointer
+    // lies in w where the server has that window now.
+    static bool PointerOver(QWidget* w) {
+        xcb_connection_t* c = XWindowFocus::Connection();
+        if (!c) return false;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+        const xcb_window_t under = r ? r->child : xcb_window_t(XCB_NONE);
+        std::free(r);
+        QWidget* top = w->window();
+        bool topmost = false;
+        for (xcb_window_t x = xcb_window_t(top->winId()); x != XCB_NONE && x != root && !topmost;) {
+            topmost = x == under;
+            xcb_query_tree_reply_t* t = xcb_query_tree_reply(c, xcb_query_tree(c, x), nullptr);
+            x = t ? t->parent : xcb_window_t(XCB_NONE);
+            std::free(t);
+        }
+        if (!topmost) return false;
+        r = xcb_query_pointer_reply(c, xcb_query_pointer(c, xcb_window_t(top->winId())), nullptr);
+        const bool over = r && r->same_screen && w->rect().contains(w->mapFrom(top, QPoint(r->win_x, r->win_y)));
+        std::free(r);
+        return over;
+    }
+    // A left click in the middle of w as a hand makes it: once the program
+    // has placed w's window, the pointer goes to w, and after it again while
+    // the window moves, until it is over w.
+    static bool Click(QWidget* w) {
+        if (!w) return false;
+        QWidget* top = w->window();
+        if (!QTest::qWaitFor([top] { return !FramePlacer::Of(top).Placing(); }, XWindowFocus::kCeilingMs)) return false;
+        QPoint sent(-1, -1);
+        const bool over = QTest::qWaitFor(
+            [&] {
+                if (PointerOver(w)) return true;
+                const QPoint at = w->mapToGlobal(w->rect().center());
+                if (at != sent && Xdo({"mousemove", QString::number(at.x()), QString::number(at.y())})) sent = at;
+                return false;
+            },
+            XWindowFocus::kCeilingMs);
+        return over && Xdo({"click", "1"});
     }
     // Makes window the active one: the window manager has activated it, the
     // X server sends it the keys and Qt has taken it in.
