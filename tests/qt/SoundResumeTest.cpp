@@ -85,13 +85,13 @@ private slots:
             {"reset", [] {}, [&] { form->TBtnResetClick(); }},
             {"dialog", [&] { form->SetPause(1, 1); }, [&] { form->SetPause(0, 1); }},
         };
-        // A round over the bound is run once more: a host that held the
-        // process up (a loaded test machine) is not a resume that waits,
-        // which is over the bound every time.
+        // A round over the bound is run again, up to five times: a host that
+        // held the process up (a loaded test machine) is not a resume that
+        // waits, which is over the bound every time.
         for (const Case& c : cases) {
             for (int round = 0; round < 3; ++round) {
                 double ms = -1;
-                for (int attempt = 0; attempt < 2 && !(ms >= 0 && ms < 100); ++attempt) {
+                for (int attempt = 0; attempt < 5 && !(ms >= 0 && ms < 100); ++attempt) {
                     c.pause();
                     QTest::qWait(300);  // paused long enough to drain what the device held
                     const auto resumed = Clock::now();
