@@ -67,3 +67,79 @@ item_dialogs() {
   dialog_place 'emory' open_memory || faults=$((faults + 1))
   echo "item 1 $SCREEN tries=3 faults=$faults"
 }
+
+# 7: Cancel on Open snapshot (the button, or Escape) leaves the machine as it
+# was: the keys typed before still show, and it still runs (a key typed after
+# shows too).
+item_snapshot_cancel() {
+  local tries=$1 how faults i W wx wy ww wh got
+  for how in button escape; do
+    faults=0
+    for i in $(seq "$tries"); do
+      machine_reset
+      xdotool windowactivate --sync "$MAIN"; xdotool type --delay 30 "ab"; wait_keys 2 >/dev/null
+      xdotool key shift+alt+F2
+      W=$(wait_window 'snapshot|Snapshot') || { faults=$((faults + 1)); log "snapshot $i: no dialog"; continue; }
+      wait_for 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $W ]"
+      sleep 0.5
+      [ "$i" = 1 ] && shot "open-snapshot-$SCREEN" >/dev/null
+      if [ "$how" = button ]; then
+        read -r wx wy ww wh <<<"$(geometry "$W")"
+        click "$W" $((ww - 53)) $((wh - 54))  # Cancel, above the "do not run" box
+      else
+        xdotool key Escape
+      fi
+      wait_for 5 sh -c "! xwininfo -id $W 2>/dev/null | grep -q IsViewable" || { faults=$((faults + 1)); log "snapshot $i ($how): still open"; shot "snapshot-open-$SCREEN-$how-$i" >/dev/null; xdotool key Escape; continue; }
+      wait_for 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $MAIN ]"
+      xdotool type --delay 30 "c"
+      got=$(wait_keys 3)
+      [ "$got" = "abc" ] || { faults=$((faults + 1)); log "snapshot $i ($how): keys '$got'"; shot "snapshot-$SCREEN-$how-$i" >/dev/null; }
+    done
+    echo "item 7 $SCREEN cancel by $how tries=$tries faults=$faults"
+  done
+}
+
+# 3: the printer output window's first place keeps clear of the main window's bars.
+item_printer() {
+  local W fx fy fw fh verdict=ok
+  xdotool windowactivate --sync "$MAIN"; xdotool key alt+o
+  W=$(wait_window 'rint') || { echo "item 3 $SCREEN: no printer window"; return; }
+  sleep 0.5
+  read -r fx fy fw fh <<<"$(frame_geometry "$W")"
+  inside_screen "$fx" "$fy" "$fw" "$fh" || verdict="OFF SCREEN"
+  clear_of_bars "$fx" "$fy" "$fw" "$fh" || verdict="$verdict OVER BARS"
+  echo "item 3 $SCREEN printer window frame ${fw}x${fh}+${fx}+${fy}: $verdict"
+  [ "$verdict" = ok ] || shot "printer-$SCREEN" >/dev/null
+  xdotool windowactivate --sync "$W"; xdotool key alt+F4
+  wait_for 5 sh -c "! xwininfo -id $W 2>/dev/null | grep -q IsViewable"
+}
+
+# 2: windows left far right and low on a large screen; after a restart on a
+# small one they are moved (and shrunk if need be) onto it.
+place_far() {  # at the large screen: main window and the debugger at the bottom right
+  local D
+  xdotool windowactivate --sync "$MAIN"; xdotool key alt+3   # 300%
+  sleep 1
+  xdotool windowmove "$MAIN" 1000 250
+  xdotool key alt+F12
+  D=$(wait_window '^Debugger$') && xdotool windowmove "$D" 1300 700
+  sleep 1
+  log "before restart: main $(frame_geometry "$MAIN"), debugger $(frame_geometry "$D")"
+  xdotool windowactivate --sync "$D"; xdotool key alt+F4
+  wait_for 5 sh -c "! xwininfo -id $D 2>/dev/null | grep -q IsViewable"
+}
+item_restored() {
+  local D fx fy fw fh faults=0
+  read -r fx fy fw fh <<<"$(frame_geometry "$MAIN")"
+  inside_screen "$fx" "$fy" "$fw" "$fh" || faults=$((faults + 1))
+  echo "  main window frame ${fw}x${fh}+${fx}+${fy}"
+  xdotool windowactivate --sync "$MAIN"; xdotool key alt+F12
+  D=$(wait_window '^Debugger$') && sleep 0.5
+  read -r fx fy fw fh <<<"$(frame_geometry "$D")"
+  inside_screen "$fx" "$fy" "$fw" "$fh" || faults=$((faults + 1))
+  echo "  debugger frame ${fw}x${fh}+${fx}+${fy}"
+  [ "$faults" = 0 ] || shot "restored-$SCREEN" >/dev/null
+  xdotool windowactivate --sync "$D"; xdotool key alt+F4
+  wait_for 5 sh -c "! xwininfo -id $D 2>/dev/null | grep -q IsViewable"
+  echo "item 2 $SCREEN windows=2 faults=$faults"
+}

@@ -1,11 +1,10 @@
 #!/bin/bash
 # A user's session with the real program, driven only by xdotool under Xvfb
-# and openbox: user-session.sh BUILD-DIR [PHASE...].  Figures on stdout,
-# screenshots in $SHOTS (default /tmp/user-session-shots).
+# and openbox: user-session.sh [BUILD-DIR].  Figures on stdout, screenshots
+# in $SHOTS (default /tmp/user-session-shots).
 HERE=$(cd "$(dirname "$0")" && pwd)
 SRC=$(cd "$HERE/../.." && pwd)
 BUILD=$(cd "${1:-$SRC/build}" && pwd)
-shift
 SHOTS=${SHOTS:-/tmp/user-session-shots}; mkdir -p "$SHOTS"
 . "$HERE/lib.sh"
 . "$HERE/items.sh"
@@ -15,10 +14,14 @@ trap 'kill "$ORVIK_PID" 2>/dev/null; stop_x' EXIT
 for size in 1024x768 1920x1080 1024x768; do
   start_x "$size"
   start_orvik || exit 1
-  log "main window $(frame_geometry "$MAIN")"
+  [ -n "$FAR" ] && item_restored
   item_dialogs
+  [ "$size" = 1024x768 ] && [ -z "$FAR" ] && item_printer
+  item_snapshot_cancel "${CANCEL_TRIES:-5}"
   item_long_line "${LONG_TRIES:-5}"
   item_find "${FIND_TRIES:-20}"
+  FAR=
+  [ "$size" = 1920x1080 ] && { place_far; FAR=1; }
   stop_orvik
   stop_x
 done
