@@ -143,3 +143,60 @@ item_restored() {
   wait_for 5 sh -c "! xwininfo -id $D 2>/dev/null | grep -q IsViewable"
   echo "item 2 $SCREEN windows=2 faults=$faults"
 }
+
+# 5: Play in the tape browser, then "JUMP 001" typed at once: every key
+# reaches the machine with its Shift, and the main window has the keyboard.
+item_tape_play() {
+  local tries=$1 faults=0 i T got
+  python3 -c "import sys; b = bytes(range(1, 65)); open(sys.argv[1], 'wb').write(len(b).to_bytes(2, 'little') + b)" "$PROG/day.ptp"
+  xdotool windowactivate --sync "$MAIN"; xdotool key alt+F2
+  wait_window 'ape' >/dev/null && sleep 0.5
+  xdotool type --delay 10 "$PROG/day.ptp"; xdotool key Return
+  T=$(wait_window '^Tape browser') || { xdotool windowactivate --sync "$MAIN"; xdotool key alt+t; T=$(wait_window '^Tape browser'); }
+  for i in $(seq "$tries"); do
+    machine_reset >/dev/null
+    xdotool windowactivate --sync "$T"
+    click "$T" 16 211; sleep 0.3   # Stop
+    click "$T" 46 211               # Play
+    wait_for 5 sh -c "[ \"\$(xdotool getactivewindow)\" = $T ]"
+    xdotool type --delay 12 "JUMP 001"
+    got=$(wait_keys 8)
+    if [ "$got" != "JUMP 001" ] || [ "$(active)" != "$MAIN" ]; then
+      faults=$((faults + 1)); log "tape $i: '$got'"; shot "tape-$SCREEN-$i" >/dev/null
+    fi
+  done
+  echo "item 5 $SCREEN tries=$tries faults=$faults"
+  xdotool windowactivate --sync "$T"; click "$T" 16 211; xdotool key alt+F4
+}
+
+# 10: a recording cut inside its start snapshot is refused in a box titled
+# "Open action recording" (the recording made with File > Action recording).
+prc_menu() {  # clicks the item at Y in File > Action recording
+  xdotool windowactivate --sync "$MAIN"
+  click "$MAIN" 20 8; sleep 0.5; click "$MAIN" 60 147; sleep 0.7
+  xdotool mousemove "$(($(geometry "$MAIN" | cut -d' ' -f1) + 470))" "$(($(geometry "$MAIN" | cut -d' ' -f2) + $1))" click 1
+}
+item_cut_recording() {
+  local tries=$1 faults=0 i W B
+  prc_menu 170   # Create a new recording...
+  W=$(wait_window 'Create action recording') || { echo "item 10: no dialog"; return; }
+  sleep 0.3; xdotool type --delay 10 "$PROG/day.prc"; xdotool key Return
+  W=$(wait_window '^Action recording$') && sleep 0.5 && xdotool key Return   # OK: from the current state
+  sleep 1
+  prc_menu 214   # Stop the recording
+  B=$(wait_window '^Action recording$') && sleep 0.3 && xdotool key n         # not compacted
+  wait_for 5 test -s "$PROG/day.prc"
+  head -c 309 "$PROG/day.prc" >"$PROG/cut.prc"   # inside the start snapshot (block of 756 bytes from 4)
+  for i in $(seq "$tries"); do
+    prc_menu 148   # Play back a recording...
+    W=$(wait_window '^Open$') || { faults=$((faults + 1)); continue; }
+    sleep 0.3; xdotool type --delay 10 "$PROG/cut.prc"; xdotool key Return
+    if B=$(wait_window '^Open action recording$'); then
+      xdotool windowactivate --sync "$B"; xdotool key Return
+      wait_for 5 sh -c "! xwininfo -id $B 2>/dev/null | grep -q IsViewable"
+    else
+      faults=$((faults + 1)); shot "cut-recording-$SCREEN-$i" >/dev/null
+    fi
+  done
+  echo "item 10 $SCREEN tries=$tries faults=$faults"
+}

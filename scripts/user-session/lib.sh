@@ -44,7 +44,7 @@ start_x() {
   rm -f "$fifo"
   openbox >/dev/null 2>&1 &
   WM_PID=$!
-  wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window'
+  wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || { log "openbox did not start on $DISPLAY"; return 1; }
   SCREEN=$1
   log "X server $DISPLAY at $1 (Xvfb $XVFB_PID, openbox $WM_PID)"
 }
