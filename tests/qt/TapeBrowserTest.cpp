@@ -346,6 +346,20 @@ private slots:
         CloseLanguageFile();
     }
 
+    // A block's name comes from the tape: a '/' in it must not make the
+    // offered file name a path into another folder.
+    void basicExportOffersTheBlockNameAsOneFileName() {
+        Bytes t = HeaderBlock(7, '>', 0x2401, {1, 2, 3}, "A/B");
+        const Bytes r = PtpRecord({9, 8, 7, 6});
+        t.insert(t.end(), r.begin(), r.end());
+        browser->SetTapeFileName(File("slash.ptp", t));
+        Select({0});
+        savePath.clear();  // the dialog cancelled
+        browser->PiSaveAsTxtClick();
+        QCOMPARE(prompts.files.size(), size_t(1));
+        QCOMPARE(QFileInfo(QString::fromStdString(prompts.files[0].start)).fileName(), QString("a_b.txt"));
+    }
+
     void basicImportGoesThroughATemporaryFileOfOurOwn() {
         browser->SetTapeFileName(Tape());
         browser->SBtnEditTapeClick();
