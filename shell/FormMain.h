@@ -284,7 +284,6 @@ private:
     // The keyboard picture follows the keyboard's change-zy setting.
     void RefreshKeyMap();
     bool LoadSnapshotFile(const std::string& path);
-    bool LoadSnapshotAt(int fd, int32_t offset);
     // The last load failed after the machine had been rebuilt (callers reset it).
     bool LastSnapshotLoadChangedMachine() const { return lastSnapshotChanged; }
     bool PlaybackPrc(const std::string& path);

@@ -116,7 +116,6 @@ void TFormMain::MiOpenSnapClick() {
 
 bool TFormMain::LoadSnapshotFile(const std::string& path) { return LoadSnapshot(path, -1, 0); }
 
-bool TFormMain::LoadSnapshotAt(int fd, int32_t offset) { return LoadSnapshot(std::string(), fd, offset); }
 
 bool TFormMain::LoadSnapshot(const std::string& path, int fd, int32_t offset, const char* titleKey) {
     const SnapshotLoadResult r =
